@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "search/search_state.h"
+
+namespace ormelo {
+
+// The function Dv must implement under the trial's codes, over the points
+// of minimize.h: on-set and care set.
+struct RequiredFunction {
+  uint16_t on;
+  uint16_t care;
+};
+RequiredFunction RequiredD(const SearchState& ws, int32_t v);
+
+// Replaces every EquationText[1..3] that is wrong at a care point by an
+// exact minimum sum of products. Returns which were replaced (bit v).
+int32_t MendEquations(SearchState& ws);
+
+}  // namespace ormelo

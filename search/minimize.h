@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ormelo {
+
+// Functions of (u, x1, x2, x3) as 16-bit truth tables: bit p stands for the
+// point p = 8u + 4x1 + 2x2 + x3.
+
+// An exact minimum sum of products of a function with don't-cares: fewest
+// products, then fewest literals; ties are broken the same way every time.
+// Products are written input literal first, then x1, x2, x3, joined by
+// " + "; a constant function is "1" or "0".
+std::string MinimumSumOfProducts(uint16_t on, uint16_t dontCare);
+
+// The truth table of a sum-of-products text in that notation ("" is the
+// empty sum, 0); nullopt for a text that is not one.
+std::optional<uint16_t> SumOfProductsTruthTable(std::string_view sum);
+
+}  // namespace ormelo

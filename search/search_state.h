@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "constraints/constraints.h"
+#include "sets/sets.h"
+
+namespace ormelo {
+
+inline constexpr int32_t MaxSolutions = 32;
+inline constexpr int32_t MaxLineCombos = 150;
+
+// A candidate x-assignment for one state variable with the pattern its D
+// equation follows.
+struct LineCombo {
+  int32_t Xassign;
+  int32_t Bitword0;
+  int32_t Bitword1;
+  int32_t const0;
+  int32_t const1;
+  int32_t overlap;
+  int32_t cost;
+  int32_t DCused;
+  int32_t pattern;
+  // Half 0 is the input-1 predecessors: the input literals of the two
+  // halves trade places in the equation text.
+  bool exchanged;
+};
+
+struct SolutionRecord {
+  int32_t x1;
+  int32_t x2;
+  int32_t x3;
+  int32_t cost;
+};
+
+// Everything a search works on and leaves behind, in fixed-size members
+// (about 2 MB, almost all of it Lcombos). Allocate it once and reuse it.
+struct SearchState {
+  // The machine, as read from the 16 cells.
+  int32_t TransitionTable[2][10]{};
+  int32_t nstates = 0;
+  int32_t DCcount = 0;
+  int32_t Predecessors0[10][10]{};
+  int32_t Predecessors1[10][10]{};
+
+  // First phase.
+  SlotComboTable SlotCombos{};
+  int32_t ComboSlots[4]{};
+  StateList States0{};
+  StateList States1{};
+  StateList SwapScratch{};
+  int32_t Count0 = 0;
+  int32_t Count1 = 0;
+  uint8_t LineComboFlags[MaxLineCombos][10]{};
+  LineCombo LineCombos[MaxLineCombos]{};
+  int32_t LineComboCount = 0;
+  int32_t FitCount = 0;  // fits found, stored or not
+  bool PatternTrace = false;
+
+  // Second phase.
+  LcomboTable Lcombos{};
+  int32_t L1 = 0;
+  int32_t L2 = 0;
+  int32_t L3 = 0;
+  int32_t BitwordXassign1 = 0;
+  int32_t BitwordXassign2 = 0;
+  int32_t BitwordXassign3 = 0;
+  StateList Xstates1{};
+  StateList Xstates2{};
+  StateList Xstates3{};
+  StateList L1states0{};
+  StateList L1states1{};
+  StateList L2states0{};
+  StateList L2states1{};
+  StateList L3states0{};
+  StateList L3states1{};
+  std::string TermText[4][2];  // per line 1..3 and half
+  std::string EquationText[4];  // per line 1..3
+  CheckState checks;  // codes of the trial, DCused and the checks' results
+
+  // Trace switch, set when the window is first shown.
+  bool TempoTrace = false;
+
+  // The solution store.
+  SolutionRecord Solutions[MaxSolutions]{};
+  std::string SolutionEquations[MaxSolutions][3];
+  int32_t SolutionCount = 0;
+
+  SearchState();
+};
+
+}  // namespace ormelo
