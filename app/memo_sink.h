@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <string>
+
+#include "text/line_sink.h"
+
+class QPlainTextEdit;
+
+namespace ormelo::app {
+
+// Sends trace lines into the memo, one memo line per line. A worst-case
+// search writes thousands of lines, so they are gathered and handed to the
+// document in one insertion at each Flush (the window flushes before it
+// lets events through, so nothing can see the memo half written).
+class MemoSink final : public LineSink {
+ public:
+  explicit MemoSink(QPlainTextEdit* memo);
+
+  void TraceLine(const std::string& line) override;
+  void Flush();
+  // Empties the memo and anything not yet flushed.
+  void Clear();
+  // The memo's text as it starts out (one line).
+  void SetInitialText(const QString& text);
+
+ private:
+  QPlainTextEdit* memo_;
+  QString pending_;
+  bool hasLines_ = false;  // the memo (with pending_) holds at least one line
+};
+
+}  // namespace ormelo::app
