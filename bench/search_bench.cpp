@@ -1,0 +1,260 @@
+// Search speed on the example machine and on the worst case, next to the
+// floor of the second phase: a bare loop that only tests code uniqueness over
+// the same triples.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "search/search.h"
+#include "search/search_state.h"
+#include "search/transition_table.h"
+#include "text/line_sink.h"
+
+// Every heap allocation of the process is counted, so that a benchmark can
+// see how many happen inside the part it looks at.
+namespace {
+std::atomic<int64_t> g_allocations{0};
+
+void* CountedAlloc(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return CountedAlloc(size); }
+void* operator new[](std::size_t size) { return CountedAlloc(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size ? size : 1);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+ormelo::CellTexts CellsFromList(std::string_view list) {
+  ormelo::CellTexts cells;
+  size_t field = 0;
+  for (char ch : list) {
+    if (ch == ',') {
+      ++field;
+    } else {
+      cells.at(field) += ch;
+    }
+  }
+  return cells;
+}
+
+const ormelo::CellTexts& ExampleCells() {
+  static const ormelo::CellTexts cells = CellsFromList("E,E,B,F,A,D,A,,C,E,D,B,F,G,A,");
+  return cells;
+}
+
+// Fills all 150 line combos, so that 163998 triples are tried.
+const ormelo::CellTexts& WorstCells() {
+  static const ormelo::CellTexts cells = CellsFromList("D,D,D,D,A,D,,,F,D,A,B,A,B,,");
+  return cells;
+}
+
+// One workspace for the whole run, as the window keeps one.
+ormelo::SearchState& Workspace() {
+  static const std::unique_ptr<ormelo::SearchState> ws = [] {
+    auto state = std::make_unique<ormelo::SearchState>();
+    state->TempoTrace = true;
+    return state;
+  }();
+  return *ws;
+}
+
+// Discards the trace but notes the allocation count when the trials begin
+// (the "Lcombos: " line is the last one before the first trial).
+class PhaseMarkSink final : public ormelo::LineSink {
+ public:
+  void TraceLine(const std::string& line) override {
+    if (line.starts_with("Lcombos: ")) trialsStart = g_allocations.load(std::memory_order_relaxed);
+  }
+  int64_t trialsStart = 0;
+};
+
+void Search(ormelo::SearchState& ws, const ormelo::CellTexts& cells, ormelo::LineSink& sink) {
+  ormelo::SearchHost host;
+  std::string label11;
+  std::string label18;
+  const auto outcome = ormelo::StartSearch(ws, cells, sink, host, label11, label18);
+  benchmark::DoNotOptimize(outcome);
+}
+
+// The floor of the second phase: per triple, the three lines' Xassign give
+// each slot its code; the codes must be eight different ones.
+int32_t BareUniquenessLoop(const ormelo::SearchState& ws) {
+  const ormelo::LcomboTable& t = ws.Lcombos;
+  int32_t unique = 0;
+  for (int32_t m = 0; m < t.LcomboCount; ++m) {
+    const uint32_t x1 = static_cast<uint32_t>(ws.LineCombos[t.a[m]].Xassign);
+    const uint32_t x2 = static_cast<uint32_t>(ws.LineCombos[t.b[m]].Xassign);
+    const uint32_t x3 = static_cast<uint32_t>(ws.LineCombos[t.c[m]].Xassign);
+    uint32_t seen = 0;
+    for (uint32_t s = 0; s < 8; ++s) {
+      const uint32_t code = ((x1 >> s) & 1u) << 2 | ((x2 >> s) & 1u) << 1 | ((x3 >> s) & 1u);
+      seen |= 1u << code;
+    }
+    unique += seen == 0xFFu ? 1 : 0;
+  }
+  return unique;
+}
+
+// Seconds per pass of the bare loop on the worst case, best of many.
+double BareLoopSeconds() {
+  static const double seconds = [] {
+    ormelo::SearchState& ws = Workspace();
+    ormelo::NullSink sink;
+    Search(ws, WorstCells(), sink);
+    double best = 1e9;
+    for (int i = 0; i < 200; ++i) {
+      const auto start = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(BareUniquenessLoop(ws));
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+      if (elapsed.count() < best) best = elapsed.count();
+    }
+    return best;
+  }();
+  return seconds;
+}
+
+void ReportSearch(benchmark::State& state, const ormelo::SearchState& ws, double searchSeconds,
+                  int64_t allocations) {
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["line_combos"] = ws.LineComboCount;
+  state.counters["triples"] = ws.Lcombos.LcomboCount;
+  state.counters["solutions"] = ws.SolutionCount;
+  state.counters["allocs_per_search"] = static_cast<double>(allocations) / iterations;
+  state.counters["time_per_triple"] = benchmark::Counter(
+      ws.Lcombos.LcomboCount, benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+  state.counters["x_bare_loop"] = searchSeconds / iterations / BareLoopSeconds();
+}
+
+template <class Sink>
+void RunSearchBenchmark(benchmark::State& state, const ormelo::CellTexts& cells) {
+  ormelo::SearchState& ws = Workspace();
+  BareLoopSeconds();
+  Sink sink;
+  double seconds = 0;
+  int64_t allocations = 0;
+  for (auto _ : state) {
+    if constexpr (requires { sink.lines; }) sink.lines.clear();
+    const int64_t before = g_allocations.load(std::memory_order_relaxed);
+    const auto start = std::chrono::steady_clock::now();
+    Search(ws, cells, sink);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    seconds += elapsed.count();
+    allocations += g_allocations.load(std::memory_order_relaxed) - before;
+  }
+  ReportSearch(state, ws, seconds, allocations);
+}
+
+void BM_ExampleSearch(benchmark::State& state) {
+  RunSearchBenchmark<ormelo::NullSink>(state, ExampleCells());
+}
+BENCHMARK(BM_ExampleSearch)->Unit(benchmark::kMicrosecond);
+
+void BM_ExampleSearchTraced(benchmark::State& state) {
+  RunSearchBenchmark<ormelo::LineCollector>(state, ExampleCells());
+}
+BENCHMARK(BM_ExampleSearchTraced)->Unit(benchmark::kMicrosecond);
+
+void BM_WorstCaseSearch(benchmark::State& state) {
+  RunSearchBenchmark<ormelo::NullSink>(state, WorstCells());
+}
+BENCHMARK(BM_WorstCaseSearch)->Unit(benchmark::kMicrosecond);
+
+// The trace goes into a line list, as it goes into the window's memo.
+void BM_WorstCaseSearchTraced(benchmark::State& state) {
+  RunSearchBenchmark<ormelo::LineCollector>(state, WorstCells());
+}
+BENCHMARK(BM_WorstCaseSearchTraced)->Unit(benchmark::kMicrosecond);
+
+// Heap allocations of the trials alone (every trace line is still built,
+// then dropped): only the texts of passing triples may allocate.
+void BM_WorstCaseTrialAllocations(benchmark::State& state) {
+  ormelo::SearchState& ws = Workspace();
+  PhaseMarkSink sink;
+  int64_t trialAllocations = 0;
+  for (auto _ : state) {
+    sink.trialsStart = -1;
+    Search(ws, WorstCells(), sink);
+    const int64_t end = g_allocations.load(std::memory_order_relaxed);
+    if (sink.trialsStart < 0) {
+      state.SkipWithError("the trials never started");
+      return;
+    }
+    trialAllocations += end - sink.trialsStart;
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["solutions"] = ws.SolutionCount;
+  state.counters["allocs_in_trials"] = static_cast<double>(trialAllocations) / iterations;
+  state.counters["allocs_per_solution"] =
+      static_cast<double>(trialAllocations) / iterations / std::max(1, ws.SolutionCount);
+}
+BENCHMARK(BM_WorstCaseTrialAllocations)->Unit(benchmark::kMicrosecond);
+
+void BM_BareUniquenessLoop(benchmark::State& state) {
+  ormelo::SearchState& ws = Workspace();
+  ormelo::NullSink sink;
+  Search(ws, WorstCells(), sink);
+  int32_t unique = 0;
+  for (auto _ : state) {
+    unique = BareUniquenessLoop(ws);
+    benchmark::DoNotOptimize(unique);
+  }
+  state.counters["triples"] = ws.Lcombos.LcomboCount;
+  state.counters["unique"] = unique;
+  state.counters["time_per_triple"] = benchmark::Counter(
+      ws.Lcombos.LcomboCount, benchmark::Counter::kIsIterationInvariantRate |
+                                  benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BareUniquenessLoop)->Unit(benchmark::kMicrosecond);
+
+// The library's own spreading and uniqueness test over the same triples.
+void BM_SpreadTripleLoop(benchmark::State& state) {
+  ormelo::SearchState& ws = Workspace();
+  ormelo::NullSink sink;
+  Search(ws, WorstCells(), sink);
+  const ormelo::LcomboTable& t = ws.Lcombos;
+  int32_t unique = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    unique = 0;
+    for (int32_t m = 0; m < t.LcomboCount; ++m) {
+      unique += ormelo::SpreadTriple(ws, t.a[m], t.b[m], t.c[m]) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(unique);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    seconds += elapsed.count();
+  }
+  state.counters["unique"] = unique;
+  state.counters["x_bare_loop"] =
+      seconds / static_cast<double>(state.iterations()) / BareLoopSeconds();
+}
+BENCHMARK(BM_SpreadTripleLoop)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
