@@ -1,0 +1,168 @@
+#include "search/search.h"
+
+#include "patterns/patterns.h"
+#include "search/equation_check.h"
+#include "text/text_forms.h"
+#include "text/trace.h"
+
+namespace ormelo {
+
+namespace {
+
+constexpr size_t kTextReserve = 64;
+
+void TraceLineComboListing(const SearchState& ws, LineSink& trace) {
+  trace.TraceLine("<TEMPO>");
+  for (int32_t i = 0; i < ws.LineComboCount; ++i) {
+    const LineCombo& lc = ws.LineCombos[i];
+    const PatternRecord& r = LookupPattern(lc.pattern);
+    trace.TraceLine(Format("%d:  %d", i, lc.pattern) + "  " + BitwordBinary(lc.Xassign, 8) + "\t" +
+                    Format("%i", r.pattrn0) + "  " + ConstraintLabel(lc.const0) + " " +
+                    BitwordLetters(lc.Bitword0) + "\t" + Format("%i", r.pattrn1) + "  " +
+                    ConstraintLabel(lc.const1) + " " + BitwordLetters(lc.Bitword1) +
+                    Format("   %d", lc.overlap) + Format("   %d", lc.cost));
+  }
+  trace.TraceLine("</TEMPO>");
+}
+
+void BuildEquationTexts(SearchState& ws) {
+  static constexpr const char* kPrefix[4] = {"", "D1 = ", "D2 = ", "D3 = "};
+  const StateList* halves[4][2] = {{nullptr, nullptr},
+                                   {&ws.L1states0, &ws.L1states1},
+                                   {&ws.L2states0, &ws.L2states1},
+                                   {&ws.L3states0, &ws.L3states1}};
+  const int32_t lines[4] = {0, ws.L1, ws.L2, ws.L3};
+  for (int32_t v = 1; v <= 3; ++v) {
+    const LineCombo& e = ws.LineCombos[lines[v]];
+    const int32_t* s0 = halves[v][0]->data();
+    const int32_t* s1 = halves[v][1]->data();
+    std::string& term0 = ws.TermText[v][0];
+    const std::string& term1 = ws.TermText[v][1];
+    if (e.pattern == 16) {
+      // The one slot of half 0 outside half 1, with a neighbour from half 1.
+      const int32_t p = FirstNotListed(s0, s1);
+      if (p > 0) {
+        term0 = e.exchanged ? "u" : "u'";
+        term0 += AdjacentTermText(ws.checks, s1, p);
+      }
+    }
+    std::string& text = ws.EquationText[v];
+    text = kPrefix[v];
+    if (term0.empty()) {
+      text += term1;
+    } else if (term1.empty()) {
+      text += term0;
+    } else {
+      text += term0;
+      text += " + ";
+      text += term1;
+    }
+  }
+}
+
+// Returns false when the store is full: the search ends there.
+bool RecordSolution(SearchState& ws, LineSink& trace, int32_t cost) {
+  if (ws.SolutionCount == MaxSolutions) return false;
+  const int32_t k = ws.SolutionCount;
+  trace.TraceLine("");
+  trace.TraceLine(Format("*** SOLUTION FOUND (%d) :", k));
+  trace.TraceLine(Format("L1, L2, L3:    %i  %i  %i", ws.L1, ws.L2, ws.L3));
+  TraceXassignment(trace, "x1 assignment: ", ws.checks.Xassign1.data(), ws.L1,
+                   ws.L1states0.data(), ws.L1states1.data(), ws.LineCombos[ws.L1].pattern);
+  TraceXassignment(trace, "x2 assignment: ", ws.checks.Xassign2.data(), ws.L2,
+                   ws.L2states0.data(), ws.L2states1.data(), ws.LineCombos[ws.L2].pattern);
+  TraceXassignment(trace, "x3 assignment: ", ws.checks.Xassign3.data(), ws.L3,
+                   ws.L3states0.data(), ws.L3states1.data(), ws.LineCombos[ws.L3].pattern);
+
+  BuildEquationTexts(ws);
+  MendEquations(ws);
+  trace.TraceLine("Eq1:  " + ws.EquationText[1]);
+  trace.TraceLine("Eq2 :  " + ws.EquationText[2]);
+  trace.TraceLine("Eq3 :  " + ws.EquationText[3]);
+  const int32_t computed = EquationCost(ws.EquationText[1]) + EquationCost(ws.EquationText[2]) +
+                           EquationCost(ws.EquationText[3]);
+  trace.TraceLine("ComputedCost:  " + Format("%i", computed));
+
+  ws.Solutions[k] = {ws.BitwordXassign1, ws.BitwordXassign2, ws.BitwordXassign3, cost};
+  for (int32_t v = 0; v < 3; ++v) ws.SolutionEquations[k][v] = ws.EquationText[v + 1];
+  ws.SolutionLines[k][0] = ws.L1;
+  ws.SolutionLines[k][1] = ws.L2;
+  ws.SolutionLines[k][2] = ws.L3;
+  ++ws.SolutionCount;
+  return true;
+}
+
+// False when the search is to end.
+bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t m) {
+  ws.checks.ComboOfInterest = IsComboOfInterest();
+  if (ws.checks.ComboOfInterest) trace.TraceLine("** the combo of interest is being tried");
+  if (!SpreadTriple(ws, ws.Lcombos.a[m], ws.Lcombos.b[m], ws.Lcombos.c[m])) return true;
+  for (auto& terms : ws.TermText) {
+    terms[0].clear();
+    terms[1].clear();
+  }
+  if (!CheckLine(ws, 1, ws.L1) || !CheckLine(ws, 2, ws.L2) || !CheckLine(ws, 3, ws.L3)) return true;
+  const int32_t cost =
+      ws.LineCombos[ws.L1].cost + ws.LineCombos[ws.L2].cost + ws.LineCombos[ws.L3].cost;
+  if (!RecordSolution(ws, trace, cost)) return false;
+  host.ProcessMessages();
+  return !host.StopRequested();
+}
+
+}  // namespace
+
+SearchState::SearchState() {
+  for (auto& terms : TermText) {
+    terms[0].reserve(kTextReserve);
+    terms[1].reserve(kTextReserve);
+  }
+  for (auto& text : EquationText) text.reserve(kTextReserve);
+}
+
+SearchStatus RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
+  ws.SolutionCount = 0;
+  ws.PatternTrace = false;
+  ws.checks.trace = &trace;
+  BuildSlotCombos(ws.SlotCombos, 8);
+
+  BuildLineCombos(ws, trace);
+  trace.TraceLine(Format("last L:   %d", ws.LineComboCount));
+  if (ws.TempoTrace) TraceLineComboListing(ws, trace);
+
+  for (size_t i = 0; i < kLiteralTexts.size(); ++i) ws.checks.LiteralText[i] = kLiteralTexts[i];
+  trace.TraceLine("L: " + Format("%d", ws.LineComboCount));
+  if (ws.LineComboCount >= 3) {
+    BuildLcombos(ws.Lcombos, ws.LineComboCount);
+    trace.TraceLine("");
+    trace.TraceLine("Lcombos: " + Format("%d", ws.Lcombos.LcomboCount));
+    for (int32_t m = 0; m < ws.Lcombos.LcomboCount; ++m)
+      if (!TryTriple(ws, trace, host, m)) break;
+    if (ws.SolutionCount == 0) trace.TraceLine("No solution found within current pattern table limits");
+  }
+  ws.checks.trace = nullptr;
+
+  SearchStatus status;
+  if (ws.SolutionCount == 0) {
+    status.Label11 = "No solution found within current";
+    status.Label18 = "pattern table limits";
+  } else {
+    status.Label11 = Format("%d", ws.SolutionCount) + " solutions found";
+  }
+  return status;
+}
+
+StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trace,
+                         SearchHost& host, std::string& label11, std::string& label18) {
+  label11.clear();
+  label18.clear();
+  const int32_t n = ReadTransitionTable(ws, cells, label11);
+  if (n == 0) return label11.empty() ? StartOutcome::Empty : StartOutcome::Invalid;
+  if (n <= 5) return StartOutcome::TooFew;
+  PrepareStateLists(ws, n, trace);
+  SearchStatus status = RunSearch(ws, trace, host);
+  label11 = std::move(status.Label11);
+  label18 = std::move(status.Label18);
+  return StartOutcome::Searched;
+}
+
+}  // namespace ormelo

@@ -1,0 +1,74 @@
+#include "text/trace.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "text/text_forms.h"
+
+namespace ormelo {
+
+std::string Format(const char* fmt, ...) {
+  char buffer[256];
+  va_list args;
+  va_start(args, fmt);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
+  va_end(args);
+  std::string out;
+  if (n < 0) {
+    va_end(copy);
+    return out;
+  }
+  if (static_cast<size_t>(n) < sizeof buffer) {
+    out.assign(buffer, static_cast<size_t>(n));
+  } else {
+    out.resize(static_cast<size_t>(n));
+    std::vsnprintf(out.data(), out.size() + 1, fmt, copy);
+  }
+  va_end(copy);
+  return out;
+}
+
+void TraceStates(LineSink& sink, const std::string& prefix, const int32_t* list) {
+  std::string line = prefix;
+  for (int i = 0; i < 8; ++i) {
+    line += StateLetter(list[i]);
+    line += ' ';
+  }
+  sink.TraceLine(line);
+}
+
+void TraceCodeBits(LineSink& sink, const std::string& prefix, const uint8_t* bits) {
+  std::string line = prefix;
+  for (int s = 1; s <= 8; ++s) {
+    line += Format("%i", static_cast<int>(bits[s]));
+    line += ' ';
+  }
+  sink.TraceLine(line);
+}
+
+void TraceHex(LineSink& sink, const std::string& prefix, int32_t value) {
+  sink.TraceLine(prefix + Format("   %x", static_cast<unsigned>(value)));
+}
+
+void TraceXassignment(LineSink& sink, const std::string& prefix, const uint8_t* bits,
+                      int32_t line, const int32_t* list0, const int32_t* list1,
+                      int32_t pattern) {
+  std::string out = prefix;
+  for (int s = 1; s <= 8; ++s) {
+    out += Format("%i", static_cast<int>(bits[s]));
+    out += ' ';
+  }
+  out += "     entry:  ";
+  out += Format("%i", line);
+  out += "   ";
+  for (int i = 0; i < 8; ++i) out += StateLetter(list0[i]);
+  out += "  |  ";
+  for (int i = 0; i < 8; ++i) out += StateLetter(list1[i]);
+  out += "  pat: ";
+  out += Format("%i", pattern);
+  sink.TraceLine(out);
+}
+
+}  // namespace ormelo
