@@ -75,7 +75,7 @@ bool RecordSolution(SearchState& ws, LineSink& trace, int32_t cost) {
                    ws.L3states0.data(), ws.L3states1.data(), ws.LineCombos[ws.L3].pattern);
 
   BuildEquationTexts(ws);
-  MendEquations(ws);
+  ws.SolutionMended[k] = MendEquations(ws);
   trace.TraceLine("Eq1:  " + ws.EquationText[1]);
   trace.TraceLine("Eq2 :  " + ws.EquationText[2]);
   trace.TraceLine("Eq3 :  " + ws.EquationText[3]);

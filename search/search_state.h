@@ -88,6 +88,7 @@ struct SearchState {
   SolutionRecord Solutions[MaxSolutions]{};
   std::string SolutionEquations[MaxSolutions][3];
   int32_t SolutionLines[MaxSolutions][3]{};  // L1, L2, L3 of each solution
+  int32_t SolutionMended[MaxSolutions]{};    // bit v: the Dv text was rebuilt
   int32_t SolutionCount = 0;
 
   SearchState();
