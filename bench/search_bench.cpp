@@ -100,26 +100,31 @@ void Search(ormelo::SearchState& ws, const ormelo::CellTexts& cells, ormelo::Lin
   benchmark::DoNotOptimize(outcome);
 }
 
-// The floor of the second phase: per triple, the three lines' Xassign give
-// each slot its code; the codes must be eight different ones.
+// The floor of the second phase. Eight slots have eight different codes
+// exactly when each of the eight codes is the code of some slot: the mask of
+// slots whose bits match a code is the AND of each line's Xassign or its
+// complement.
 int32_t BareUniquenessLoop(const ormelo::SearchState& ws) {
   const ormelo::LcomboTable& t = ws.Lcombos;
   int32_t unique = 0;
   for (int32_t m = 0; m < t.LcomboCount; ++m) {
-    const uint32_t x1 = static_cast<uint32_t>(ws.LineCombos[t.a[m]].Xassign);
-    const uint32_t x2 = static_cast<uint32_t>(ws.LineCombos[t.b[m]].Xassign);
-    const uint32_t x3 = static_cast<uint32_t>(ws.LineCombos[t.c[m]].Xassign);
-    uint32_t seen = 0;
-    for (uint32_t s = 0; s < 8; ++s) {
-      const uint32_t code = ((x1 >> s) & 1u) << 2 | ((x2 >> s) & 1u) << 1 | ((x3 >> s) & 1u);
-      seen |= 1u << code;
-    }
-    unique += seen == 0xFFu ? 1 : 0;
+    const uint32_t a = static_cast<uint32_t>(ws.LineCombos[t.a[m]].Xassign);
+    const uint32_t b = static_cast<uint32_t>(ws.LineCombos[t.b[m]].Xassign);
+    const uint32_t c = static_cast<uint32_t>(ws.LineCombos[t.c[m]].Xassign);
+    const uint32_t na = ~a & 0xFFu;
+    const uint32_t nb = ~b & 0xFFu;
+    const uint32_t nc = ~c & 0xFFu;
+    // Branch-free: a tenth of the triples pass, too many to predict.
+    const int32_t all = ((na & nb & nc) != 0) & ((na & nb & c) != 0) & ((na & b & nc) != 0) &
+                        ((na & b & c) != 0) & ((a & nb & nc) != 0) & ((a & nb & c) != 0) &
+                        ((a & b & nc) != 0) & ((a & b & c) != 0);
+    unique += all;
   }
   return unique;
 }
 
-// Seconds per pass of the bare loop on the worst case, best of many.
+// Seconds per pass of the bare loop over the worst case's 163998 triples,
+// best of many.
 double BareLoopSeconds() {
   static const double seconds = [] {
     ormelo::SearchState& ws = Workspace();
@@ -147,7 +152,9 @@ void ReportSearch(benchmark::State& state, const ormelo::SearchState& ws, double
   state.counters["time_per_triple"] = benchmark::Counter(
       ws.Lcombos.LcomboCount, benchmark::Counter::kIsIterationInvariantRate |
                                   benchmark::Counter::kInvert);
-  state.counters["x_bare_loop"] = searchSeconds / iterations / BareLoopSeconds();
+  // Per triple, so that the example's figure compares too.
+  const double perTriple = searchSeconds / iterations / std::max(1, ws.Lcombos.LcomboCount);
+  state.counters["x_bare_loop"] = perTriple / (BareLoopSeconds() / ormelo::MaxLcombos);
 }
 
 template <class Sink>

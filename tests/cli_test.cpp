@@ -273,8 +273,9 @@ TEST(CliTest, ExampleTableJson) {
     EXPECT_EQ(Ints(s["lines"]), lines[i]);
     EXPECT_EQ(s["cost"].Int(), costs[i]);
     ASSERT_EQ(s["equations"].items.size(), 3u);
-    for (int e = 0; e < 3; ++e) {
-      EXPECT_EQ(s["equations"][static_cast<size_t>(e)].text.rfind("D" + std::to_string(e + 1) + " = ", 0), 0u);
+    const char* const prefixes[] = {"D1 = ", "D2 = ", "D3 = "};
+    for (size_t e = 0; e < 3; ++e) {
+      EXPECT_EQ(s["equations"][e].text.rfind(prefixes[e], 0), 0u);
     }
     // The codes are the bits of the three Bitwords; seven states, all distinct.
     const std::vector<int> x = Ints(s["x"]);
