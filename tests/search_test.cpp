@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "search/equation_check.h"
+#include "search/minimize.h"
+#include "search/search.h"
+
+namespace ormelo {
+namespace {
+
+CellTexts Cells(const std::string& csv) {
+  CellTexts cells;
+  std::stringstream in(csv);
+  for (auto& cell : cells) std::getline(in, cell, ',');
+  return cells;
+}
+
+const char* const kWorstCase = "D,D,D,D,A,D,,,F,D,A,B,A,B,,";
+
+class CountingHost : public SearchHost {
+ public:
+  void ProcessMessages() override { ++pumps; }
+  bool StopRequested() override { return stop; }
+  int pumps = 0;
+  bool stop = false;
+};
+
+struct SearchRun {
+  std::unique_ptr<SearchState> ws = std::make_unique<SearchState>();
+  LineCollector trace;
+  CountingHost host;
+  std::string label11;
+  std::string label18;
+  StartOutcome Start(const CellTexts& cells) {
+    trace.lines.clear();
+    return StartSearch(*ws, cells, trace, host, label11, label18);
+  }
+  size_t CountLines(const std::string& prefix) const {
+    return static_cast<size_t>(std::count_if(trace.lines.begin(), trace.lines.end(), [&](const std::string& l) {
+      return l.rfind(prefix, 0) == 0;
+    }));
+  }
+};
+
+std::string CodeOf(const SolutionRecord& s, int32_t state) {
+  std::string code;
+  for (int32_t x : {s.x1, s.x2, s.x3}) code += ((x >> (state - 1)) & 1) ? '1' : '0';
+  return code;
+}
+
+TEST(TableEntry, LetterToState) {
+  const std::pair<const char*, int32_t> cases[] = {
+      {"A", 1}, {"H", 8}, {"", 0}, {"a", 0}, {" A", 0}, {"A ", 0}, {"AB", 0}, {"I", 0}, {"1", 0}};
+  for (const auto& [text, state] : cases) EXPECT_EQ(LetterToState(text), state) << text;
+}
+
+TEST(TableEntry, ColumnCountsAreTheOnlyCheck) {
+  struct Case {
+    const char* cells;
+    int32_t count;
+    bool invalid;
+  } cases[] = {
+      {",,,,,,,,,,,,,,,", 0, false},
+      {"A,B,C,D,E,,,,A,B,C,D,E,,,", 5, false},
+      {"A,B,C,D,E,F,,,A,B,C,D,E,,,", 0, true},
+      {"A,B,C,D,E,F,,,,B,C,D,E,F,G,", 6, false},   // rows need not line up
+      {"A,B,C,D,E,F,G,H,H,G,F,E,D,C,B,A", 8, false},
+      {"a,B,C,D,E,F,,,A,B,C,D,E,F,,", 0, true},    // "a" is an empty cell
+  };
+  for (const auto& c : cases) {
+    auto ws = std::make_unique<SearchState>();
+    std::string label11;
+    EXPECT_EQ(ReadTransitionTable(*ws, Cells(c.cells), label11), c.count) << c.cells;
+    EXPECT_EQ(label11, c.invalid ? "Invalid transition table" : "") << c.cells;
+  }
+}
+
+TEST(TableEntry, PredecessorListsOfTheExample) {
+  SearchRun run;
+  ASSERT_EQ(run.Start(ExampleCells()), StartOutcome::Searched);
+  const SearchState& ws = *run.ws;
+  EXPECT_EQ(ws.nstates, 7);
+  EXPECT_EQ(ws.DCcount, 1);
+  const std::vector<std::vector<int32_t>> p0 = {{5, 7}, {3}, {}, {6}, {1, 2}, {4}, {}};
+  const std::vector<std::vector<int32_t>> p1 = {{7}, {4}, {1}, {3}, {2}, {5}, {6}};
+  for (int32_t s = 1; s <= 7; ++s) {
+    for (size_t j = 0; j < 10; ++j) {
+      const auto& want0 = p0[static_cast<size_t>(s - 1)];
+      const auto& want1 = p1[static_cast<size_t>(s - 1)];
+      EXPECT_EQ(ws.Predecessors0[s][j], j < want0.size() ? want0[j] : 0) << s;
+      EXPECT_EQ(ws.Predecessors1[s][j], j < want1.size() ? want1[j] : 0) << s;
+    }
+  }
+  const std::vector<std::string> head(run.trace.lines.begin(), run.trace.lines.begin() + 7);
+  const std::vector<std::string> expected = {"A    E G  |   G", "B    C  |   D", "C     |   A",
+                                             "D    F  |   C",   "E    A B  |   B", "F    D  |   E",
+                                             "G     |   F"};
+  EXPECT_EQ(head, expected);
+}
+
+TEST(TableEntry, NextStatesBeyondTheCountAreInNoList) {
+  SearchRun run;
+  ASSERT_EQ(run.Start(Cells("G,A,B,C,D,H,,,B,C,D,E,F,A,,")), StartOutcome::Searched);
+  for (const auto& row : run.ws->Predecessors0)
+    for (int32_t p : row) EXPECT_NE(p, 1);  // A leads to G, H leads nowhere
+  EXPECT_EQ(run.ws->Predecessors0[7][0], 0);
+}
+
+TEST(Search, ExampleTable) {
+  SearchRun run;
+  ASSERT_EQ(run.Start(ExampleCells()), StartOutcome::Searched);
+  const SearchState& ws = *run.ws;
+  EXPECT_EQ(ws.LineComboCount, 57);
+  EXPECT_EQ(ws.Lcombos.LcomboCount, 29260);
+
+  const LineCombo& first = ws.LineCombos[0];
+  EXPECT_EQ(first.pattern, 13);
+  EXPECT_EQ(first.Xassign, 0x2B);
+  EXPECT_EQ(first.Bitword0, 0xFC);
+  EXPECT_EQ(first.Bitword1, 0x5C);
+  EXPECT_EQ((std::array{first.const0, first.const1, first.overlap, first.cost, first.DCused}),
+            (std::array{6, 1, 4, 4, 1}));
+
+  const int32_t lines[5][3] = {{8, 9, 36}, {43, 50, 51}, {43, 50, 54}, {43, 51, 55}, {43, 54, 55}};
+  const int32_t costs[5] = {17, 21, 22, 22, 23};
+  ASSERT_EQ(ws.SolutionCount, 5);
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ((std::array{ws.SolutionLines[k][0], ws.SolutionLines[k][1], ws.SolutionLines[k][2]}),
+              (std::array{lines[k][0], lines[k][1], lines[k][2]}));
+    EXPECT_EQ(ws.Solutions[k].cost, costs[k]);
+  }
+  const char* codes[] = {"000", "100", "011", "111", "010", "101", "110"};
+  for (int32_t s = 1; s <= 7; ++s) EXPECT_EQ(CodeOf(ws.Solutions[0], s), codes[s - 1]) << s;
+  // Every line of the first solution was exchanged: half 0 is the input-1 half.
+  EXPECT_EQ(ws.SolutionEquations[0][0], "D1 = ux1'x2 + x3");
+  EXPECT_EQ(ws.SolutionEquations[0][1], "D2 = ux1'x3 + x2'");
+  EXPECT_EQ(ws.SolutionEquations[0][2], "D3 = ux1' + u'x1x3");
+  EXPECT_EQ(run.label11, "5 solutions found");
+  EXPECT_EQ(run.label18, "");
+  EXPECT_EQ(run.host.pumps, 5);
+  // The catalogue's texts come out wrong for the later solutions.
+  EXPECT_EQ(ws.SolutionMended[0], 0);
+  for (int k = 1; k < 5; ++k) EXPECT_NE(ws.SolutionMended[k], 0) << k;
+}
+
+TEST(Search, StoredEquationsImplementTheMachine) {
+  SearchRun run;
+  for (const char* cells : {"E,E,B,F,A,D,A,,C,E,D,B,F,G,A,", kWorstCase,
+                            "B,C,D,E,F,G,H,A,C,A,E,B,H,D,F,G", "A,A,B,C,D,E,,,B,C,D,E,F,A,,"}) {
+    ASSERT_EQ(run.Start(Cells(cells)), StartOutcome::Searched);
+    SearchState& ws = *run.ws;
+    for (int32_t k = 0; k < ws.SolutionCount; ++k) {
+      ws.BitwordXassign1 = ws.Solutions[k].x1;
+      ws.BitwordXassign2 = ws.Solutions[k].x2;
+      ws.BitwordXassign3 = ws.Solutions[k].x3;
+      for (int32_t v = 1; v <= 3; ++v) {
+        const std::string& text = ws.SolutionEquations[k][v - 1];
+        ASSERT_EQ(text.substr(0, 5), "D" + std::to_string(v) + " = ");
+        const auto table = SumOfProductsTruthTable(std::string_view(text).substr(5));
+        ASSERT_TRUE(table.has_value()) << text;
+        const RequiredFunction f = RequiredD(ws, v);
+        EXPECT_EQ(*table & f.care, f.on) << cells << " solution " << k << ": " << text;
+      }
+    }
+  }
+}
+
+TEST(Search, WorstCaseFillsEveryTable) {
+  SearchRun run;
+  ASSERT_EQ(run.Start(Cells(kWorstCase)), StartOutcome::Searched);
+  const SearchState& ws = *run.ws;
+  EXPECT_EQ(ws.nstates, 6);
+  EXPECT_EQ(ws.FitCount, 379);
+  EXPECT_EQ(ws.LineComboCount, 150);
+  EXPECT_EQ(ws.Lcombos.LcomboCount, 163998);
+  EXPECT_EQ(ws.SolutionCount, 32);
+  EXPECT_EQ(run.label11, "32 solutions found");
+  // The 33rd solution ends the search untraced.
+  EXPECT_EQ(run.CountLines("*** SOLUTION FOUND"), 32u);
+  EXPECT_EQ(run.CountLines("entry "), 151u);  // 150 entries and the one for entry 50
+}
+
+TEST(Search, StopEndsTheSearchAfterTheNextSolution) {
+  SearchRun run;
+  run.host.stop = true;
+  ASSERT_EQ(run.Start(ExampleCells()), StartOutcome::Searched);
+  EXPECT_EQ(run.ws->SolutionCount, 1);
+  EXPECT_EQ(run.label11, "1 solutions found");
+  EXPECT_EQ(run.host.pumps, 1);
+}
+
+TEST(Search, FewerThanThreeLineCombosTryNoTriple) {
+  SearchRun run;
+  run.ws->Lcombos.LcomboCount = 1234;
+  ASSERT_EQ(run.Start(Cells("D,C,E,F,G,B,A,G,A,D,G,B,F,H,E,E")), StartOutcome::Searched);
+  EXPECT_LT(run.ws->LineComboCount, 3);
+  EXPECT_EQ(run.ws->Lcombos.LcomboCount, 1234);
+  EXPECT_EQ(run.label11, "No solution found within current");
+  EXPECT_EQ(run.label18, "pattern table limits");
+  EXPECT_EQ(run.trace.lines.back(), "L: " + std::to_string(run.ws->LineComboCount));
+  EXPECT_EQ(run.CountLines("Lcombos: "), 0u);
+  EXPECT_EQ(run.CountLines("No solution found"), 0u);
+}
+
+TEST(Search, TraceSections) {
+  SearchRun run;
+  run.ws->TempoTrace = true;
+  ASSERT_EQ(run.Start(ExampleCells()), StartOutcome::Searched);
+  const auto& lines = run.trace.lines;
+  // Per-combination lines are written from pattern 30 on only.
+  const auto pat30 = std::find(lines.begin(), lines.end(), "pat 30:  7  4  1   2   2   0");
+  ASSERT_NE(pat30, lines.end());
+  const auto first278 = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.rfind("(278)", 0) == 0; });
+  EXPECT_GT(first278, pat30);
+  EXPECT_EQ(run.CountLines("pat "), 50u);
+  EXPECT_EQ(run.CountLines("<TEMPO>"), 1u);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "0:  13  11010100\t6  (d) CDEFGH\t4  (a) CDEG   4   4"),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "last L:   57"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Lcombos: 29260"), lines.end());
+  // Trial lines are off with the probes as they are.
+  EXPECT_EQ(run.CountLines("checking"), 0u);
+  EXPECT_EQ(run.CountLines("overlaps:"), 0u);
+
+  const auto block = std::find(lines.begin(), lines.end(), "*** SOLUTION FOUND (0) :");
+  ASSERT_NE(block, lines.end());
+  EXPECT_EQ(*(block - 1), "");
+  const std::vector<std::string> solution(block, block + 9);
+  const std::vector<std::string> expected = {
+      "*** SOLUTION FOUND (0) :",
+      "L1, L2, L3:    8  9  36",
+      "x1 assignment: 0 1 0 1 0 1 1 0      entry:  8   CDEFH  |  CDFH  pat: 16",
+      "x2 assignment: 0 0 1 1 1 0 1 0      entry:  9   ABCFH  |  ABFH  pat: 16",
+      "x3 assignment: 0 0 1 1 0 1 0 1      entry:  36   ACEH  |  DF  pat: 30",
+      "Eq1:  D1 = ux1'x2 + x3",
+      "Eq2 :  D2 = ux1'x3 + x2'",
+      "Eq3 :  D3 = ux1' + u'x1x3",
+      "ComputedCost:  13",
+  };
+  EXPECT_EQ(solution, expected);
+}
+
+TEST(Search, RefusedStartsKeepTheLastSearch) {
+  SearchRun run;
+  ASSERT_EQ(run.Start(ExampleCells()), StartOutcome::Searched);
+  const struct {
+    const char* cells;
+    StartOutcome outcome;
+    const char* label11;
+  } refusals[] = {
+      {",,,,,,,,,,,,,,,", StartOutcome::Empty, ""},
+      {"A,B,C,D,E,,,,A,B,C,D,E,,,", StartOutcome::TooFew, ""},
+      {"A,B,C,D,E,F,,,A,B,C,D,E,F,G,", StartOutcome::Invalid, "Invalid transition table"},
+  };
+  for (const auto& r : refusals) {
+    EXPECT_EQ(run.Start(Cells(r.cells)), r.outcome) << r.cells;
+    EXPECT_EQ(run.label11, r.label11);
+    EXPECT_TRUE(run.trace.lines.empty());
+    EXPECT_EQ(run.ws->SolutionCount, 5);
+    EXPECT_EQ(run.ws->nstates, 7);
+  }
+}
+
+TEST(Uniqueness, EightCodesOrNothing) {
+  auto ws = std::make_unique<SearchState>();
+  int32_t n = 0;
+  for (int32_t bits = 0; bits < 256; ++bits)
+    if (__builtin_popcount(static_cast<unsigned>(bits)) == 4) ws->LineCombos[n++].Xassign = bits;
+  ASSERT_EQ(n, 70);
+  int32_t passing = 0;
+  for (int32_t a = 0; a < 70; ++a)
+    for (int32_t b = 0; b < 70; ++b)
+      for (int32_t c = 0; c < 70; ++c) passing += SpreadTriple(*ws, a, b, c) ? 1 : 0;
+  EXPECT_EQ(passing, 40320);
+
+  ws->LineCombos[0].Xassign = 0x0F;
+  ws->LineCombos[1].Xassign = 0x33;
+  ws->LineCombos[2].Xassign = 0x55;
+  ws->LineCombos[3].Xassign = 0x3C;
+  ASSERT_TRUE(SpreadTriple(*ws, 0, 1, 2));
+  const int32_t codes[8] = {7, 3, 5, 1, 6, 2, 4, 0};
+  for (size_t s = 1; s <= 8; ++s)
+    EXPECT_EQ(ws->checks.Xassign3[s] * 4 + ws->checks.Xassign2[s] * 2 + ws->checks.Xassign1[s],
+              codes[s - 1]);
+  EXPECT_EQ(ws->Xstates2, (StateList{1, 2, 5, 6, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(SpreadTriple(*ws, 0, 1, 3));  // x3 = x1 xor x2
+  EXPECT_FALSE(SpreadTriple(*ws, 0, 0, 1));
+}
+
+TEST(Search, EightStatesUseNoDontCares) {
+  SearchRun run;
+  ASSERT_EQ(run.Start(Cells("B,C,D,E,F,G,H,A,C,A,E,B,H,D,F,G")), StartOutcome::Searched);
+  EXPECT_EQ(run.ws->DCcount, 0);
+  for (int32_t i = 0; i < run.ws->LineComboCount; ++i) EXPECT_EQ(run.ws->LineCombos[i].DCused, 0);
+}
+
+}  // namespace
+}  // namespace ormelo
