@@ -375,6 +375,23 @@ TEST(CliTest, WorstCaseKeepsTheLimits) {
   EXPECT_EQ(j["solutions"][0]["codes"].order.size(), 6u);
 }
 
+// A search without a solution still ran: exit 0, not a refusal.
+TEST(CliTest, NoSolutionIsNotAnError) {
+  const std::string cells = "B,C,D,E,F,A,,,C,D,E,F,A,B,,";
+  const RunResult text = Solve({"--cells", cells});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_EQ(text.out, "No solution found within current\n");
+  const RunResult json = Solve({"--json", "--trace", "--cells", cells});
+  EXPECT_EQ(json.exitCode, 0);
+  const Json j = ParseJson(json.out);
+  EXPECT_EQ(j["status"].text, "searched");
+  EXPECT_EQ(j["nstates"].Int(), 6);
+  EXPECT_GT(j["triples"].Int(), 0);
+  EXPECT_TRUE(j["solutions"].items.empty());
+  ASSERT_FALSE(j["trace"].items.empty());
+  EXPECT_EQ(j["trace"].items.back().text, "No solution found within current pattern table limits");
+}
+
 TEST(CliTest, RefusedTables) {
   struct Case {
     std::string name;
