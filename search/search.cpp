@@ -94,14 +94,25 @@ bool RecordSolution(SearchState& ws, LineSink& trace, int32_t cost) {
 
 // False when the search is to end.
 bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t m) {
-  ws.checks.ComboOfInterest = IsComboOfInterest();
-  if (ws.checks.ComboOfInterest) trace.TraceLine("** the combo of interest is being tried");
-  if (!SpreadTriple(ws, ws.Lcombos.a[m], ws.Lcombos.b[m], ws.Lcombos.c[m])) return true;
+  ws.Trial = m;
+  ws.checks.ComboOfInterest = IsComboOfInterest() || ws.TraceAllTrials;
+  const int32_t l1 = ws.Lcombos.a[m];
+  const int32_t l2 = ws.Lcombos.b[m];
+  const int32_t l3 = ws.Lcombos.c[m];
+  if (ws.checks.ComboOfInterest) {
+    trace.TraceLine("** the combo of interest is being tried");
+    trace.TraceLine("checking  L1, L2, L3:  " + Format("%i  %i  %i", l1, l2, l3));
+    trace.TraceLine("m:  " + Format("%d", m));
+  }
+  if (PauseHere(m)) trace.TraceLine("we're at 677");
+  if (!SpreadTriple(ws, l1, l2, l3)) return true;
   for (auto& terms : ws.TermText) {
     terms[0].clear();
     terms[1].clear();
   }
-  if (!CheckLine(ws, 1, ws.L1) || !CheckLine(ws, 2, ws.L2) || !CheckLine(ws, 3, ws.L3)) return true;
+  if (!CheckLine(ws, 1, ws.L1, &host) || !CheckLine(ws, 2, ws.L2, &host) ||
+      !CheckLine(ws, 3, ws.L3, &host))
+    return true;
   const int32_t cost =
       ws.LineCombos[ws.L1].cost + ws.LineCombos[ws.L2].cost + ws.LineCombos[ws.L3].cost;
   if (!RecordSolution(ws, trace, cost)) return false;

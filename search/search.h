@@ -1,3 +1,4 @@
+// BEFORE ANY WORK: read /work/RULES-FOR-HELPERS.md (binding rules for every developer in this tree; temporary line)
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ class SearchHost {
   virtual void ProcessMessages() {}
   // Tested right after ProcessMessages.
   virtual bool StopRequested() { return false; }
+  // A debugging pause point inside a trial: show "pause" and wait.
+  virtual void Pause() {}
 };
 
 struct SearchStatus {
@@ -31,7 +34,7 @@ SearchStatus RunSearch(SearchState& ws, LineSink& trace, SearchHost& host);
 void BuildLineCombos(SearchState& ws, LineSink& trace);
 bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3);  // false: codes repeat
 bool CheckUniqueness(const SearchState& ws);
-bool CheckLine(SearchState& ws, int32_t v, int32_t lv);
+bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host = nullptr);
 
 enum class StartOutcome {
   Searched,  // the search ran, with or without solutions

@@ -80,6 +80,10 @@ struct SearchState {
   std::string TermText[4][2];  // per line 1..3 and half
   std::string EquationText[4];  // per line 1..3
   CheckState checks;  // codes of the trial, DCused and the checks' results
+  int32_t Trial = 0;         // index m of the triple under trial
+  bool LastCheck = false;    // result of the trial's most recent check
+  // Diagnostics: trace every trial as if it were the one of interest.
+  bool TraceAllTrials = false;
 
   // Trace switch, set when the window is first shown.
   bool TempoTrace = false;

@@ -5,6 +5,8 @@
 
 #include "patterns/patterns.h"
 #include "search/search.h"
+#include "text/text_forms.h"
+#include "text/trace.h"
 
 namespace ormelo {
 
@@ -18,6 +20,121 @@ void Spread(int32_t bitword, std::array<uint8_t, 10>& bits, StateList& slots) {
     bits[static_cast<size_t>(s)] = bit;
     if (bit) slots[n++] = s;
   }
+}
+
+std::string ListLetters(const char* prefix, const StateList& list) {
+  std::string line = prefix;
+  for (size_t i = 0; i < 8; ++i) {
+    line += StateLetter(list[i]);
+    line += ' ';
+  }
+  return line;
+}
+
+// The detailed lines of one line check; written only for the trial of
+// interest, so they cost nothing otherwise.
+class LineTrace {
+ public:
+  LineTrace(SearchState& ws, int32_t v, SearchHost* host)
+      : ws_(ws), v_(v), host_(host), sink_(ws.checks.ComboOfInterest ? ws.checks.trace : nullptr) {}
+
+  explicit operator bool() const { return sink_ != nullptr; }
+  void Line(const std::string& text) const {
+    if (sink_) sink_->TraceLine(text);
+  }
+  void States(const char* prefix, const StateList& list) const {
+    if (sink_) TraceStates(*sink_, prefix, list.data());
+  }
+  // Pause points trace into the same memo, under their own probe.
+  void PauseLine(const char* text) const {
+    if (PauseHere(ws_.Trial) && ws_.checks.trace) ws_.checks.trace->TraceLine(text);
+  }
+  void PauseBox() const {
+    if (PauseHere(ws_.Trial) && host_) host_->Pause();
+  }
+  int32_t v() const { return v_; }
+
+ private:
+  SearchState& ws_;
+  int32_t v_;
+  SearchHost* host_;
+  LineSink* sink_;
+};
+
+void TraceLineStart(const LineTrace& t, const SearchState& ws, int32_t lv, const LineCombo& e,
+                    const PatternRecord& r) {
+  if (!t) return;
+  if (t.v() == 1) {
+    t.Line(Format("data for L1:  %x  %d       %x   %d   %d   %d    %d",
+                  static_cast<unsigned>(e.Bitword0), e.const0, static_cast<unsigned>(e.Bitword1),
+                  e.const1, e.overlap, e.cost, e.pattern));
+  } else if (t.v() == 2) {
+    t.Line("checking L2 = " + Format("%d", lv));
+    t.Line("checking L2 constraints");
+    t.Line(Format("L2, Bitword0,1 for L2: %d      %x      %x", lv,
+                  static_cast<unsigned>(e.Bitword0), static_cast<unsigned>(e.Bitword1)));
+    t.Line("at 935");
+  } else {
+    t.Line("checking L3 = " + Format("%d", lv));
+    t.Line(Format("L3 P, pattrn0, const0, const1:   %d   %d   %d   %d", e.pattern, r.pattrn0,
+                  e.const0, e.const1));
+  }
+  (void)ws;
+}
+
+void TraceLists(const LineTrace& t, const LineCombo& e, const StateList& s0, const StateList& s1) {
+  if (!t) return;
+  if (t.v() == 1) {
+    t.Line(ListLetters("States0 for L1: ", s0) + (e.const0 > 0 ? "    const0: " + Format("%d", e.const0) : ""));
+    t.Line(ListLetters("States1 for L1: ", s1) + (e.const1 > 0 ? "    const1: " + Format("%d", e.const1) : ""));
+  } else if (t.v() == 3) {
+    t.States("States0 for L3:  ", s0);
+    t.States("States1 for L3:  ", s1);
+  }
+}
+
+void TraceSelfCompatibility(const LineTrace& t, const SearchState& ws, int32_t lv, int32_t common) {
+  if (!t) return;
+  if (t.v() == 1) {
+    t.Line(Format("L1common0 for L1:  %d    %d", ws.Trial, common));
+    t.Line(Format("L1, L1common0, DCused for L1:  %d    %d     %d", lv, common, ws.checks.DCused));
+  } else if (t.v() == 3) {
+    t.Line(Format("1000:   %d   %d", common, ws.checks.DCused));
+  }
+}
+
+void TraceBeforeHalf0(const LineTrace& t, const LineCombo& e, const PatternRecord& r,
+                      const StateList& s0, const StateList& s1) {
+  if (t.v() == 1) {
+    if (t) {
+      t.Line("checking const0 for L1    pattrn0 = " + Format("%d", r.pattrn0));
+      t.States("L1states0   ", s0);
+      t.States("L1states1   ", s1);
+    }
+    t.PauseLine("we're at 860");
+    t.PauseLine(Format("patt = %d   pattrn0 = %d     const0 = %d", e.pattern, r.pattrn0, e.const0).c_str());
+    t.PauseLine(ListLetters("L1states0 at 870:  ", s0).c_str());
+    t.PauseLine("we're at 875");
+  } else if (t && t.v() == 2) {
+    t.Line("checking const0 for L2");
+    t.States("L2states0   ", s0);
+    t.States("L2states1   ", s1);
+  } else if (t) {
+    t.Line("L3 self-compatibility ok");
+    t.States("L3states0:  ", s0);
+    t.States("L3states1   ", s1);
+    t.Line(Format("1040:   %d   %d    %d", e.overlap, CountStates(s1.data()), e.const1));
+  }
+}
+
+void TraceLinePassed(const LineTrace& t, const SearchState& ws) {
+  if (!t) return;
+  static constexpr const char* kGood[4] = {"", "L1 constraint good", "L2 constraints good",
+                                           "L3 constraints good"};
+  static constexpr const char* kEq[4] = {"", "Eq1 @ 800 :  ", "Eq2 @ 1030 :  ", "Eq3 @ 985 :  "};
+  if (t.v() == 1) t.Line("L1 const1 good");
+  t.Line(kGood[t.v()]);
+  t.Line(kEq[t.v()] + ws.TermText[t.v()][0] + " + " + ws.TermText[t.v()][1]);
 }
 
 }  // namespace
@@ -42,25 +159,47 @@ bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3) {
   Spread(ws.BitwordXassign1, ws.checks.Xassign1, ws.Xstates1);
   Spread(ws.BitwordXassign2, ws.checks.Xassign2, ws.Xstates2);
   Spread(ws.BitwordXassign3, ws.checks.Xassign3, ws.Xstates3);
-  return CheckUniqueness(ws);
+  LineSink* trace = ws.checks.ComboOfInterest ? ws.checks.trace : nullptr;
+  if (trace) {
+    TraceCodeBits(*trace, "Xassign1: ", ws.checks.Xassign1.data());
+    TraceCodeBits(*trace, "Xassign2: ", ws.checks.Xassign2.data());
+    TraceCodeBits(*trace, "Xassign3: ", ws.checks.Xassign3.data());
+    TraceHex(*trace, "BitwordXassign3 at 652:  ", ws.BitwordXassign3);
+    if (!ws.LastCheck) trace->TraceLine("call CheckUniqueness");
+  }
+  if (PauseHere(ws.Trial) && ws.checks.trace) ws.checks.trace->TraceLine("we're at 731");
+  ws.LastCheck = CheckUniqueness(ws);
+  if (trace) {
+    TraceCodeBits(*trace, "Xassign1 at 720: ", ws.checks.Xassign1.data());
+    TraceCodeBits(*trace, "Xassign2 at 720: ", ws.checks.Xassign2.data());
+    TraceCodeBits(*trace, "Xassign3 at 720: ", ws.checks.Xassign3.data());
+    if (ws.LastCheck) trace->TraceLine("CheckUniqueness good");
+  }
+  if (PauseHere(ws.Trial) && ws.checks.trace) ws.checks.trace->TraceLine("we're at 745");
+  return ws.LastCheck;
 }
 
-bool CheckLine(SearchState& ws, int32_t v, int32_t lv) {
+bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host) {
   CheckState& cs = ws.checks;
   const LineCombo& e = ws.LineCombos[lv];
   const PatternRecord& r = LookupPattern(e.pattern);
   const StateList& xs = v == 1 ? ws.Xstates1 : v == 2 ? ws.Xstates2 : ws.Xstates3;
   StateList& s0 = v == 1 ? ws.L1states0 : v == 2 ? ws.L2states0 : ws.L3states0;
   StateList& s1 = v == 1 ? ws.L1states1 : v == 2 ? ws.L2states1 : ws.L3states1;
-  LineSink* trace = cs.ComboOfInterest ? cs.trace : nullptr;
+  const LineTrace t(ws, v, host);
+  LineSink* trace = t ? cs.trace : nullptr;
+  ws.LastCheck = false;
 
+  TraceLineStart(t, ws, lv, e, r);
   cs.DCused = e.DCused;
   ListFromBitword(e.Bitword0, s0.data());
   ListFromBitword(e.Bitword1, s1.data());
+  TraceLists(t, e, s0, s1);
 
   // A group of four meets the line's own four slots in 0, 2 or 4 slots.
   if (e.const0 == 1) {
     const int32_t c = CountCommon(xs.data(), s0.data(), trace);
+    TraceSelfCompatibility(t, ws, lv, c);
     if (c == 1 || c == 3) return false;
   }
   if (e.const1 == 1) {
@@ -73,6 +212,7 @@ bool CheckLine(SearchState& ws, int32_t v, int32_t lv) {
   const char* literal0 = e.exchanged ? "u" : "u'";
   const char* literal1 = e.exchanged ? "u'" : "u";
 
+  TraceBeforeHalf0(t, e, r, s0, s1);
   if (r.pattrn0 == 8) {
     cs.CheckText.clear();
   } else if (e.const0 >= 101) {
@@ -87,6 +227,13 @@ bool CheckLine(SearchState& ws, int32_t v, int32_t lv) {
   term0.clear();
   if (!merged) term0 = literal0;
   term0 += cs.CheckText;
+  static constexpr const char* kConst0Good[4] = {"", "L1 const0 good", "L2 const0 good", "L3 const0 good"};
+  t.Line(kConst0Good[v]);
+  if (v == 1) {
+    t.PauseLine("we're at 882");
+    t.PauseLine("we're at 891");
+    t.PauseBox();
+  }
 
   if (e.const1 > 0) {
     if (!CheckConstraint(cs, v, s1.data(), r.pattrn1, e.const1)) return false;
@@ -95,6 +242,10 @@ bool CheckLine(SearchState& ws, int32_t v, int32_t lv) {
     if (!merged) term1 = literal1;
     term1 += cs.CheckText;
   }
+  TraceLinePassed(t, ws);
+  if (v == 1) t.PauseLine("we're at 904");
+  if (v == 2) t.PauseLine("we're at 977");
+  ws.LastCheck = true;
   return true;
 }
 

@@ -244,6 +244,26 @@ TEST(Search, TraceSections) {
   EXPECT_EQ(solution, expected);
 }
 
+TEST(Search, TrialTraceChangesNothingFound) {
+  SearchRun quiet;
+  SearchRun loud;
+  loud.ws->TraceAllTrials = true;
+  for (const char* cells : {"E,E,B,F,A,D,A,,C,E,D,B,F,G,A,", kWorstCase}) {
+    ASSERT_EQ(quiet.Start(Cells(cells)), StartOutcome::Searched);
+    ASSERT_EQ(loud.Start(Cells(cells)), StartOutcome::Searched);
+    ASSERT_EQ(loud.ws->SolutionCount, quiet.ws->SolutionCount);
+    for (int32_t k = 0; k < quiet.ws->SolutionCount; ++k) {
+      EXPECT_EQ(loud.ws->Solutions[k].x3, quiet.ws->Solutions[k].x3);
+      EXPECT_EQ(loud.ws->SolutionEquations[k][2], quiet.ws->SolutionEquations[k][2]);
+    }
+    EXPECT_GT(loud.CountLines("checking  L1, L2, L3:  "), 1000u);
+    EXPECT_GT(loud.CountLines("overlaps:   "), 0u);
+    EXPECT_GT(loud.CountLines("nstates in CheckConstraint  "), 0u);
+    EXPECT_EQ(loud.CountLines("L3 constraints good"), loud.CountLines("*** SOLUTION FOUND") +
+                                                          (quiet.ws->SolutionCount == 32 ? 1u : 0u));
+  }
+}
+
 TEST(Search, RefusedStartsKeepTheLastSearch) {
   SearchRun run;
   ASSERT_EQ(run.Start(ExampleCells()), StartOutcome::Searched);
