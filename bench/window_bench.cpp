@@ -1,0 +1,58 @@
+// Start to solution shown, through the window on the offscreen platform,
+// with the trace going into the memo.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <memory>
+
+#include "app/main_form.h"
+
+namespace {
+
+std::unique_ptr<ormelo::app::TMainForm> g_form;
+
+void EnterTable(const char* table) {
+  const QStringList cells = QString::fromLatin1(table).split(QLatin1Char(','));
+  for (int i = 0; i < 16; ++i)
+    g_form->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(i + 1))->setText(cells.value(i));
+}
+
+void StartToShown(benchmark::State& state, const char* table) {
+  EnterTable(table);
+  auto* start = g_form->findChild<QPushButton*>(QStringLiteral("Bstart"));
+  auto* memo = g_form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  for (auto _ : state) {
+    start->click();
+    // Let the labels repaint, so the solution is really on show.
+    QCoreApplication::processEvents();
+  }
+  state.counters["solutions"] = g_form->Workspace().SolutionCount;
+  state.counters["memo_lines"] = memo->document()->blockCount();
+}
+
+BENCHMARK_CAPTURE(StartToShown, worst_case, "D,D,D,D,A,D,,,F,D,A,B,A,B,,")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StartToShown, example, "E,E,B,F,A,D,A,,C,E,D,B,F,G,A,")
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  g_form = std::make_unique<ormelo::app::TMainForm>();
+  g_form->show();
+  QCoreApplication::processEvents();
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_form.reset();
+  return 0;
+}
