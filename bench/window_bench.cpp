@@ -8,8 +8,12 @@
 #include <QPushButton>
 #include <QStringList>
 #include <memory>
+#include <string>
 
 #include "app/main_form.h"
+#include "search/search.h"
+#include "search/transition_table.h"
+#include "text/line_sink.h"
 
 namespace {
 
@@ -34,6 +38,27 @@ void StartToShown(benchmark::State& state, const char* table) {
   state.counters["memo_lines"] = memo->document()->blockCount();
 }
 
+// The same Start below the window, trace into a plain line list: what the
+// window adds on top of the search.
+void LibraryOnly(benchmark::State& state, const char* table) {
+  const QStringList parts = QString::fromLatin1(table).split(QLatin1Char(','));
+  ormelo::CellTexts cells;
+  for (int i = 0; i < 16; ++i) cells[i] = parts.value(i).toStdString();
+  auto ws = std::make_unique<ormelo::SearchState>();
+  ws->TempoTrace = true;
+  ormelo::SearchHost host;
+  for (auto _ : state) {
+    ormelo::LineCollector trace;
+    std::string label11, label18;
+    ormelo::StartSearch(*ws, cells, trace, host, label11, label18);
+    benchmark::DoNotOptimize(trace.lines.data());
+  }
+}
+
+BENCHMARK_CAPTURE(LibraryOnly, worst_case, "D,D,D,D,A,D,,,F,D,A,B,A,B,,")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LibraryOnly, example, "E,E,B,F,A,D,A,,C,E,D,B,F,G,A,")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartToShown, worst_case, "D,D,D,D,A,D,,,F,D,A,B,A,B,,")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartToShown, example, "E,E,B,F,A,D,A,,C,E,D,B,F,G,A,")
