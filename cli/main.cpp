@@ -8,10 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,21 +141,32 @@ ormelo::CellTexts CellsFromTable(const std::string& content, const std::string& 
   return cells;
 }
 
-std::string ReadInput(const std::string& path) {
-  if (path == "-") {
-    std::ostringstream buffer;
-    buffer << std::cin.rdbuf();
-    return buffer.str();
+// A table is a few hundred bytes; the cap keeps a wrong path such as
+// /dev/zero from running the tool out of memory.
+constexpr size_t kMaxTableBytes = 1 << 20;
+
+std::string ReadAll(std::istream& in, const std::string& name) {
+  std::string content;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    content.append(buffer, static_cast<size_t>(in.gcount()));
+    if (content.size() > kMaxTableBytes) {
+      throw UsageError{"'" + Printable(name) + "' is larger than a table can be (1 MiB)"};
+    }
   }
+  if (in.bad()) throw UsageError{"cannot read '" + Printable(name) + "'"};
+  return content;
+}
+
+std::string ReadInput(const std::string& path) {
+  if (path == "-") return ReadAll(std::cin, "<stdin>");
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
     throw UsageError{"cannot read '" + Printable(path) + "': it is a directory"};
   }
   std::ifstream file(path, std::ios::binary);
   if (!file) throw UsageError{"cannot open '" + Printable(path) + "'"};
-  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw UsageError{"cannot read '" + Printable(path) + "'"};
-  return content;
+  return ReadAll(file, path);
 }
 
 struct Options {

@@ -444,6 +444,7 @@ TEST(CliTest, UsageAndFileErrors) {
       {"missing value", {"--cells"}, "", "needs a value"},
       {"missing file", {DataPath("no_such_table.txt")}, "", "cannot open"},
       {"a directory", {DataPath("")}, "", "cannot read"},
+      {"endless input", {"/dev/zero"}, "", "larger than a table"},
       {"no table", {"--json"}, "", "no table"},
       {"two tables", {"--cells", kExampleCells, "-"}, "", "either"},
       {"unknown option", {"--jsn", "-"}, "", "unknown option"},
