@@ -34,6 +34,7 @@ SearchStatus RunSearch(SearchState& ws, LineSink& trace, SearchHost& host);
 void BuildLineCombos(SearchState& ws, LineSink& trace);
 bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3);  // false: codes repeat
 bool CheckUniqueness(const SearchState& ws);
+bool CodesAreUnique(int32_t x1, int32_t x2, int32_t x3);  // the same test on three Bitwords
 bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host = nullptr);
 
 enum class StartOutcome {

@@ -46,8 +46,9 @@ class LineTrace {
     if (sink_) TraceStates(*sink_, prefix, list.data());
   }
   // Pause points trace into the same memo, under their own probe.
-  void PauseLine(const char* text) const {
-    if (PauseHere(ws_.Trial) && ws_.checks.trace) ws_.checks.trace->TraceLine(text);
+  bool Pausing() const { return PauseHere(ws_.Trial) && ws_.checks.trace != nullptr; }
+  void PauseLine(const std::string& text) const {
+    if (Pausing()) ws_.checks.trace->TraceLine(text);
   }
   void PauseBox() const {
     if (PauseHere(ws_.Trial) && host_) host_->Pause();
@@ -111,10 +112,12 @@ void TraceBeforeHalf0(const LineTrace& t, const LineCombo& e, const PatternRecor
       t.States("L1states0   ", s0);
       t.States("L1states1   ", s1);
     }
-    t.PauseLine("we're at 860");
-    t.PauseLine(Format("patt = %d   pattrn0 = %d     const0 = %d", e.pattern, r.pattrn0, e.const0).c_str());
-    t.PauseLine(ListLetters("L1states0 at 870:  ", s0).c_str());
-    t.PauseLine("we're at 875");
+    if (t.Pausing()) {
+      t.PauseLine("we're at 860");
+      t.PauseLine(Format("patt = %d   pattrn0 = %d     const0 = %d", e.pattern, r.pattrn0, e.const0));
+      t.PauseLine(ListLetters("L1states0 at 870:  ", s0));
+      t.PauseLine("we're at 875");
+    }
   } else if (t && t.v() == 2) {
     t.Line("checking const0 for L2");
     t.States("L2states0   ", s0);
@@ -149,6 +152,15 @@ bool CheckUniqueness(const SearchState& ws) {
   return true;
 }
 
+bool CodesAreUnique(int32_t x1, int32_t x2, int32_t x3) {
+  // Eight slots get eight different codes exactly when every code is used.
+  const uint32_t b[2][3] = {{~static_cast<uint32_t>(x1), ~static_cast<uint32_t>(x2), ~static_cast<uint32_t>(x3)},
+                            {static_cast<uint32_t>(x1), static_cast<uint32_t>(x2), static_cast<uint32_t>(x3)}};
+  uint32_t all = 1;
+  for (int c = 0; c < 8; ++c) all &= (b[c >> 2][0] & b[(c >> 1) & 1][1] & b[c & 1][2] & 0xFFu) != 0;
+  return all != 0;
+}
+
 bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3) {
   ws.L1 = l1;
   ws.L2 = l2;
@@ -156,6 +168,13 @@ bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3) {
   ws.BitwordXassign1 = ws.LineCombos[l1].Xassign;
   ws.BitwordXassign2 = ws.LineCombos[l2].Xassign;
   ws.BitwordXassign3 = ws.LineCombos[l3].Xassign;
+  // Most triples repeat a code; they are turned away before anything is
+  // spread (nothing reads the spread members of a rejected triple).
+  if (!ws.checks.ComboOfInterest &&
+      !CodesAreUnique(ws.BitwordXassign1, ws.BitwordXassign2, ws.BitwordXassign3)) {
+    ws.LastCheck = false;
+    return false;
+  }
   Spread(ws.BitwordXassign1, ws.checks.Xassign1, ws.Xstates1);
   Spread(ws.BitwordXassign2, ws.checks.Xassign2, ws.Xstates2);
   Spread(ws.BitwordXassign3, ws.checks.Xassign3, ws.Xstates3);

@@ -37,7 +37,12 @@ std::string ConstraintLabel(int32_t code) {
     case 6: return "(d)";
     case 7: return "(e)";
     case 8: return "(f)";
-    default: return "[" + std::to_string(code) + "]";
+    default: {
+      std::string label = "[";
+      label += std::to_string(code);
+      label += ']';
+      return label;
+    }
   }
 }
 
