@@ -294,7 +294,14 @@ TEST(Uniqueness, EightCodesOrNothing) {
   int32_t passing = 0;
   for (int32_t a = 0; a < 70; ++a)
     for (int32_t b = 0; b < 70; ++b)
-      for (int32_t c = 0; c < 70; ++c) passing += SpreadTriple(*ws, a, b, c) ? 1 : 0;
+      for (int32_t c = 0; c < 70; ++c) {
+        // The Bitword shortcut and the slot-by-slot test agree.
+        ws->checks.ComboOfInterest = true;
+        const bool slowly = SpreadTriple(*ws, a, b, c);
+        ws->checks.ComboOfInterest = false;
+        ASSERT_EQ(SpreadTriple(*ws, a, b, c), slowly) << a << " " << b << " " << c;
+        passing += slowly ? 1 : 0;
+      }
   EXPECT_EQ(passing, 40320);
 
   ws->LineCombos[0].Xassign = 0x0F;
