@@ -357,13 +357,31 @@ class WindowTest : public QObject {
     QVERIFY(!form->isVisible());
   }
 
+  // An exception thrown inside a click handler is shown at the handler's
+  // edge and the window goes on working.
   void handlerExceptionIsShown() {
-    ormelo::app::Guarded(form.get(), [] { throw std::runtime_error("broken"); });
+    int calls = 0;
+    const auto recorder = ormelo::app::SetMessageHook(
+        [&](const MessageRequest& request, QWidget* parent) {
+          if (calls++ == 0) throw std::runtime_error("box failed");
+          boxes.push_back(request);
+          QCOMPARE(parent, form.get());
+        });
+    typeTable("B,C,D,E,A,,,,C,D,E,A,B,,,");
+    click("Bstart");
+    ormelo::app::SetMessageHook(recorder);
+    QCOMPARE(boxes.size(), size_t{1});
+    QCOMPARE(boxes[0].text, QStringLiteral("box failed"));
+    QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
     ormelo::app::Guarded(form.get(), [] { throw 7; });
     QCOMPARE(boxes.size(), size_t{2});
-    QCOMPARE(boxes[0].text, QStringLiteral("broken"));
     QCOMPARE(boxes[1].text, QString());
-    QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    QVERIFY(!form->Searching());
+    typeTable(kExample);
+    click("Bstart");
+    QCOMPARE(text("Label11"), QStringLiteral("5 solutions found"));
   }
 
   void screenshotIsNotBlank() {
