@@ -68,7 +68,9 @@ TEST_F(Shapes, CheckConstraintCodes) {
     for (size_t i = 0; i < c.codes.size(); ++i) list[i] = static_cast<int32_t>(i + 1);
     cs.CheckText = "stale";
     EXPECT_EQ(CheckConstraint(cs, 1, list.data(), c.pattrn, c.code), c.accepted);
-    if (c.accepted) EXPECT_EQ(cs.CheckText, c.text);
+    if (c.accepted) {
+      EXPECT_EQ(cs.CheckText, c.text);
+    }
   }
 }
 
@@ -163,7 +165,9 @@ TEST_F(Shapes, PatternSpecificShapes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CheckPatternConstraint(cs, c.code, 1, c.half0.data(), c.half1.data()), c.accepted);
-    if (c.accepted) EXPECT_EQ(cs.CheckText, c.text);
+    if (c.accepted) {
+      EXPECT_EQ(cs.CheckText, c.text);
+    }
   }
 
   Codes({"000", "001", "100", "101", "110", "111", "010", "011"});

@@ -26,11 +26,15 @@ TEST(Patterns, LookupAndDefault) {
 TEST(Patterns, CatalogueInvariants) {
   for (int32_t i = 1; i <= kPatternCount; ++i) {
     const PatternRecord& r = LookupPattern(i);
-    if (i > 1) EXPECT_GE(r.cost, LookupPattern(i - 1).cost) << i;
+    if (i > 1) {
+      EXPECT_GE(r.cost, LookupPattern(i - 1).cost) << i;
+    }
     EXPECT_LE(r.pattrn1, r.pattrn0) << i;
     EXPECT_GE(r.pattrn0, 1) << i;
     // Record-specific shapes carry 100 + their own index.
-    if (r.const0 > 100) EXPECT_EQ(r.const0, 100 + i);
+    if (r.const0 > 100) {
+      EXPECT_EQ(r.const0, 100 + i);
+    }
     EXPECT_LE(r.const1, 7) << i;
   }
 }
