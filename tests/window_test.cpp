@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
