@@ -1,4 +1,3 @@
-// BEFORE ANY WORK: read /work/RULES-FOR-HELPERS.md (binding rules for every developer in this tree; temporary line)
 #pragma once
 
 #include <cstdint>
