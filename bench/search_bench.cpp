@@ -82,14 +82,18 @@ ormelo::SearchState& Workspace() {
   return *ws;
 }
 
-// Discards the trace but notes the allocation count when the trials begin
-// (the "Lcombos: " line is the last one before the first trial).
+// Discards the trace but notes the allocation count and the time when the
+// trials begin (the "Lcombos: " line is the last one before the first trial).
 class PhaseMarkSink final : public ormelo::LineSink {
  public:
   void TraceLine(const std::string& line) override {
-    if (line.starts_with("Lcombos: ")) trialsStart = g_allocations.load(std::memory_order_relaxed);
+    if (line.starts_with("Lcombos: ")) {
+      trialsStart = g_allocations.load(std::memory_order_relaxed);
+      trialsStartTime = std::chrono::steady_clock::now();
+    }
   }
   int64_t trialsStart = 0;
+  std::chrono::steady_clock::time_point trialsStartTime;
 };
 
 void Search(ormelo::SearchState& ws, const ormelo::CellTexts& cells, ormelo::LineSink& sink) {
@@ -197,29 +201,43 @@ void BM_WorstCaseSearchTraced(benchmark::State& state) {
 }
 BENCHMARK(BM_WorstCaseSearchTraced)->Unit(benchmark::kMicrosecond);
 
-// Heap allocations of the trials alone (every trace line is still built,
-// then dropped): only the texts of passing triples may allocate.
-void BM_WorstCaseTrialAllocations(benchmark::State& state) {
+// The search split at the first trial: the time of each part and the heap
+// allocations of the trials (every trace line is still built, then dropped).
+// Only the texts of passing triples may allocate there.
+void RunPhasesBenchmark(benchmark::State& state, const ormelo::CellTexts& cells) {
   ormelo::SearchState& ws = Workspace();
   PhaseMarkSink sink;
   int64_t trialAllocations = 0;
+  double firstSeconds = 0;
+  double trialSeconds = 0;
   for (auto _ : state) {
     sink.trialsStart = -1;
-    Search(ws, WorstCells(), sink);
-    const int64_t end = g_allocations.load(std::memory_order_relaxed);
+    const auto start = std::chrono::steady_clock::now();
+    Search(ws, cells, sink);
+    const auto end = std::chrono::steady_clock::now();
+    const int64_t allocationsEnd = g_allocations.load(std::memory_order_relaxed);
     if (sink.trialsStart < 0) {
       state.SkipWithError("the trials never started");
       return;
     }
-    trialAllocations += end - sink.trialsStart;
+    trialAllocations += allocationsEnd - sink.trialsStart;
+    firstSeconds += std::chrono::duration<double>(sink.trialsStartTime - start).count();
+    trialSeconds += std::chrono::duration<double>(end - sink.trialsStartTime).count();
   }
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["solutions"] = ws.SolutionCount;
+  state.counters["until_trials_us"] = firstSeconds / iterations * 1e6;
+  state.counters["trials_us"] = trialSeconds / iterations * 1e6;
   state.counters["allocs_in_trials"] = static_cast<double>(trialAllocations) / iterations;
   state.counters["allocs_per_solution"] =
       static_cast<double>(trialAllocations) / iterations / std::max(1, ws.SolutionCount);
 }
-BENCHMARK(BM_WorstCaseTrialAllocations)->Unit(benchmark::kMicrosecond);
+
+void BM_ExamplePhases(benchmark::State& state) { RunPhasesBenchmark(state, ExampleCells()); }
+BENCHMARK(BM_ExamplePhases)->Unit(benchmark::kMicrosecond);
+
+void BM_WorstCasePhases(benchmark::State& state) { RunPhasesBenchmark(state, WorstCells()); }
+BENCHMARK(BM_WorstCasePhases)->Unit(benchmark::kMicrosecond);
 
 void BM_BareUniquenessLoop(benchmark::State& state) {
   ormelo::SearchState& ws = Workspace();
