@@ -148,11 +148,11 @@ void TMainForm::BuildControls() {
   const QFont gridFont = TextFont(16);
   const QFont gridLetterFont = TextFont(16, true);
   for (int s = 0; s < 8; ++s) {
-    GridLetter_[s] = withFont(label(("Label" + std::to_string(36 + s)).c_str(),
+    GridLetter_[s] = withFont(label((QByteArray("Label") + QByteArray::number(36 + s)).constData(),
                                     QLatin1String(kLetters[s]), 227, kGridTop[s]),
                               gridLetterFont);
     for (int v = 0; v < 3; ++v) {
-      Cell_[v][s] = withFont(label(("L" + std::to_string(10 * (v + 1) + s + 1)).c_str(),
+      Cell_[v][s] = withFont(label((QByteArray("L") + QByteArray::number(10 * (v + 1) + s + 1)).constData(),
                                    QStringLiteral("0"), kGridLeft[v], kGridTop[s], 8, 19),
                              gridFont);
     }

@@ -16,6 +16,7 @@
 
 #include "search/search.h"
 #include "text/line_sink.h"
+#include "text/trace.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_P(Property, EveryStoredSolutionImplementsItsMachine) {
       ASSERT_EQ(seen, 0xFFu) << "codes repeat";
       for (int k = 0; k < 3; ++k) {
         const std::string& text = ws->SolutionEquations[i][k];
-        const std::string prefix = "D" + std::to_string(k + 1) + " = ";
+        const std::string prefix = ormelo::Format("D%d = ", k + 1);
         ASSERT_EQ(text.substr(0, prefix.size()), prefix) << text;
         const std::string_view sum = std::string_view(text).substr(prefix.size());
         for (int u = 0; u < 2; ++u) {

@@ -7,6 +7,7 @@
 #include "search/equation_check.h"
 #include "search/minimize.h"
 #include "search/search.h"
+#include "text/trace.h"
 
 namespace ormelo {
 namespace {
@@ -158,7 +159,7 @@ TEST(Search, StoredEquationsImplementTheMachine) {
       ws.BitwordXassign3 = ws.Solutions[k].x3;
       for (int32_t v = 1; v <= 3; ++v) {
         const std::string& text = ws.SolutionEquations[k][v - 1];
-        ASSERT_EQ(text.substr(0, 5), "D" + std::to_string(v) + " = ");
+        ASSERT_EQ(text.substr(0, 5), Format("D%d = ", v));
         const auto table = SumOfProductsTruthTable(std::string_view(text).substr(5));
         ASSERT_TRUE(table.has_value()) << text;
         const RequiredFunction f = RequiredD(ws, v);

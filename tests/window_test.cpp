@@ -77,7 +77,7 @@ class WindowTest : public QObject {
     return w;
   }
   QString text(const char* name) { return get<QLabel>(name)->text(); }
-  QString cell(int v, int s) { return text(("L" + std::to_string(10 * v + s)).c_str()); }
+  QString cell(int v, int s) { return text((QByteArray("L") + QByteArray::number(10 * v + s)).constData()); }
   void click(const char* name) { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
 
   void typeCell(QLineEdit* edit, const QString& value) {
