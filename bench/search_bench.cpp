@@ -72,6 +72,13 @@ const ormelo::CellTexts& WorstCells() {
   return cells;
 }
 
+// Also 150 line combos, but too few solutions to end early: every one of the
+// 163998 triples is checked, and far more of them reach the line checks.
+const ormelo::CellTexts& NoSolutionCells() {
+  static const ormelo::CellTexts cells = CellsFromList("F,F,D,C,C,E,,,F,A,A,A,F,D,,");
+  return cells;
+}
+
 // One workspace for the whole run, as the window keeps one.
 ormelo::SearchState& Workspace() {
   static const std::unique_ptr<ormelo::SearchState> ws = [] {
@@ -200,6 +207,11 @@ void BM_WorstCaseSearchTraced(benchmark::State& state) {
   RunSearchBenchmark<ormelo::LineCollector>(state, WorstCells());
 }
 BENCHMARK(BM_WorstCaseSearchTraced)->Unit(benchmark::kMicrosecond);
+
+void BM_NoSolutionSearchTraced(benchmark::State& state) {
+  RunSearchBenchmark<ormelo::LineCollector>(state, NoSolutionCells());
+}
+BENCHMARK(BM_NoSolutionSearchTraced)->Unit(benchmark::kMicrosecond);
 
 // The search split at the first trial: the time of each part and the heap
 // allocations of the trials (every trace line is still built, then dropped).
