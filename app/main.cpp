@@ -12,14 +12,9 @@ class Application final : public QApplication {
  public:
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (const std::exception& e) {
-      ormelo::app::ShowException(e.what(), nullptr);
-    } catch (...) {
-      ormelo::app::ShowException(nullptr, nullptr);
-    }
-    return false;
+    bool handled = false;
+    ormelo::app::Guarded(nullptr, [&] { handled = QApplication::notify(receiver, event); });
+    return handled;
   }
 };
 
@@ -33,15 +28,11 @@ int main(int argc, char** argv) {
 
   try {
     Application app(qtArgc, qtArgv);
-    try {
+    ormelo::app::Guarded(nullptr, [] {
       ormelo::app::TMainForm form;
       form.show();
       Application::exec();
-    } catch (const std::exception& e) {
-      ormelo::app::ShowException(e.what(), nullptr);
-    } catch (...) {
-      ormelo::app::ShowException(nullptr, nullptr);
-    }
+    });
   } catch (...) {
     // Without an application object there is nothing to show it with.
   }

@@ -127,8 +127,8 @@ void TMainForm::BuildControls() {
   withFont(label("Label9", QStringLiteral("0"), 75, 78, 9, 19), HeadingFont());
   withFont(label("Label10", QStringLiteral("1"), 128, 78, 9, 19), HeadingFont());
   for (int k = 0; k < 8; ++k) {
-    RowLetter_[k] = label(("Label" + std::to_string(k + 1)).c_str(),
-                          QLatin1String(kLetters[k]), 29, 110 + 30 * k);
+    label((QByteArray("Label") + QByteArray::number(k + 1)).constData(), QLatin1String(kLetters[k]),
+          29, 110 + 30 * k);
   }
   for (int i = 0; i < 16; ++i) {
     auto* e = new QLineEdit(this);
@@ -268,7 +268,7 @@ void TMainForm::BstartClick() {
   SetCaption(Label18_, Latin1(label18));
   if (outcome == StartOutcome::TooFew) {
     MessageRequest request;
-    request.text = QStringLiteral("state count must be >= 6");
+    request.text = QString::fromLatin1(kTooFewStatesMessage);
     request.buttons = QMessageBox::Ok;
     ShowMessage(request, this);
   } else if (outcome == StartOutcome::Searched && ws_->SolutionCount > 0) {

@@ -64,7 +64,6 @@ class TMainForm : public QWidget {
 
   // Transition table area.
   std::array<QLineEdit*, 16> Edit_{};        // Edit1 .. Edit16
-  std::array<QLabel*, 8> RowLetter_{};       // Label1 .. Label8
   QPushButton* Bstart_ = nullptr;
   QPushButton* Bstop_ = nullptr;
 

@@ -48,34 +48,21 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-ormelo::CellTexts CellsFromList(std::string_view list) {
-  ormelo::CellTexts cells;
-  size_t field = 0;
-  for (char ch : list) {
-    if (ch == ',') {
-      ++field;
-    } else {
-      cells.at(field) += ch;
-    }
-  }
-  return cells;
-}
-
 const ormelo::CellTexts& ExampleCells() {
-  static const ormelo::CellTexts cells = CellsFromList("E,E,B,F,A,D,A,,C,E,D,B,F,G,A,");
+  static const ormelo::CellTexts cells = ormelo::ExampleCells();
   return cells;
 }
 
 // Fills all 150 line combos, so that 163998 triples are tried.
 const ormelo::CellTexts& WorstCells() {
-  static const ormelo::CellTexts cells = CellsFromList("D,D,D,D,A,D,,,F,D,A,B,A,B,,");
+  static const ormelo::CellTexts cells = ormelo::CellsFromList("D,D,D,D,A,D,,,F,D,A,B,A,B,,").value();
   return cells;
 }
 
 // Also 150 line combos, but too few solutions to end early: every one of the
 // 163998 triples is checked, and far more of them reach the line checks.
 const ormelo::CellTexts& NoSolutionCells() {
-  static const ormelo::CellTexts cells = CellsFromList("F,F,D,C,C,E,,,F,A,A,A,F,D,,");
+  static const ormelo::CellTexts cells = ormelo::CellsFromList("F,F,D,C,C,E,,,F,A,A,A,F,D,,").value();
   return cells;
 }
 
@@ -111,25 +98,14 @@ void Search(ormelo::SearchState& ws, const ormelo::CellTexts& cells, ormelo::Lin
   benchmark::DoNotOptimize(outcome);
 }
 
-// The floor of the second phase. Eight slots have eight different codes
-// exactly when each of the eight codes is the code of some slot: the mask of
-// slots whose bits match a code is the AND of each line's Xassign or its
-// complement.
+// The floor of the second phase: the code uniqueness test alone, over every
+// triple.
 int32_t BareUniquenessLoop(const ormelo::SearchState& ws) {
   const ormelo::LcomboTable& t = ws.Lcombos;
   int32_t unique = 0;
   for (int32_t m = 0; m < t.LcomboCount; ++m) {
-    const uint32_t a = static_cast<uint32_t>(ws.LineCombos[t.a[m]].Xassign);
-    const uint32_t b = static_cast<uint32_t>(ws.LineCombos[t.b[m]].Xassign);
-    const uint32_t c = static_cast<uint32_t>(ws.LineCombos[t.c[m]].Xassign);
-    const uint32_t na = ~a & 0xFFu;
-    const uint32_t nb = ~b & 0xFFu;
-    const uint32_t nc = ~c & 0xFFu;
-    // Branch-free: a tenth of the triples pass, too many to predict.
-    const int32_t all = ((na & nb & nc) != 0) & ((na & nb & c) != 0) & ((na & b & nc) != 0) &
-                        ((na & b & c) != 0) & ((a & nb & nc) != 0) & ((a & nb & c) != 0) &
-                        ((a & b & nc) != 0) & ((a & b & c) != 0);
-    unique += all;
+    unique += ormelo::CodesAreUnique(ws.LineCombos[t.a[m]].Xassign, ws.LineCombos[t.b[m]].Xassign,
+                                     ws.LineCombos[t.c[m]].Xassign);
   }
   return unique;
 }

@@ -41,9 +41,7 @@ void StartToShown(benchmark::State& state, const char* table) {
 // The same Start below the window, trace into a plain line list: what the
 // window adds on top of the search.
 void LibraryOnly(benchmark::State& state, const char* table) {
-  const QStringList parts = QString::fromLatin1(table).split(QLatin1Char(','));
-  ormelo::CellTexts cells;
-  for (int i = 0; i < 16; ++i) cells[i] = parts.value(i).toStdString();
+  const ormelo::CellTexts cells = ormelo::CellsFromList(table).value();
   auto ws = std::make_unique<ormelo::SearchState>();
   ws->TempoTrace = true;
   ormelo::SearchHost host;

@@ -2,6 +2,7 @@
 // batch runs. Reads the 16 cell texts (from --cells or a table file), runs one
 // Start as the window would, and prints the status line and the solutions.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -75,23 +76,9 @@ std::string Printable(std::string_view text) {
 }
 
 ormelo::CellTexts CellsFromList(std::string_view list) {
-  ormelo::CellTexts cells;
-  size_t field = 0;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = list.find(',', start);
-    const std::string_view text =
-        list.substr(start, comma == std::string_view::npos ? std::string_view::npos
-                                                            : comma - start);
-    if (field < cells.size()) cells[field] = std::string(text);
-    ++field;
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-  if (field != cells.size()) {
-    throw UsageError{"--cells needs 16 comma-separated fields, got " + std::to_string(field)};
-  }
-  return cells;
+  if (std::optional<ormelo::CellTexts> cells = ormelo::CellsFromList(list)) return *cells;
+  const auto fields = std::count(list.begin(), list.end(), ',') + 1;
+  throw UsageError{"--cells needs 16 comma-separated fields, got " + std::to_string(fields)};
 }
 
 std::vector<std::string_view> SplitBlanks(std::string_view line) {
@@ -310,7 +297,7 @@ void PrintText(std::ostream& out, const ormelo::SearchState& ws, const Result& r
   switch (result.outcome) {
     case ormelo::StartOutcome::TooFew:
       // The window shows this in a message box and leaves the status line empty.
-      out << "state count must be >= 6\n";
+      out << ormelo::kTooFewStatesMessage << '\n';
       return;
     case ormelo::StartOutcome::Empty:
       out << "no cell holds a state letter\n";
@@ -331,12 +318,6 @@ void PrintText(std::ostream& out, const ormelo::SearchState& ws, const Result& r
     }
     for (int e = 0; e < 3; ++e) out << "  " << ws.SolutionEquations[i][e] << '\n';
   }
-}
-
-int32_t CountStateLetters(const ormelo::CellTexts& cells) {
-  int32_t count = 0;
-  for (size_t k = 0; k < 8; ++k) count += ormelo::LetterToState(cells[k]) > 0 ? 1 : 0;
-  return count;
 }
 
 int Run(int argc, char** argv) {
@@ -371,7 +352,8 @@ int Run(int argc, char** argv) {
     result.lineCombos = ws->LineComboCount;
     result.triples = ws->LineComboCount >= 3 ? ws->Lcombos.LcomboCount : 0;
   } else if (result.outcome == ormelo::StartOutcome::TooFew) {
-    result.nstates = CountStateLetters(cells);
+    // The count that was read, as the table holds it.
+    for (int32_t k = 1; k <= 8; ++k) result.nstates += ws->TransitionTable[0][k] > 0 ? 1 : 0;
   }
 
   if (options.json) {

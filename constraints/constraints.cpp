@@ -15,6 +15,32 @@ void AppendLiteral(std::string& out, int32_t v, uint8_t bit) {
   out += kLiteralTexts[static_cast<size_t>(bit ? v + 1 : v + 5)];
 }
 
+// The three missing slots lie on one face of the cube as an L; the rest is
+// the opposite face plus the face's fourth cell, whose neighbour across the
+// face is part of the rest too.
+void CoverOfTheRest(const CheckState& cs, const int32_t* missing, std::string& out) {
+  const uint8_t* x[3] = {cs.Xassign1.data(), cs.Xassign2.data(), cs.Xassign3.data()};
+  for (int32_t k = 0; k < 3; ++k) {
+    const uint8_t face = x[k][missing[0]];
+    if (x[k][missing[1]] != face || x[k][missing[2]] != face) continue;
+    const int32_t i = k == 0 ? 1 : 0;
+    const int32_t j = k == 2 ? 1 : 2;
+    bool used[2][2] = {};
+    for (int32_t t = 0; t < 3; ++t) used[x[i][missing[t]]][x[j][missing[t]]] = true;
+    for (uint8_t cell = 0; cell < 4; ++cell) {
+      const auto bi = static_cast<uint8_t>(cell >> 1);
+      const auto bj = static_cast<uint8_t>(cell & 1);
+      if (used[bi][bj]) continue;
+      out.clear();
+      AppendLiteral(out, k + 1, face ? 0 : 1);
+      out += " + ";
+      AppendLiteral(out, i + 1, bi);
+      AppendLiteral(out, j + 1, bj);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 CheckState::CheckState() {
@@ -62,34 +88,13 @@ bool CheckConstraint(CheckState& cs, int32_t line, const int32_t* list, int32_t 
       return false;
     case 6:
       return CheckConstraint6(cs, list, n);
-    case 7: {
+    case 7:
       ComplementStates(list, cs.MissingStates);
-      const int32_t* m = cs.MissingStates;
-      if (m[0] == 0 || m[1] == 0) return false;
-      if (!CoverThreeByPairs(cs, m[0], m[1], m[2])) return false;
-      // The three missing codes lie on one face as an L; the listed slots are
-      // the opposite face plus the face's fourth cell, whose neighbour
-      // across the face is listed too.
-      const uint8_t* x[3] = {cs.Xassign1.data(), cs.Xassign2.data(), cs.Xassign3.data()};
-      for (int32_t k = 0; k < 3; ++k) {
-        if (x[k][m[0]] != x[k][m[1]] || x[k][m[0]] != x[k][m[2]]) continue;
-        int32_t present[2][2] = {{0, 0}, {0, 0}};
-        const int32_t i = k == 0 ? 1 : 0;
-        const int32_t j = k == 2 ? 1 : 2;
-        for (int32_t t = 0; t < 3; ++t) present[x[i][m[t]]][x[j][m[t]]] = 1;
-        for (uint8_t bi = 0; bi < 2; ++bi)
-          for (uint8_t bj = 0; bj < 2; ++bj)
-            if (!present[bi][bj]) {
-              cs.CheckText.clear();
-              AppendLiteral(cs.CheckText, k + 1, x[k][m[0]] ? 0 : 1);
-              cs.CheckText += " + ";
-              AppendLiteral(cs.CheckText, i + 1, bi);
-              AppendLiteral(cs.CheckText, j + 1, bj);
-              return true;
-            }
-      }
+      if (cs.MissingStates[0] == 0 || cs.MissingStates[1] == 0) return false;
+      if (!CoverThreeByPairs(cs, cs.MissingStates[0], cs.MissingStates[1], cs.MissingStates[2]))
+        return false;
+      CoverOfTheRest(cs, cs.MissingStates, cs.CheckText);
       return true;
-    }
     case 8: {
       static constexpr int32_t kPairs[6][4] = {{0, 1, 2, 3}, {0, 2, 1, 3}, {0, 3, 1, 2},
                                                {1, 2, 0, 3}, {1, 3, 0, 2}, {2, 3, 0, 1}};
@@ -193,11 +198,7 @@ std::string AdjacentTermText(CheckState& cs, const int32_t* list, int32_t p) {
   int32_t c = 0;
   for (int32_t i = 0; i < 8 && list[i] != 0; ++i)
     if (TestAdjacent(cs, list[i], p)) c = list[i];
-  if (c == 0) return out;
-  for (int32_t v = 1; v <= 3; ++v) {
-    const uint8_t* x = cs.Xassign(v);
-    if (x[p] == x[c]) AppendLiteral(out, v, x[p]);
-  }
+  if (c != 0) PairTermText(cs, p, c, out);
   return out;
 }
 

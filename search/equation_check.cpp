@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "search/minimize.h"
+#include "text/text_forms.h"
 
 namespace ormelo {
 
@@ -21,7 +22,7 @@ int32_t Code(const SearchState& ws, int32_t slot) {
 }  // namespace
 
 RequiredFunction RequiredD(const SearchState& ws, int32_t v) {
-  const int32_t bitword = v == 1 ? ws.BitwordXassign1 : v == 2 ? ws.BitwordXassign2 : ws.BitwordXassign3;
+  const int32_t bitword = ws.BitwordXassign(v);
   RequiredFunction f{0, 0};
   for (int32_t s = 1; s <= ws.nstates; ++s) {
     for (int32_t u = 0; u < 2; ++u) {
@@ -36,18 +37,16 @@ RequiredFunction RequiredD(const SearchState& ws, int32_t v) {
 }
 
 int32_t MendEquations(SearchState& ws) {
-  static constexpr std::string_view kPrefix[4] = {"", "D1 = ", "D2 = ", "D3 = "};
   int32_t mended = 0;
   for (int32_t v = 1; v <= 3; ++v) {
     std::string& text = ws.EquationText[v];
+    const std::string_view prefix = EquationPrefix(v);
     const RequiredFunction f = RequiredD(ws, v);
-    std::string_view sum = text;
-    const bool prefixed = sum.substr(0, kPrefix[v].size()) == kPrefix[v];
-    if (prefixed) sum.remove_prefix(kPrefix[v].size());
-    const std::optional<uint16_t> table = SumOfProductsTruthTable(sum);
-    if (prefixed && table && ((*table ^ f.on) & f.care) == 0) continue;
-    text = std::string(kPrefix[v]) +
-           MinimumSumOfProducts(f.on, static_cast<uint16_t>(~f.care & 0xFFFF));
+    const std::optional<uint16_t> table =
+        SumOfProductsTruthTable(std::string_view(text).substr(prefix.size()));
+    if (table && ((*table ^ f.on) & f.care) == 0) continue;
+    text = prefix;
+    text += MinimumSumOfProducts(f.on, static_cast<uint16_t>(~f.care & 0xFFFF));
     mended |= 1 << v;
   }
   return mended;

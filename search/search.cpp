@@ -26,16 +26,10 @@ void TraceLineComboListing(const SearchState& ws, LineSink& trace) {
 }
 
 void BuildEquationTexts(SearchState& ws) {
-  static constexpr const char* kPrefix[4] = {"", "D1 = ", "D2 = ", "D3 = "};
-  const StateList* halves[4][2] = {{nullptr, nullptr},
-                                   {&ws.L1states0, &ws.L1states1},
-                                   {&ws.L2states0, &ws.L2states1},
-                                   {&ws.L3states0, &ws.L3states1}};
-  const int32_t lines[4] = {0, ws.L1, ws.L2, ws.L3};
   for (int32_t v = 1; v <= 3; ++v) {
-    const LineCombo& e = ws.LineCombos[lines[v]];
-    const int32_t* s0 = halves[v][0]->data();
-    const int32_t* s1 = halves[v][1]->data();
+    const LineCombo& e = ws.LineCombos[ws.LineOf(v)];
+    const int32_t* s0 = ws.LineHalf(v, 0).data();
+    const int32_t* s1 = ws.LineHalf(v, 1).data();
     std::string& term0 = ws.TermText[v][0];
     const std::string& term1 = ws.TermText[v][1];
     if (e.pattern == 16) {
@@ -47,7 +41,7 @@ void BuildEquationTexts(SearchState& ws) {
       }
     }
     std::string& text = ws.EquationText[v];
-    text = kPrefix[v];
+    text = EquationPrefix(v);
     if (term0.empty()) {
       text += term1;
     } else if (term1.empty()) {
@@ -67,12 +61,13 @@ bool RecordSolution(SearchState& ws, LineSink& trace, int32_t cost) {
   trace.TraceLine("");
   trace.TraceLine(Format("*** SOLUTION FOUND (%d) :", k));
   trace.TraceLine(Format("L1, L2, L3:    %i  %i  %i", ws.L1, ws.L2, ws.L3));
-  TraceXassignment(trace, "x1 assignment: ", ws.checks.Xassign1.data(), ws.L1,
-                   ws.L1states0.data(), ws.L1states1.data(), ws.LineCombos[ws.L1].pattern);
-  TraceXassignment(trace, "x2 assignment: ", ws.checks.Xassign2.data(), ws.L2,
-                   ws.L2states0.data(), ws.L2states1.data(), ws.LineCombos[ws.L2].pattern);
-  TraceXassignment(trace, "x3 assignment: ", ws.checks.Xassign3.data(), ws.L3,
-                   ws.L3states0.data(), ws.L3states1.data(), ws.LineCombos[ws.L3].pattern);
+  static constexpr const char* kAssignment[4] = {"", "x1 assignment: ", "x2 assignment: ",
+                                                 "x3 assignment: "};
+  for (int32_t v = 1; v <= 3; ++v) {
+    TraceXassignment(trace, kAssignment[v], ws.checks.Xassign(v), ws.LineOf(v),
+                     ws.LineHalf(v, 0).data(), ws.LineHalf(v, 1).data(),
+                     ws.LineCombos[ws.LineOf(v)].pattern);
+  }
 
   BuildEquationTexts(ws);
   ws.SolutionMended[k] = MendEquations(ws);
@@ -84,10 +79,10 @@ bool RecordSolution(SearchState& ws, LineSink& trace, int32_t cost) {
   trace.TraceLine("ComputedCost:  " + Format("%i", computed));
 
   ws.Solutions[k] = {ws.BitwordXassign1, ws.BitwordXassign2, ws.BitwordXassign3, cost};
-  for (int32_t v = 0; v < 3; ++v) ws.SolutionEquations[k][v] = ws.EquationText[v + 1];
-  ws.SolutionLines[k][0] = ws.L1;
-  ws.SolutionLines[k][1] = ws.L2;
-  ws.SolutionLines[k][2] = ws.L3;
+  for (int32_t v = 1; v <= 3; ++v) {
+    ws.SolutionEquations[k][v - 1] = ws.EquationText[v];
+    ws.SolutionLines[k][v - 1] = ws.LineOf(v);
+  }
   ++ws.SolutionCount;
   return true;
 }

@@ -33,8 +33,20 @@ SearchStatus RunSearch(SearchState& ws, LineSink& trace, SearchHost& host);
 void BuildLineCombos(SearchState& ws, LineSink& trace);
 bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3);  // false: codes repeat
 bool CheckUniqueness(const SearchState& ws);
-bool CodesAreUnique(int32_t x1, int32_t x2, int32_t x3);  // the same test on three Bitwords
+// The same test on three Bitwords: eight slots get eight different codes
+// exactly when every one of the eight codes is used.
+inline bool CodesAreUnique(int32_t x1, int32_t x2, int32_t x3) {
+  const uint32_t b[2][3] = {
+      {~static_cast<uint32_t>(x1), ~static_cast<uint32_t>(x2), ~static_cast<uint32_t>(x3)},
+      {static_cast<uint32_t>(x1), static_cast<uint32_t>(x2), static_cast<uint32_t>(x3)}};
+  uint32_t all = 1;
+  for (int c = 0; c < 8; ++c) all &= (b[c >> 2][0] & b[(c >> 1) & 1][1] & b[c & 1][2] & 0xFFu) != 0;
+  return all != 0;
+}
 bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host = nullptr);
+
+// What Start shows in its message box for a table of 1 to 5 states.
+inline constexpr const char* kTooFewStatesMessage = "state count must be >= 6";
 
 enum class StartOutcome {
   Searched,  // the search ran, with or without solutions

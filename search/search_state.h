@@ -96,6 +96,18 @@ struct SearchState {
   int32_t SolutionCount = 0;
 
   SearchState();
+
+  // The members of state variable v = 1..3.
+  int32_t LineOf(int32_t v) const { return v == 1 ? L1 : v == 2 ? L2 : L3; }
+  int32_t BitwordXassign(int32_t v) const {
+    return v == 1 ? BitwordXassign1 : v == 2 ? BitwordXassign2 : BitwordXassign3;
+  }
+  const StateList& Xstates(int32_t v) const { return v == 1 ? Xstates1 : v == 2 ? Xstates2 : Xstates3; }
+  StateList& LineHalf(int32_t v, int32_t half) {
+    if (v == 1) return half == 0 ? L1states0 : L1states1;
+    if (v == 2) return half == 0 ? L2states0 : L2states1;
+    return half == 0 ? L3states0 : L3states1;
+  }
 };
 
 }  // namespace ormelo

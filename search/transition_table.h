@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,10 @@ using CellTexts = std::array<std::string, 16>;
 
 // The seven-state machine the window starts with.
 CellTexts ExampleCells();
+
+// "E,E,B,..." as the 16 cell texts, each field as it stands; nullopt unless
+// there are exactly 16 fields.
+std::optional<CellTexts> CellsFromList(std::string_view list);
 
 int32_t LetterToState(std::string_view cell);
 

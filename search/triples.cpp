@@ -22,15 +22,6 @@ void Spread(int32_t bitword, std::array<uint8_t, 10>& bits, StateList& slots) {
   }
 }
 
-std::string ListLetters(const char* prefix, const StateList& list) {
-  std::string line = prefix;
-  for (size_t i = 0; i < 8; ++i) {
-    line += StateLetter(list[i]);
-    line += ' ';
-  }
-  return line;
-}
-
 // The detailed lines of one line check; written only for the trial of
 // interest, so they cost nothing otherwise.
 class LineTrace {
@@ -42,9 +33,7 @@ class LineTrace {
   void Line(const std::string& text) const {
     if (sink_) sink_->TraceLine(text);
   }
-  void States(const char* prefix, const StateList& list) const {
-    if (sink_) TraceStates(*sink_, prefix, list.data());
-  }
+  void States(const char* prefix, const StateList& list) const { Line(StatesText(prefix, list.data())); }
   // Pause points trace into the same memo, under their own probe.
   bool Pausing() const { return PauseHere(ws_.Trial) && ws_.checks.trace != nullptr; }
   void PauseLine(const std::string& text) const {
@@ -62,8 +51,7 @@ class LineTrace {
   LineSink* sink_;
 };
 
-void TraceLineStart(const LineTrace& t, const SearchState& ws, int32_t lv, const LineCombo& e,
-                    const PatternRecord& r) {
+void TraceLineStart(const LineTrace& t, int32_t lv, const LineCombo& e, const PatternRecord& r) {
   if (!t) return;
   if (t.v() == 1) {
     t.Line(Format("data for L1:  %x  %d       %x   %d   %d   %d    %d",
@@ -80,14 +68,13 @@ void TraceLineStart(const LineTrace& t, const SearchState& ws, int32_t lv, const
     t.Line(Format("L3 P, pattrn0, const0, const1:   %d   %d   %d   %d", e.pattern, r.pattrn0,
                   e.const0, e.const1));
   }
-  (void)ws;
 }
 
 void TraceLists(const LineTrace& t, const LineCombo& e, const StateList& s0, const StateList& s1) {
   if (!t) return;
   if (t.v() == 1) {
-    t.Line(ListLetters("States0 for L1: ", s0) + (e.const0 > 0 ? "    const0: " + Format("%d", e.const0) : ""));
-    t.Line(ListLetters("States1 for L1: ", s1) + (e.const1 > 0 ? "    const1: " + Format("%d", e.const1) : ""));
+    t.Line(StatesText("States0 for L1: ", s0.data()) + (e.const0 > 0 ? "    const0: " + Format("%d", e.const0) : ""));
+    t.Line(StatesText("States1 for L1: ", s1.data()) + (e.const1 > 0 ? "    const1: " + Format("%d", e.const1) : ""));
   } else if (t.v() == 3) {
     t.States("States0 for L3:  ", s0);
     t.States("States1 for L3:  ", s1);
@@ -115,7 +102,7 @@ void TraceBeforeHalf0(const LineTrace& t, const LineCombo& e, const PatternRecor
     if (t.Pausing()) {
       t.PauseLine("we're at 860");
       t.PauseLine(Format("patt = %d   pattrn0 = %d     const0 = %d", e.pattern, r.pattrn0, e.const0));
-      t.PauseLine(ListLetters("L1states0 at 870:  ", s0));
+      t.PauseLine(StatesText("L1states0 at 870:  ", s0.data()));
       t.PauseLine("we're at 875");
     }
   } else if (t && t.v() == 2) {
@@ -152,15 +139,6 @@ bool CheckUniqueness(const SearchState& ws) {
   return true;
 }
 
-bool CodesAreUnique(int32_t x1, int32_t x2, int32_t x3) {
-  // Eight slots get eight different codes exactly when every code is used.
-  const uint32_t b[2][3] = {{~static_cast<uint32_t>(x1), ~static_cast<uint32_t>(x2), ~static_cast<uint32_t>(x3)},
-                            {static_cast<uint32_t>(x1), static_cast<uint32_t>(x2), static_cast<uint32_t>(x3)}};
-  uint32_t all = 1;
-  for (int c = 0; c < 8; ++c) all &= (b[c >> 2][0] & b[(c >> 1) & 1][1] & b[c & 1][2] & 0xFFu) != 0;
-  return all != 0;
-}
-
 bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3) {
   ws.L1 = l1;
   ws.L2 = l2;
@@ -187,7 +165,8 @@ bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3) {
     if (!ws.LastCheck) trace->TraceLine("call CheckUniqueness");
   }
   if (PauseHere(ws.Trial) && ws.checks.trace) ws.checks.trace->TraceLine("we're at 731");
-  ws.LastCheck = CheckUniqueness(ws);
+  // Off the traced path the Bitword test above has already answered.
+  ws.LastCheck = ws.checks.ComboOfInterest ? CheckUniqueness(ws) : true;
   if (trace) {
     TraceCodeBits(*trace, "Xassign1 at 720: ", ws.checks.Xassign1.data());
     TraceCodeBits(*trace, "Xassign2 at 720: ", ws.checks.Xassign2.data());
@@ -202,14 +181,14 @@ bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host) {
   CheckState& cs = ws.checks;
   const LineCombo& e = ws.LineCombos[lv];
   const PatternRecord& r = LookupPattern(e.pattern);
-  const StateList& xs = v == 1 ? ws.Xstates1 : v == 2 ? ws.Xstates2 : ws.Xstates3;
-  StateList& s0 = v == 1 ? ws.L1states0 : v == 2 ? ws.L2states0 : ws.L3states0;
-  StateList& s1 = v == 1 ? ws.L1states1 : v == 2 ? ws.L2states1 : ws.L3states1;
+  const StateList& xs = ws.Xstates(v);
+  StateList& s0 = ws.LineHalf(v, 0);
+  StateList& s1 = ws.LineHalf(v, 1);
   const LineTrace t(ws, v, host);
   LineSink* trace = t ? cs.trace : nullptr;
   ws.LastCheck = false;
 
-  TraceLineStart(t, ws, lv, e, r);
+  TraceLineStart(t, lv, e, r);
   cs.DCused = e.DCused;
   ListFromBitword(e.Bitword0, s0.data());
   ListFromBitword(e.Bitword1, s1.data());

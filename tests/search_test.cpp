@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 
 #include "search/equation_check.h"
 #include "search/minimize.h"
@@ -12,12 +11,7 @@
 namespace ormelo {
 namespace {
 
-CellTexts Cells(const std::string& csv) {
-  CellTexts cells;
-  std::stringstream in(csv);
-  for (auto& cell : cells) std::getline(in, cell, ',');
-  return cells;
-}
+CellTexts Cells(const char* csv) { return CellsFromList(csv).value(); }
 
 const char* const kWorstCase = "D,D,D,D,A,D,,,F,D,A,B,A,B,,";
 

@@ -40,12 +40,7 @@ class ShowSpy final : public QObject {
   }
 };
 
-ormelo::CellTexts Cells(const char* table) {
-  ormelo::CellTexts cells;
-  const QStringList parts = QString::fromLatin1(table).split(QLatin1Char(','));
-  for (int i = 0; i < 16; ++i) cells[i] = parts.value(i).toStdString();
-  return cells;
-}
+ormelo::CellTexts Cells(const char* table) { return ormelo::CellsFromList(table).value(); }
 
 // What the library alone writes for one Start on these cells.
 struct LibraryRun {

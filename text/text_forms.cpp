@@ -2,6 +2,11 @@
 
 namespace ormelo {
 
+std::string_view EquationPrefix(int32_t v) {
+  static constexpr std::string_view kPrefix[3] = {"D1 = ", "D2 = ", "D3 = "};
+  return v >= 1 && v <= 3 ? kPrefix[v - 1] : std::string_view();
+}
+
 std::string_view StateLetter(int32_t state) {
   static constexpr std::string_view kLetters[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
   if (state < 1 || state > 8) return {};

@@ -12,6 +12,9 @@ namespace ormelo {
 inline constexpr std::array<std::string_view, 9> kLiteralTexts = {
     "", "u'", "x1", "x2", "x3", "u", "x1'", "x2'", "x3'"};
 
+// "D1 = ", "D2 = ", "D3 = " for v = 1..3: what every equation text starts with.
+std::string_view EquationPrefix(int32_t v);
+
 std::string_view StateLetter(int32_t state);
 std::string BitwordBinary(int32_t mask, int32_t width);
 std::string BitwordLetters(int32_t mask);

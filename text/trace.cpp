@@ -30,21 +30,34 @@ std::string Format(const char* fmt, ...) {
   return out;
 }
 
-void TraceStates(LineSink& sink, const std::string& prefix, const int32_t* list) {
+std::string StatesText(const std::string& prefix, const int32_t* list) {
   std::string line = prefix;
   for (int i = 0; i < 8; ++i) {
     line += StateLetter(list[i]);
     line += ' ';
   }
-  sink.TraceLine(line);
+  return line;
 }
+
+void TraceStates(LineSink& sink, const std::string& prefix, const int32_t* list) {
+  sink.TraceLine(StatesText(prefix, list));
+}
+
+namespace {
+
+// Slots 1..8, each bit followed by a blank.
+void AppendCodeBits(std::string& out, const uint8_t* bits) {
+  for (int s = 1; s <= 8; ++s) {
+    out += std::to_string(bits[s]);
+    out += ' ';
+  }
+}
+
+}  // namespace
 
 void TraceCodeBits(LineSink& sink, const std::string& prefix, const uint8_t* bits) {
   std::string line = prefix;
-  for (int s = 1; s <= 8; ++s) {
-    line += Format("%i", static_cast<int>(bits[s]));
-    line += ' ';
-  }
+  AppendCodeBits(line, bits);
   sink.TraceLine(line);
 }
 
@@ -56,10 +69,7 @@ void TraceXassignment(LineSink& sink, const std::string& prefix, const uint8_t* 
                       int32_t line, const int32_t* list0, const int32_t* list1,
                       int32_t pattern) {
   std::string out = prefix;
-  for (int s = 1; s <= 8; ++s) {
-    out += Format("%i", static_cast<int>(bits[s]));
-    out += ' ';
-  }
+  AppendCodeBits(out, bits);
   out += "     entry:  ";
   out += Format("%i", line);
   out += "   ";

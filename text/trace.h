@@ -15,6 +15,7 @@ std::string Format(const char* fmt, ...);
 
 // The lists here are the search's state lists; only the first eight entries
 // are written.
+std::string StatesText(const std::string& prefix, const int32_t* list);  // TraceStates' line
 void TraceStates(LineSink& sink, const std::string& prefix, const int32_t* list);
 void TraceCodeBits(LineSink& sink, const std::string& prefix, const uint8_t* bits);
 void TraceHex(LineSink& sink, const std::string& prefix, int32_t value);
