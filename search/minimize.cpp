@@ -86,7 +86,6 @@ class CoverSearch {
     for (int i = 0; i < bestCount_; ++i) {
       if (i > 0) out += " + ";
       const int q = primes_[best_[i]];
-      if (kTable.literals[q] == 0) out += '1';
       for (int v = 0; v < 4; ++v) {
         const int k = Kind(q, v);
         if (k != 2) out += kLiteral[v][k];
