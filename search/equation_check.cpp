@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "search/minimize.h"
+#include "logic/minimize.h"
 #include "text/text_forms.h"
 
 namespace ormelo {

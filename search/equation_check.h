@@ -7,7 +7,7 @@
 namespace ormelo {
 
 // The function Dv must implement under the trial's codes, over the points
-// of minimize.h: on-set and care set.
+// of logic/minimize.h: on-set and care set.
 struct RequiredFunction {
   uint16_t on;
   uint16_t care;

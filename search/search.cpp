@@ -171,4 +171,20 @@ StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trac
   return StartOutcome::Searched;
 }
 
+StartOutcome StartSearchTable(SearchState& ws, const int32_t table[2][10], int32_t nstates,
+                              LineSink& trace, SearchHost& host, std::string& label11,
+                              std::string& label18) {
+  label11.clear();
+  label18.clear();
+  for (int32_t u = 0; u < 2; ++u)
+    for (int32_t k = 0; k < 10; ++k) ws.TransitionTable[u][k] = table[u][k];
+  if (nstates <= 0) return StartOutcome::Empty;
+  if (nstates <= 5) return StartOutcome::TooFew;
+  PrepareStateLists(ws, nstates, trace);
+  SearchStatus status = RunSearch(ws, trace, host);
+  label11 = std::move(status.Label11);
+  label18 = std::move(status.Label18);
+  return StartOutcome::Searched;
+}
+
 }  // namespace ormelo

@@ -60,4 +60,11 @@ enum class StartOutcome {
 StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trace,
                          SearchHost& host, std::string& label11, std::string& label18);
 
+// The same for a machine read from elsewhere (a KISS2 file): table[u][state]
+// for states 1..8 (0: no transition) and its state count, which is not
+// re-derived from the letters.
+StartOutcome StartSearchTable(SearchState& ws, const int32_t table[2][10], int32_t nstates,
+                              LineSink& trace, SearchHost& host, std::string& label11,
+                              std::string& label18);
+
 }  // namespace ormelo

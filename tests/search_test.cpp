@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "search/equation_check.h"
-#include "search/minimize.h"
+#include "logic/minimize.h"
 #include "search/search.h"
 #include "text/trace.h"
 

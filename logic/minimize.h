@@ -20,4 +20,12 @@ std::string MinimumSumOfProducts(uint16_t on, uint16_t dontCare);
 // empty sum, 0); nullopt for a text that is not one.
 std::optional<uint16_t> SumOfProductsTruthTable(std::string_view sum);
 
+// What a sum-of-products text costs: a constant ("0", "1", "") counts
+// nothing. nullopt for a text that is not one.
+struct SopSize {
+  int32_t literals = 0;
+  int32_t products = 0;
+};
+std::optional<SopSize> SumOfProductsSize(std::string_view sum);
+
 }  // namespace ormelo

@@ -1,4 +1,4 @@
-#include "search/minimize.h"
+#include "logic/minimize.h"
 
 #include <algorithm>
 #include <array>
@@ -219,6 +219,18 @@ std::optional<uint16_t> SumOfProductsTruthTable(std::string_view sum) {
     if (end == std::string_view::npos) return table;
     sum.remove_prefix(end + kPlus.size());
   }
+}
+
+std::optional<SopSize> SumOfProductsSize(std::string_view sum) {
+  if (!SumOfProductsTruthTable(sum)) return std::nullopt;
+  SopSize size;
+  if (sum.empty() || sum == "0" || sum == "1") return size;
+  size.products = 1;
+  for (size_t i = 0; i < sum.size(); ++i) {
+    if (sum[i] == 'u' || sum[i] == 'x') ++size.literals;
+    if (sum[i] == '+') ++size.products;
+  }
+  return size;
 }
 
 }  // namespace ormelo

@@ -1,4 +1,4 @@
-#include "search/minimize.h"
+#include "logic/minimize.h"
 
 #include <gtest/gtest.h>
 
