@@ -64,7 +64,7 @@ constexpr const char* kUsage =
     "its line in the file; a line that is not a 16-cell list, or that lacks\n"
     "the --reset state, gives one line saying why, and the run goes on.\n"
     "\n"
-    "JSON: status, label11, nstates, dccount, line_combos, triples, and\n"
+    "JSON: status, message, nstates, dccount, line_combos, triples, tried, and\n"
     "solutions, each with number, lines, x, cost, codes, equations, literals\n"
     "and mended (D1..D3: rebuilt or not); with --optimum, \"optimum\" with\n"
     "flip_flops, codes, equations, literals and products (null for a refused\n"
@@ -204,10 +204,9 @@ class Solver {
     ws_->TempoTrace = true;
     collector_.lines.clear();
     LineSink& sink = options_.trace ? static_cast<LineSink&>(collector_) : nullSink_;
-    std::string label11;
-    std::string label18;
-    const StartOutcome outcome = StartSearch(*ws_, cells, sink, host_, label11, label18);
-    Report report = ReportSearch(*ws_, outcome, std::move(label11));
+    std::string message;
+    const StartOutcome outcome = StartSearch(*ws_, cells, sink, host_, message);
+    Report report = ReportSearch(*ws_, outcome, std::move(message));
     if (options_.trace) report.trace = &collector_.lines;
     if (outcome != StartOutcome::Searched) {
       report.optimumAsked = options_.optimum;

@@ -47,7 +47,7 @@ void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates) {
     if (state > 1) out << ", ";
     WriteJsonString(out, StateLetter(state));
     out << ": ";
-    WriteJsonString(out, CodeBits(optimum.codes[static_cast<size_t>(state - 1)]));
+    WriteJsonString(out, CodeText(optimum.codes[static_cast<size_t>(state - 1)]));
   }
   out << "}, \"equations\": ";
   WriteStringArray(out, optimum.equations);
@@ -69,11 +69,11 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
     out << ", \"error\": ";
     WriteJsonString(out, *report.error);
   }
-  out << ", \"label11\": ";
-  WriteJsonString(out, report.label11);
+  out << ", \"message\": ";
+  WriteJsonString(out, report.message);
   out << ", \"nstates\": " << report.nstates << ", \"dccount\": " << report.dccount
       << ", \"line_combos\": " << report.lineCombos << ", \"triples\": " << report.triples
-      << ", \"solutions\": [";
+      << ", \"tried\": " << report.tried << ", \"solutions\": [";
   const SearchState* ws = report.ws;
   const int32_t count = ws ? ws->SolutionCount : 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -87,7 +87,7 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
       if (state > 1) out << ", ";
       WriteJsonString(out, StateLetter(state));
       out << ": ";
-      WriteJsonString(out, SolutionCode(solution, state));
+      WriteJsonString(out, CodeText(StateCode(solution, state)));
     }
     out << "}, \"equations\": [";
     for (int e = 0; e < 3; ++e) {

@@ -6,16 +6,17 @@
 
 namespace ormelo {
 
-Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string label11) {
+Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string message) {
   Report report;
   report.outcome = outcome;
-  report.label11 = std::move(label11);
+  report.message = std::move(message);
   if (outcome == StartOutcome::Searched) {
     report.ws = &ws;
     report.nstates = ws.nstates;
     report.dccount = ws.DCcount;
     report.lineCombos = ws.LineComboCount;
-    report.triples = ws.LineComboCount >= 3 ? ws.Lcombos.LcomboCount : 0;
+    report.triples = ws.TripleCount;
+    report.tried = ws.Tried;
     for (int32_t i = 0; i < ws.SolutionCount; ++i) {
       SolutionFigures figures;
       for (int32_t v = 1; v <= 3; ++v) {
@@ -63,21 +64,6 @@ std::string_view FlipFlopName(FlipFlopKind kind) {
     case FlipFlopKind::JK: return "jk";
   }
   return "d";
-}
-
-std::string SolutionCode(const SolutionRecord& solution, int32_t state) {
-  const int32_t bit = 1 << (state - 1);
-  std::string code;
-  code += (solution.x1 & bit) ? '1' : '0';
-  code += (solution.x2 & bit) ? '1' : '0';
-  code += (solution.x3 & bit) ? '1' : '0';
-  return code;
-}
-
-std::string CodeBits(uint8_t code) {
-  std::string bits;
-  for (int bit = 2; bit >= 0; --bit) bits += (code >> bit) & 1 ? '1' : '0';
-  return bits;
 }
 
 }  // namespace ormelo

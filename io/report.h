@@ -28,11 +28,12 @@ struct Report {
   // list, or a reset state the table does not have): why, and the search
   // fields stay empty.
   std::optional<std::string> error;
-  std::string label11;
+  std::string message;  // the status line
   int32_t nstates = 0;
   int32_t dccount = 0;
   int32_t lineCombos = 0;
   int32_t triples = 0;
+  int32_t tried = 0;
   const SearchState* ws = nullptr;  // its solutions, when searched
   std::vector<SolutionFigures> figures;  // one per stored solution
   bool optimumAsked = false;
@@ -42,7 +43,7 @@ struct Report {
 };
 
 // The report of a finished StartSearch; the solutions stay in ws.
-Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string label11);
+Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string message);
 
 // A batch line that was not run.
 Report ReportLineError(size_t line, std::string error);
@@ -55,9 +56,5 @@ std::string_view StatusName(const Report& report);
 
 std::string_view FlipFlopName(FlipFlopKind kind);  // "d", "t", "jk"
 
-// The code x1x2x3 of a state (1..8) in a catalogue solution, and of a code
-// read as the number x1x2x3.
-std::string SolutionCode(const SolutionRecord& solution, int32_t state);
-std::string CodeBits(uint8_t code);
 
 }  // namespace ormelo

@@ -20,7 +20,7 @@ void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates) {
   out << "  state  x1x2x3\n";
   for (int32_t state = 1; state <= nstates; ++state) {
     out << "  " << StateLetter(state) << "      "
-        << CodeBits(optimum.codes[static_cast<size_t>(state - 1)]) << '\n';
+        << CodeText(optimum.codes[static_cast<size_t>(state - 1)]) << '\n';
   }
   for (const std::string& equation : optimum.equations) out << "  " << equation << '\n';
 }
@@ -42,12 +42,12 @@ void WriteText(std::ostream& out, const Report& report) {
       out << "no cell holds a state letter\n";
       return;
     case StartOutcome::Invalid:
-      out << report.label11 << '\n';
+      out << report.message << '\n';
       return;
     case StartOutcome::Searched:
       break;
   }
-  out << report.label11 << '\n';
+  out << report.message << '\n';
   const SearchState& ws = *report.ws;
   for (int32_t i = 0; i < ws.SolutionCount; ++i) {
     const SolutionRecord& solution = ws.Solutions[i];
@@ -56,7 +56,7 @@ void WriteText(std::ostream& out, const Report& report) {
         << figures.literals << '\n';
     out << "  state  x1x2x3\n";
     for (int32_t state = 1; state <= ws.nstates; ++state) {
-      out << "  " << StateLetter(state) << "      " << SolutionCode(solution, state) << '\n';
+      out << "  " << StateLetter(state) << "      " << CodeText(StateCode(solution, state)) << '\n';
     }
     for (size_t e = 0; e < 3; ++e) {
       out << "  " << ws.SolutionEquations[i][e] << (figures.mended[e] ? "  (rebuilt)" : "")
