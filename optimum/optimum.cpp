@@ -239,6 +239,8 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
   if (options.resetState < 0 || options.resetState > n) return std::nullopt;
   if (m.outputCount != 0) throw std::logic_error("outputs are not handled yet");
   const Transitions tr(m);
+  const FlipFlopKind kind = options.kind;
+  const int reset = options.resetState - 1;
 
   const SopCost kNone{1 << 30, 0};
   SopCost bestCost = kNone;
@@ -247,21 +249,39 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
     uint16_t care;
     uint16_t next[3];
     tr.Functions(r, care, next);
-    // Per code bit: which complement choices reach its least cost.
-    uint8_t choices[3];
+    // The complement masks that keep the reset state at 000 and reach the
+    // class's least cost. T and JK costs do not depend on the mask: Ti keeps
+    // its values, and Ji and Ki trade places.
+    unsigned masks = reset >= 0 ? 1u << r[reset] : 0xFFu;
     SopCost cost;
     for (int b = 0; b < 3 && cost <= bestCost; ++b) {
-      const SopCost plain = MinimumCost({next[b], care});
-      const SopCost flipped = MinimumCost({static_cast<uint16_t>(care & ~next[b]), care});
-      cost += std::min(plain, flipped);
-      choices[b] = static_cast<uint8_t>((plain <= flipped ? 1 : 0) | (flipped <= plain ? 2 : 0));
+      const uint16_t bitSet = static_cast<uint16_t>(care & kBitSet[b]);
+      switch (kind) {
+        case FlipFlopKind::D: {
+          const unsigned plainMasks = masks & (b == 0 ? 0x55u : b == 1 ? 0x33u : 0x0Fu);
+          const unsigned flippedMasks = masks & ~plainMasks;
+          SopCost plain = kNone;
+          SopCost flipped = kNone;
+          if (plainMasks != 0) plain = MinimumCost({next[b], care});
+          if (flippedMasks != 0) flipped = MinimumCost({static_cast<uint16_t>(care & ~next[b]), care});
+          cost += std::min(plain, flipped);
+          if (plain < flipped) masks = plainMasks;
+          if (flipped < plain) masks = flippedMasks;
+          break;
+        }
+        case FlipFlopKind::T:
+          cost += MinimumCost({static_cast<uint16_t>(next[b] ^ bitSet), care});
+          break;
+        case FlipFlopKind::JK:
+          cost += MinimumCost({next[b], static_cast<uint16_t>(care & ~bitSet)});
+          cost += MinimumCost({static_cast<uint16_t>(~next[b]), bitSet});
+          break;
+      }
     }
     if (cost > bestCost) continue;
     uint32_t smallest = UINT32_MAX;
     for (unsigned mask = 0; mask < 8; ++mask) {
-      bool reaches = true;
-      for (int b = 0; b < 3; ++b) reaches = reaches && ((choices[b] >> ((mask >> b) & 1u)) & 1u) != 0;
-      if (!reaches) continue;
+      if (((masks >> mask) & 1u) == 0) continue;
       for (int k = 0; k < 6; ++k) {
         uint32_t packed = 0;
         for (int s = 0; s < n; ++s) packed = packed << 3 | kBitOrders.code[k][r[s] ^ mask];
@@ -275,12 +295,12 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
   }
 
   Optimum o;
-  o.kind = options.kind;
+  o.kind = kind;
   o.codes = UnpackCodes(bestCodes, n);
-  const std::vector<Function4> functions = EquationFunctions(tr, o.codes, options.kind);
+  const std::vector<Function4> functions = EquationFunctions(tr, o.codes, kind);
   for (size_t i = 0; i < functions.size(); ++i) {
     const Cover cover = MinimumCover(functions[i], CoverOrder::FewestLiterals);
-    o.equations.push_back(EquationName(options.kind, i) + cover.Text());
+    o.equations.push_back(EquationName(kind, i) + cover.Text());
     const SopCost c = cover.Cost();
     o.literals += c.literals;
     o.products += c.products;
