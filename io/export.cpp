@@ -202,8 +202,8 @@ std::vector<std::string> StateIdentifiers(const std::vector<std::string>& names)
   std::vector<std::string> ids;
   for (size_t i = 0; i < names.size(); ++i) {
     std::string id = "S_" + IdentifierChars(names[i]);
-    if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
-      id += "_";
+    while (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+      id += '_';
       id += static_cast<char>('A' + i);
     }
     ids.push_back(std::move(id));
