@@ -1,9 +1,10 @@
 #include "io/kiss2_reader.h"
 
+#include "io/printable.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <array>
-#include <cstdio>
 #include <optional>
 
 namespace ormelo {
@@ -18,25 +19,7 @@ std::string Cat(std::initializer_list<std::string_view> parts) {
   return out;
 }
 
-std::string Printable(std::string_view text, size_t limit) {
-  std::string out;
-  for (unsigned char ch : text) {
-    if (out.size() >= limit) {
-      out += "...";
-      break;
-    }
-    if (ch >= 0x20 && ch < 0x7F) {
-      out += static_cast<char>(ch);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", ch);
-      out += buf;
-    }
-  }
-  return out;
-}
-
-std::string Quoted(std::string_view text) { return Cat({"'", QuoteUserText(text), "'"}); }
+std::string Quoted(std::string_view text) { return Cat({"'", Printable(text), "'"}); }
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\r'; }
 
@@ -76,7 +59,7 @@ struct Once {
 class Reader {
  public:
   Reader(std::string_view content, const std::string& fileName)
-      : content_(content), fileName_(Printable(fileName, 200)) {}
+      : content_(content), fileName_(PrintableWhole(fileName)) {}
 
   Kiss2Machine Run() {
     size_t start = 0;
@@ -313,8 +296,6 @@ int32_t Kiss2Machine::FindState(std::string_view name) const {
   }
   return 0;
 }
-
-std::string QuoteUserText(std::string_view text) { return Printable(text, 60); }
 
 Kiss2Machine ReadKiss2(std::string_view content, const std::string& fileName) {
   return Reader(content, fileName).Run();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/input_file.h"
 #include "optimum/optimum.h"
 
 namespace ormelo {
@@ -29,17 +29,13 @@ struct Kiss2Machine {
 };
 
 // Its what() is the one line "FILE:LINE: what is wrong".
-class Kiss2Error : public std::runtime_error {
+class Kiss2Error : public InputError {
  public:
-  using std::runtime_error::runtime_error;
+  using InputError::InputError;
 };
 
 // fileName is only used in messages. Fewer than 6 states is not an error
 // here: the caller decides what such a machine is good for.
 Kiss2Machine ReadKiss2(std::string_view content, const std::string& fileName);
-
-// User text for a one-line message: printable ASCII only (other bytes as
-// \xNN), and cut to about 60 characters.
-std::string QuoteUserText(std::string_view text);
 
 }  // namespace ormelo

@@ -134,10 +134,10 @@ EncodedMachine FromCatalogue(const Machine& machine, std::vector<std::string> na
     for (int32_t s = 1; s <= machine.nstates; ++s) table[u][s] = machine.next[u][s - 1];
   NullSink sink;
   SearchHost host;
-  std::string label11, label18;
-  if (StartSearchTable(*ws, table, machine.nstates, sink, host, label11, label18) != StartOutcome::Searched ||
+  std::string message;
+  if (StartSearchTable(*ws, table, machine.nstates, sink, host, message) != StartOutcome::Searched ||
       ws->SolutionCount == 0) {
-    ADD_FAILURE() << "the catalogue has no solution: " << label11;
+    ADD_FAILURE() << "the catalogue has no solution: " << message;
     return {};
   }
   return EncodeSolution(machine, std::move(names), reset, *ws, 0);
@@ -157,8 +157,8 @@ Machine FromCells(const char* list) {
   auto ws = std::make_unique<SearchState>();
   NullSink sink;
   SearchHost host;
-  std::string label11, label18;
-  StartSearch(*ws, *CellsFromList(list), sink, host, label11, label18);
+  std::string message;
+  StartSearch(*ws, *CellsFromList(list), sink, host, message);
   return MachineFromTable(ws->TransitionTable, ws->nstates);
 }
 

@@ -126,13 +126,5 @@ INSTANTIATE_TEST_SUITE_P(
             "5: more than 8 states: 'very_long_state_name_that_goes_on_and_on_and_on_far_beyond_s...' "
             "would be the 9th"}));
 
-TEST(Kiss2, LongNamesAreCutInMessagesOnly) {
-  const std::string name(100, 'n');
-  const Kiss2Machine k = ReadKiss2("0 " + name + " b\n", "long.kiss2");
-  EXPECT_EQ(k.stateNames[0], name);
-  EXPECT_EQ(QuoteUserText(name), std::string(60, 'n') + "...");
-  EXPECT_EQ(QuoteUserText("tab\there\xff"), "tab\\x09here\\xFF");
-}
-
 }  // namespace
 }  // namespace ormelo
