@@ -10,6 +10,7 @@ ORMELO_PACKAGES=(
   build-essential cmake ninja-build git
   qt6-base-dev fonts-crosextra-carlito
   libgtest-dev libgmock-dev libbenchmark-dev
+  iverilog yosys
 )
 
 ormelo_install() {
