@@ -12,6 +12,9 @@ ORMELO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
+# scripts/fuzz.sh only: clang and its libFuzzer runtime.
+ORMELO_FUZZ_PACKAGES=(clang libclang-rt-dev)
+
 ormelo_install() {
   local missing=()
   local pkg
