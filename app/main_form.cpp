@@ -248,8 +248,7 @@ void TMainForm::BstartClick() {
   CellTexts cells;
   for (int i = 0; i < 16; ++i) cells[i] = Edit_[i]->text().toStdString();
 
-  std::string label11;
-  std::string label18;
+  std::string message;
   StartOutcome outcome;
   {
     struct Running {
@@ -261,11 +260,13 @@ void TMainForm::BstartClick() {
     } running{*this};
     searching_ = true;
     Host host(*this);
-    outcome = StartSearch(*ws_, cells, *memo_, host, label11, label18);
+    outcome = StartSearch(*ws_, cells, *memo_, host, message);
   }
 
-  SetCaption(Label11_, Latin1(label11));
-  SetCaption(Label18_, Latin1(label18));
+  SetCaption(Label11_, Latin1(message));
+  // The hidden second line of the no-solution message.
+  if (outcome == StartOutcome::Searched && ws_->SolutionCount == 0)
+    SetCaption(Label18_, QString::fromLatin1(kNoSolutionDetail));
   if (outcome == StartOutcome::TooFew) {
     MessageRequest request;
     request.text = QString::fromLatin1(kTooFewStatesMessage);
@@ -319,12 +320,10 @@ void TMainForm::ShowSolution(int32_t k) {
   SetCaption(Lcost_, QString::number(solution.cost));
 
   const int32_t nstates = ws_->nstates;
-  const int32_t words[3] = {solution.x1, solution.x2, solution.x3};
-  for (int v = 0; v < 3; ++v) {
-    for (int32_t s = 1; s <= nstates && s <= 8; ++s) {
-      const bool set = ((words[v] >> (s - 1)) & 1) != 0;
-      SetCaption(Cell_[v][s - 1], set ? QStringLiteral("1") : QStringLiteral("0"));
-    }
+  for (int32_t s = 1; s <= nstates && s <= 8; ++s) {
+    const int32_t code = StateCode(solution, s);
+    for (int v = 0; v < 3; ++v)
+      SetCaption(Cell_[v][s - 1], CodeBit(code, v + 1) ? QStringLiteral("1") : QStringLiteral("0"));
   }
   for (int32_t s = nstates + 1; s <= 8; ++s) {
     SetCaption(GridLetter_[s - 1], QString());

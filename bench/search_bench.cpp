@@ -16,6 +16,7 @@
 
 #include "search/search.h"
 #include "search/search_state.h"
+#include "search/search_work.h"
 #include "search/transition_table.h"
 #include "text/line_sink.h"
 
@@ -92,16 +93,15 @@ class PhaseMarkSink final : public ormelo::LineSink {
 
 void Search(ormelo::SearchState& ws, const ormelo::CellTexts& cells, ormelo::LineSink& sink) {
   ormelo::SearchHost host;
-  std::string label11;
-  std::string label18;
-  const auto outcome = ormelo::StartSearch(ws, cells, sink, host, label11, label18);
+  std::string message;
+  const auto outcome = ormelo::StartSearch(ws, cells, sink, host, message);
   benchmark::DoNotOptimize(outcome);
 }
 
 // The floor of the second phase: the code uniqueness test alone, over every
 // triple.
 int32_t BareUniquenessLoop(const ormelo::SearchState& ws) {
-  const ormelo::LcomboTable& t = ws.Lcombos;
+  const ormelo::LcomboTable& t = ormelo::Work(ws).Lcombos;
   int32_t unique = 0;
   for (int32_t m = 0; m < t.LcomboCount; ++m) {
     unique += ormelo::CodesAreUnique(ws.LineCombos[t.a[m]].Xassign, ws.LineCombos[t.b[m]].Xassign,
@@ -133,14 +133,14 @@ void ReportSearch(benchmark::State& state, const ormelo::SearchState& ws, double
                   int64_t allocations) {
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["line_combos"] = ws.LineComboCount;
-  state.counters["triples"] = ws.Lcombos.LcomboCount;
+  state.counters["triples"] = ws.TripleCount;
   state.counters["solutions"] = ws.SolutionCount;
   state.counters["allocs_per_search"] = static_cast<double>(allocations) / iterations;
   state.counters["time_per_triple"] = benchmark::Counter(
-      ws.Lcombos.LcomboCount, benchmark::Counter::kIsIterationInvariantRate |
+      ws.TripleCount, benchmark::Counter::kIsIterationInvariantRate |
                                   benchmark::Counter::kInvert);
   // Per triple, so that the example's figure compares too.
-  const double perTriple = searchSeconds / iterations / std::max(1, ws.Lcombos.LcomboCount);
+  const double perTriple = searchSeconds / iterations / std::max(1, ws.TripleCount);
   state.counters["x_bare_loop"] = perTriple / (BareLoopSeconds() / ormelo::MaxLcombos);
 }
 
@@ -236,10 +236,10 @@ void BM_BareUniquenessLoop(benchmark::State& state) {
     unique = BareUniquenessLoop(ws);
     benchmark::DoNotOptimize(unique);
   }
-  state.counters["triples"] = ws.Lcombos.LcomboCount;
+  state.counters["triples"] = ws.TripleCount;
   state.counters["unique"] = unique;
   state.counters["time_per_triple"] = benchmark::Counter(
-      ws.Lcombos.LcomboCount, benchmark::Counter::kIsIterationInvariantRate |
+      ws.TripleCount, benchmark::Counter::kIsIterationInvariantRate |
                                   benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareUniquenessLoop)->Unit(benchmark::kMicrosecond);
@@ -249,7 +249,7 @@ void BM_SpreadTripleLoop(benchmark::State& state) {
   ormelo::SearchState& ws = Workspace();
   ormelo::NullSink sink;
   Search(ws, WorstCells(), sink);
-  const ormelo::LcomboTable& t = ws.Lcombos;
+  const ormelo::LcomboTable& t = ormelo::Work(ws).Lcombos;
   int32_t unique = 0;
   double seconds = 0;
   for (auto _ : state) {

@@ -47,8 +47,8 @@ void LibraryOnly(benchmark::State& state, const char* table) {
   ormelo::SearchHost host;
   for (auto _ : state) {
     ormelo::LineCollector trace;
-    std::string label11, label18;
-    ormelo::StartSearch(*ws, cells, trace, host, label11, label18);
+    std::string message;
+    ormelo::StartSearch(*ws, cells, trace, host, message);
     benchmark::DoNotOptimize(trace.lines.data());
   }
 }

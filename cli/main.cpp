@@ -233,32 +233,25 @@ void JsonString(std::ostream& out, std::string_view text) {
   out << '"';
 }
 
-std::string StateCode(const ormelo::SolutionRecord& solution, int32_t state) {
-  const int32_t bit = 1 << (state - 1);
-  std::string code;
-  code += (solution.x1 & bit) ? '1' : '0';
-  code += (solution.x2 & bit) ? '1' : '0';
-  code += (solution.x3 & bit) ? '1' : '0';
-  return code;
-}
-
 struct Result {
   ormelo::StartOutcome outcome;
-  std::string label11;
+  std::string message;
   int32_t nstates;
   int32_t dccount;
   int32_t lineCombos;
   int32_t triples;
+  int32_t tried;
 };
 
 void PrintJson(std::ostream& out, const ormelo::SearchState& ws, const Result& result,
                const std::vector<std::string>* trace) {
   out << "{\"status\": ";
   JsonString(out, StatusName(result.outcome));
-  out << ", \"label11\": ";
-  JsonString(out, result.label11);
+  out << ", \"message\": ";
+  JsonString(out, result.message);
   out << ", \"nstates\": " << result.nstates << ", \"dccount\": " << result.dccount
       << ", \"line_combos\": " << result.lineCombos << ", \"triples\": " << result.triples
+      << ", \"tried\": " << result.tried
       << ", \"solutions\": [";
   const bool searched = result.outcome == ormelo::StartOutcome::Searched;
   const int32_t count = searched ? ws.SolutionCount : 0;
@@ -272,7 +265,7 @@ void PrintJson(std::ostream& out, const ormelo::SearchState& ws, const Result& r
       if (state > 1) out << ", ";
       JsonString(out, ormelo::StateLetter(state));
       out << ": ";
-      JsonString(out, StateCode(solution, state));
+      JsonString(out, ormelo::CodeText(ormelo::StateCode(solution, state)));
     }
     out << "}, \"equations\": [";
     for (int e = 0; e < 3; ++e) {
@@ -303,18 +296,18 @@ void PrintText(std::ostream& out, const ormelo::SearchState& ws, const Result& r
       out << "no cell holds a state letter\n";
       return;
     case ormelo::StartOutcome::Invalid:
-      out << result.label11 << '\n';
+      out << result.message << '\n';
       return;
     case ormelo::StartOutcome::Searched:
       break;
   }
-  out << result.label11 << '\n';
+  out << result.message << '\n';
   for (int32_t i = 0; i < ws.SolutionCount; ++i) {
     const ormelo::SolutionRecord& solution = ws.Solutions[i];
     out << "\nsolution " << i + 1 << "  cost " << solution.cost << '\n';
     out << "  state  x1x2x3\n";
     for (int32_t state = 1; state <= ws.nstates; ++state) {
-      out << "  " << ormelo::StateLetter(state) << "      " << StateCode(solution, state) << '\n';
+      out << "  " << ormelo::StateLetter(state) << "      " << ormelo::CodeText(ormelo::StateCode(solution, state)) << '\n';
     }
     for (int e = 0; e < 3; ++e) out << "  " << ws.SolutionEquations[i][e] << '\n';
   }
@@ -342,15 +335,15 @@ int Run(int argc, char** argv) {
   ormelo::LineSink& sink = options.trace ? static_cast<ormelo::LineSink&>(collector) : nullSink;
   ormelo::SearchHost host;
   Result result{};
-  std::string label18;
-  result.outcome = ormelo::StartSearch(*ws, cells, sink, host, result.label11, label18);
+  result.outcome = ormelo::StartSearch(*ws, cells, sink, host, result.message);
 
   const bool searched = result.outcome == ormelo::StartOutcome::Searched;
   if (searched) {
     result.nstates = ws->nstates;
     result.dccount = ws->DCcount;
     result.lineCombos = ws->LineComboCount;
-    result.triples = ws->LineComboCount >= 3 ? ws->Lcombos.LcomboCount : 0;
+    result.triples = ws->TripleCount;
+    result.tried = ws->Tried;
   } else if (result.outcome == ormelo::StartOutcome::TooFew) {
     // The count that was read, as the table holds it.
     for (int32_t k = 1; k <= 8; ++k) result.nstates += ws->TransitionTable[0][k] > 0 ? 1 : 0;

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "patterns/patterns.h"
-#include "search/search.h"
+#include "search/search_work.h"
 #include "text/text_forms.h"
 #include "text/trace.h"
 
@@ -49,23 +49,24 @@ void TraceFound(LineSink& trace, const char* prefix, const StateList& list, int3
 
 void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r,
                     bool exchanged) {
+  SearchWork& w = Work(ws);
   const int32_t e = ws.LineComboCount;
-  uint8_t* flags = ws.LineComboFlags[e];
+  uint8_t* flags = w.LineComboFlags[e];
   std::fill(flags, flags + 10, uint8_t{0});
-  for (int32_t s : ws.ComboSlots) flags[s] = 1;
+  for (int32_t s : w.ComboSlots) flags[s] = 1;
   int32_t xassign = 0;
   for (int32_t s = 1; s <= 8; ++s)
     if (flags[s]) xassign |= 1 << (s - 1);
 
   LineCombo& lc = ws.LineCombos[e];
   lc.Xassign = xassign;
-  lc.Bitword0 = HalfBitword(ws.States0, ws.nstates);
-  lc.Bitword1 = HalfBitword(ws.States1, ws.nstates);
+  lc.Bitword0 = HalfBitword(w.States0, ws.nstates);
+  lc.Bitword1 = HalfBitword(w.States1, ws.nstates);
   lc.const0 = r.const0;
   lc.const1 = r.const1;
   lc.overlap = r.overlap;
   lc.cost = r.cost;
-  lc.DCused = ws.checks.DCused;
+  lc.DCused = w.checks.DCused;
   lc.pattern = p;
   lc.exchanged = exchanged;
 
@@ -84,69 +85,70 @@ void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
                            static_cast<unsigned>(lc.Bitword0), r.const0,
                            static_cast<unsigned>(lc.Bitword1), r.const1, r.overlap, p));
   trace.TraceLine(Format("entry %d:         %d", e, lc.DCused) + "  " + bits + "    " +
-                  HalfLetters(ws.States0, ws.nstates) + Format("  %d", r.const0) + "  " + "   " +
-                  HalfLetters(ws.States1, ws.nstates) + Format("  %d", r.const1) + "  " +
+                  HalfLetters(w.States0, ws.nstates) + Format("  %d", r.const0) + "  " + "   " +
+                  HalfLetters(w.States1, ws.nstates) + Format("  %d", r.const1) + "  " +
                   Format("   %d", r.overlap));
   ++ws.LineComboCount;
 }
 
 void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r,
                     int32_t c) {
-  ws.Count0 = 0;
-  ws.Count1 = 0;
-  ws.checks.DCused = 0;
-  std::fill(ws.States0.begin(), ws.States0.begin() + 9, 0);
-  std::fill(ws.States1.begin(), ws.States1.begin() + 9, 0);
-  for (int32_t i = 0; i < 4; ++i) ws.ComboSlots[i] = ws.SlotCombos.entry[c][i];
+  SearchWork& w = Work(ws);
+  w.Count0 = 0;
+  w.Count1 = 0;
+  w.checks.DCused = 0;
+  std::fill(w.States0.begin(), w.States0.begin() + 9, 0);
+  std::fill(w.States1.begin(), w.States1.begin() + 9, 0);
+  for (int32_t i = 0; i < 4; ++i) w.ComboSlots[i] = w.SlotCombos.entry[c][i];
 
-  for (int32_t s : ws.ComboSlots) {
+  for (int32_t s : w.ComboSlots) {
     for (int32_t j = 0; j < ws.nstates; ++j) {
-      if (ws.Predecessors0[s][j] > 0) ws.States0[static_cast<size_t>(ws.Count0++)] = ws.Predecessors0[s][j];
-      if (ws.Predecessors1[s][j] > 0) ws.States1[static_cast<size_t>(ws.Count1++)] = ws.Predecessors1[s][j];
+      if (ws.Predecessors0[s][j] > 0) w.States0[static_cast<size_t>(w.Count0++)] = ws.Predecessors0[s][j];
+      if (ws.Predecessors1[s][j] > 0) w.States1[static_cast<size_t>(w.Count1++)] = ws.Predecessors1[s][j];
     }
   }
 
   bool exchanged = false;
-  if (ws.Count1 > ws.Count0) {
+  if (w.Count1 > w.Count0) {
     for (int32_t i = 0; i < ws.nstates; ++i) {
       const auto k = static_cast<size_t>(i);
-      ws.SwapScratch[k] = ws.States1[k];
-      ws.States1[k] = ws.States0[k];
-      ws.States0[k] = ws.SwapScratch[k];
+      w.SwapScratch[k] = w.States1[k];
+      w.States1[k] = w.States0[k];
+      w.States0[k] = w.SwapScratch[k];
     }
-    std::swap(ws.Count0, ws.Count1);
+    std::swap(w.Count0, w.Count1);
     exchanged = true;
   }
 
-  if (p == 30) ws.PatternTrace = IsPatternComboOfInterest(30, c);
+  if (p == 30) w.PatternTrace = IsPatternComboOfInterest(30, c);
 
   bool fits = false;
-  if (ws.Count0 == r.pattrn0 && ws.Count1 == r.pattrn1) {
+  if (w.Count0 == r.pattrn0 && w.Count1 == r.pattrn1) {
     fits = true;
   } else if (ws.DCcount > 0) {
-    const int32_t fill0 = FitHalf(ws.States0, ws.Count0, r.pattrn0, ws.DCcount);
-    const int32_t fill1 = fill0 < 0 ? -1 : FitHalf(ws.States1, ws.Count1, r.pattrn1, ws.DCcount);
+    const int32_t fill0 = FitHalf(w.States0, w.Count0, r.pattrn0, ws.DCcount);
+    const int32_t fill1 = fill0 < 0 ? -1 : FitHalf(w.States1, w.Count1, r.pattrn1, ws.DCcount);
     fits = fill0 >= 0 && fill1 >= 0;
-    if (fits) ws.checks.DCused = std::max(fill0, fill1);
+    if (fits) w.checks.DCused = std::max(fill0, fill1);
   }
   if (!fits) return;
 
-  const int32_t overlap = GetOverlap(ws.States0.data(), ws.States1.data());
-  if (ws.PatternTrace) {
+  const int32_t overlap = GetOverlap(w.States0.data(), w.States1.data());
+  if (w.PatternTrace) {
     trace.TraceLine("(278)Count0,pattrn0, Count1,pattrn1:" +
-                    Format(" %d  %d    %d  %d", ws.Count0, r.pattrn0, ws.Count1, r.pattrn1));
-    TraceStates(trace, "States0:  ", ws.States0.data());
-    TraceStates(trace, "States1:  ", ws.States1.data());
+                    Format(" %d  %d    %d  %d", w.Count0, r.pattrn0, w.Count1, r.pattrn1));
+    TraceStates(trace, "States0:  ", w.States0.data());
+    TraceStates(trace, "States1:  ", w.States1.data());
     trace.TraceLine(Format("Pattern, nCombo, overlap, GetOverlap, DCused:  %d   %d   %d   %d    %d",
-                           p, c, r.overlap, overlap, ws.checks.DCused));
+                           p, c, r.overlap, overlap, w.checks.DCused));
   }
   if (overlap != r.overlap) return;
-  if (ws.PatternTrace) {
+  if (w.PatternTrace) {
     trace.TraceLine("overlap passed");
-    TraceFound(trace, "states found for 0: ", ws.States0, ws.nstates);
-    TraceFound(trace, "states found for 1: ", ws.States1, ws.nstates);
-    trace.TraceLine(Format("tablerows: %d %d %d %d", ws.ComboSlots[0], ws.ComboSlots[1],
-                           ws.ComboSlots[2], ws.ComboSlots[3]));
+    TraceFound(trace, "states found for 0: ", w.States0, ws.nstates);
+    TraceFound(trace, "states found for 1: ", w.States1, ws.nstates);
+    trace.TraceLine(Format("tablerows: %d %d %d %d", w.ComboSlots[0], w.ComboSlots[1],
+                           w.ComboSlots[2], w.ComboSlots[3]));
   }
   ++ws.FitCount;
   // A full table keeps its first entries; later fits are dropped unseen.

@@ -21,19 +21,16 @@ class SearchHost {
   virtual void Pause() {}
 };
 
-struct SearchStatus {
-  std::string Label11;
-  std::string Label18;
-};
+// The status line after a search that stored no solution. The window also
+// keeps the message's second half, kNoSolutionDetail, on a hidden label.
+inline constexpr const char* kNoSolutionMessage = "No solution found within current";
+inline constexpr const char* kNoSolutionDetail = "pattern table limits";
 
 // Both phases; nstates, DCcount and the predecessor lists must be prepared.
-SearchStatus RunSearch(SearchState& ws, LineSink& trace, SearchHost& host);
+// Returns the status message: "<n> solutions found" or kNoSolutionMessage.
+std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host);
 
-// The pieces of RunSearch, for tests and benchmarks.
-void BuildLineCombos(SearchState& ws, LineSink& trace);
-bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3);  // false: codes repeat
-bool CheckUniqueness(const SearchState& ws);
-// The same test on three Bitwords: eight slots get eight different codes
+// Eight slots get eight different codes under three Bitwords
 // exactly when every one of the eight codes is used.
 inline bool CodesAreUnique(int32_t x1, int32_t x2, int32_t x3) {
   const uint32_t b[2][3] = {
@@ -43,7 +40,6 @@ inline bool CodesAreUnique(int32_t x1, int32_t x2, int32_t x3) {
   for (int c = 0; c < 8; ++c) all &= (b[c >> 2][0] & b[(c >> 1) & 1][1] & b[c & 1][2] & 0xFFu) != 0;
   return all != 0;
 }
-bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host = nullptr);
 
 // What Start shows in its message box for a table of 1 to 5 states.
 inline constexpr const char* kTooFewStatesMessage = "state count must be >= 6";
@@ -56,15 +52,15 @@ enum class StartOutcome {
 };
 
 // What Start does below the window: read and check the cells, prepare the
-// lists and search. label11/label18 receive the status line texts.
+// lists and search. message receives the status line: the search's, or
+// "Invalid transition table", or nothing.
 StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trace,
-                         SearchHost& host, std::string& label11, std::string& label18);
+                         SearchHost& host, std::string& message);
 
 // The same for a machine read from elsewhere (a KISS2 file): table[u][state]
 // for states 1..8 (0: no transition) and its state count, which is not
 // re-derived from the letters.
 StartOutcome StartSearchTable(SearchState& ws, const int32_t table[2][10], int32_t nstates,
-                              LineSink& trace, SearchHost& host, std::string& label11,
-                              std::string& label18);
+                              LineSink& trace, SearchHost& host, std::string& message);
 
 }  // namespace ormelo

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
-
-#include "constraints/constraints.h"
-#include "sets/sets.h"
 
 namespace ormelo {
 
@@ -36,9 +33,37 @@ struct SolutionRecord {
   int32_t cost;
 };
 
-// Everything a search works on and leaves behind, in fixed-size members
-// (about 2 MB, almost all of it Lcombos). Allocate it once and reuse it.
+// The code of a slot (state 1..8) under three Bitwords, read as the number
+// x1x2x3 (x1 the high bit).
+constexpr int32_t StateCode(int32_t x1, int32_t x2, int32_t x3, int32_t slot) {
+  const int32_t shift = slot - 1;
+  return ((x1 >> shift) & 1) << 2 | ((x2 >> shift) & 1) << 1 | ((x3 >> shift) & 1);
+}
+constexpr int32_t StateCode(const SolutionRecord& s, int32_t slot) {
+  return StateCode(s.x1, s.x2, s.x3, slot);
+}
+// Bit of xv (v = 1..3) in such a code.
+constexpr int32_t CodeBit(int32_t code, int32_t v) { return (code >> (3 - v)) & 1; }
+// "011": the code's bits, x1 first.
+std::string CodeText(int32_t code);
+
+struct SearchWork;
+
+// One search's input and what it leaves behind. The owner sets the two
+// switches and reads the rest; everything the search only works with lives
+// in SearchWork (search/search_work.h), out of the callers' way. About 2 MB:
+// allocate it once and reuse it.
 struct SearchState {
+  SearchState();
+  ~SearchState();
+  SearchState(const SearchState&) = delete;
+  SearchState& operator=(const SearchState&) = delete;
+
+  // Trace switch, set when the window is first shown.
+  bool TempoTrace = false;
+  // Diagnostics: trace every trial as if it were the one of interest.
+  bool TraceAllTrials = false;
+
   // The machine, as read from the 16 cells.
   int32_t TransitionTable[2][10]{};
   int32_t nstates = 0;
@@ -47,46 +72,14 @@ struct SearchState {
   int32_t Predecessors1[10][10]{};
 
   // First phase.
-  SlotComboTable SlotCombos{};
-  int32_t ComboSlots[4]{};
-  StateList States0{};
-  StateList States1{};
-  StateList SwapScratch{};
-  int32_t Count0 = 0;
-  int32_t Count1 = 0;
-  uint8_t LineComboFlags[MaxLineCombos][10]{};
   LineCombo LineCombos[MaxLineCombos]{};
   int32_t LineComboCount = 0;
   int32_t FitCount = 0;  // fits found, stored or not
-  bool PatternTrace = false;
 
-  // Second phase.
-  LcomboTable Lcombos{};
-  int32_t L1 = 0;
-  int32_t L2 = 0;
-  int32_t L3 = 0;
-  int32_t BitwordXassign1 = 0;
-  int32_t BitwordXassign2 = 0;
-  int32_t BitwordXassign3 = 0;
-  StateList Xstates1{};
-  StateList Xstates2{};
-  StateList Xstates3{};
-  StateList L1states0{};
-  StateList L1states1{};
-  StateList L2states0{};
-  StateList L2states1{};
-  StateList L3states0{};
-  StateList L3states1{};
-  std::string TermText[4][2];  // per line 1..3 and half
-  std::string EquationText[4];  // per line 1..3
-  CheckState checks;  // codes of the trial, DCused and the checks' results
-  int32_t Trial = 0;         // index m of the triple under trial
-  bool LastCheck = false;    // result of the trial's most recent check
-  // Diagnostics: trace every trial as if it were the one of interest.
-  bool TraceAllTrials = false;
-
-  // Trace switch, set when the window is first shown.
-  bool TempoTrace = false;
+  // Second phase: the size of the table of triples, and how many of them
+  // were tried before the search ended.
+  int32_t TripleCount = 0;
+  int32_t Tried = 0;
 
   // The solution store.
   SolutionRecord Solutions[MaxSolutions]{};
@@ -95,19 +88,10 @@ struct SearchState {
   int32_t SolutionMended[MaxSolutions]{};    // bit v: the Dv text was rebuilt
   int32_t SolutionCount = 0;
 
-  SearchState();
-
-  // The members of state variable v = 1..3.
-  int32_t LineOf(int32_t v) const { return v == 1 ? L1 : v == 2 ? L2 : L3; }
-  int32_t BitwordXassign(int32_t v) const {
-    return v == 1 ? BitwordXassign1 : v == 2 ? BitwordXassign2 : BitwordXassign3;
-  }
-  const StateList& Xstates(int32_t v) const { return v == 1 ? Xstates1 : v == 2 ? Xstates2 : Xstates3; }
-  StateList& LineHalf(int32_t v, int32_t half) {
-    if (v == 1) return half == 0 ? L1states0 : L1states1;
-    if (v == 2) return half == 0 ? L2states0 : L2states1;
-    return half == 0 ? L3states0 : L3states1;
-  }
+ private:
+  friend SearchWork& Work(SearchState& ws);
+  friend const SearchWork& Work(const SearchState& ws);
+  std::unique_ptr<SearchWork> work_;
 };
 
 }  // namespace ormelo

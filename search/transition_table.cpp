@@ -1,5 +1,6 @@
 #include "search/transition_table.h"
 
+#include "search/search_work.h"
 #include "text/text_forms.h"
 
 namespace ormelo {
@@ -27,7 +28,7 @@ int32_t LetterToState(std::string_view cell) {
   return cell[0] - 'A' + 1;
 }
 
-int32_t ReadTransitionTable(SearchState& ws, const CellTexts& cells, std::string& label11) {
+int32_t ReadTransitionTable(SearchState& ws, const CellTexts& cells, std::string& message) {
   int32_t counts[2] = {0, 0};
   for (int32_t input = 0; input < 2; ++input) {
     for (int32_t k = 1; k <= 8; ++k) {
@@ -38,7 +39,7 @@ int32_t ReadTransitionTable(SearchState& ws, const CellTexts& cells, std::string
   }
   // The only check: both columns name the same number of next states.
   if (counts[0] != counts[1]) {
-    label11 = "Invalid transition table";
+    message = "Invalid transition table";
     return 0;
   }
   return counts[0];
@@ -51,8 +52,8 @@ void PrepareStateLists(SearchState& ws, int32_t n, LineSink& trace) {
     for (int32_t& e : row) e = 0;
   for (auto& row : ws.Predecessors1)
     for (int32_t& e : row) e = 0;
-  ws.States0.fill(0);
-  ws.States1.fill(0);
+  Work(ws).States0.fill(0);
+  Work(ws).States1.fill(0);
 
   for (int32_t j = 1; j <= n; ++j) {
     int32_t n0 = 0;

@@ -23,9 +23,9 @@ std::optional<CellTexts> CellsFromList(std::string_view list);
 
 int32_t LetterToState(std::string_view cell);
 
-// Fills TransitionTable; returns the state count, or 0 (label11 then holds
+// Fills TransitionTable; returns the state count, or 0 (message then holds
 // "Invalid transition table" when the columns differ in size).
-int32_t ReadTransitionTable(SearchState& ws, const CellTexts& cells, std::string& label11);
+int32_t ReadTransitionTable(SearchState& ws, const CellTexts& cells, std::string& message);
 
 // n is 6..8.
 void PrepareStateLists(SearchState& ws, int32_t n, LineSink& trace);

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "patterns/patterns.h"
-#include "search/search.h"
+#include "search/search_work.h"
 #include "text/text_forms.h"
 #include "text/trace.h"
 
@@ -26,8 +26,8 @@ void Spread(int32_t bitword, std::array<uint8_t, 10>& bits, StateList& slots) {
 // interest, so they cost nothing otherwise.
 class LineTrace {
  public:
-  LineTrace(SearchState& ws, int32_t v, SearchHost* host)
-      : ws_(ws), v_(v), host_(host), sink_(ws.checks.ComboOfInterest ? ws.checks.trace : nullptr) {}
+  LineTrace(SearchWork& w, int32_t v, SearchHost* host)
+      : ws_(w), v_(v), host_(host), sink_(w.checks.ComboOfInterest ? w.checks.trace : nullptr) {}
 
   explicit operator bool() const { return sink_ != nullptr; }
   void Line(const std::string& text) const {
@@ -45,7 +45,7 @@ class LineTrace {
   int32_t v() const { return v_; }
 
  private:
-  SearchState& ws_;
+  SearchWork& ws_;
   int32_t v_;
   SearchHost* host_;
   LineSink* sink_;
@@ -82,12 +82,13 @@ void TraceLists(const LineTrace& t, const LineCombo& e, const StateList& s0, con
 }
 
 void TraceSelfCompatibility(const LineTrace& t, const SearchState& ws, int32_t lv, int32_t common) {
+  const SearchWork& w = Work(ws);
   if (!t) return;
   if (t.v() == 1) {
-    t.Line(Format("L1common0 for L1:  %d    %d", ws.Trial, common));
-    t.Line(Format("L1, L1common0, DCused for L1:  %d    %d     %d", lv, common, ws.checks.DCused));
+    t.Line(Format("L1common0 for L1:  %d    %d", w.Trial, common));
+    t.Line(Format("L1, L1common0, DCused for L1:  %d    %d     %d", lv, common, w.checks.DCused));
   } else if (t.v() == 3) {
-    t.Line(Format("1000:   %d   %d", common, ws.checks.DCused));
+    t.Line(Format("1000:   %d   %d", common, w.checks.DCused));
   }
 }
 
@@ -118,19 +119,21 @@ void TraceBeforeHalf0(const LineTrace& t, const LineCombo& e, const PatternRecor
 }
 
 void TraceLinePassed(const LineTrace& t, const SearchState& ws) {
+  const SearchWork& w = Work(ws);
   if (!t) return;
   static constexpr const char* kGood[4] = {"", "L1 constraint good", "L2 constraints good",
                                            "L3 constraints good"};
   static constexpr const char* kEq[4] = {"", "Eq1 @ 800 :  ", "Eq2 @ 1030 :  ", "Eq3 @ 985 :  "};
   if (t.v() == 1) t.Line("L1 const1 good");
   t.Line(kGood[t.v()]);
-  t.Line(kEq[t.v()] + ws.TermText[t.v()][0] + " + " + ws.TermText[t.v()][1]);
+  t.Line(kEq[t.v()] + w.TermText[t.v()][0] + " + " + w.TermText[t.v()][1]);
 }
 
 }  // namespace
 
 bool CheckUniqueness(const SearchState& ws) {
-  const CheckState& cs = ws.checks;
+  const SearchWork& w = Work(ws);
+  const CheckState& cs = w.checks;
   int32_t code[9];
   for (size_t s = 1; s <= 8; ++s) code[s] = cs.Xassign3[s] * 4 + cs.Xassign2[s] * 2 + cs.Xassign1[s];
   for (int32_t i = 1; i <= 8; ++i)
@@ -140,53 +143,55 @@ bool CheckUniqueness(const SearchState& ws) {
 }
 
 bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3) {
-  ws.L1 = l1;
-  ws.L2 = l2;
-  ws.L3 = l3;
-  ws.BitwordXassign1 = ws.LineCombos[l1].Xassign;
-  ws.BitwordXassign2 = ws.LineCombos[l2].Xassign;
-  ws.BitwordXassign3 = ws.LineCombos[l3].Xassign;
+  SearchWork& w = Work(ws);
+  w.L1 = l1;
+  w.L2 = l2;
+  w.L3 = l3;
+  w.BitwordXassign1 = ws.LineCombos[l1].Xassign;
+  w.BitwordXassign2 = ws.LineCombos[l2].Xassign;
+  w.BitwordXassign3 = ws.LineCombos[l3].Xassign;
   // Most triples repeat a code; they are turned away before anything is
   // spread (nothing reads the spread members of a rejected triple).
-  if (!ws.checks.ComboOfInterest &&
-      !CodesAreUnique(ws.BitwordXassign1, ws.BitwordXassign2, ws.BitwordXassign3)) {
-    ws.LastCheck = false;
+  if (!w.checks.ComboOfInterest &&
+      !CodesAreUnique(w.BitwordXassign1, w.BitwordXassign2, w.BitwordXassign3)) {
+    w.LastCheck = false;
     return false;
   }
-  Spread(ws.BitwordXassign1, ws.checks.Xassign1, ws.Xstates1);
-  Spread(ws.BitwordXassign2, ws.checks.Xassign2, ws.Xstates2);
-  Spread(ws.BitwordXassign3, ws.checks.Xassign3, ws.Xstates3);
-  LineSink* trace = ws.checks.ComboOfInterest ? ws.checks.trace : nullptr;
+  Spread(w.BitwordXassign1, w.checks.Xassign1, w.Xstates1);
+  Spread(w.BitwordXassign2, w.checks.Xassign2, w.Xstates2);
+  Spread(w.BitwordXassign3, w.checks.Xassign3, w.Xstates3);
+  LineSink* trace = w.checks.ComboOfInterest ? w.checks.trace : nullptr;
   if (trace) {
-    TraceCodeBits(*trace, "Xassign1: ", ws.checks.Xassign1.data());
-    TraceCodeBits(*trace, "Xassign2: ", ws.checks.Xassign2.data());
-    TraceCodeBits(*trace, "Xassign3: ", ws.checks.Xassign3.data());
-    TraceHex(*trace, "BitwordXassign3 at 652:  ", ws.BitwordXassign3);
-    if (!ws.LastCheck) trace->TraceLine("call CheckUniqueness");
+    TraceCodeBits(*trace, "Xassign1: ", w.checks.Xassign1.data());
+    TraceCodeBits(*trace, "Xassign2: ", w.checks.Xassign2.data());
+    TraceCodeBits(*trace, "Xassign3: ", w.checks.Xassign3.data());
+    TraceHex(*trace, "BitwordXassign3 at 652:  ", w.BitwordXassign3);
+    if (!w.LastCheck) trace->TraceLine("call CheckUniqueness");
   }
-  if (PauseHere(ws.Trial) && ws.checks.trace) ws.checks.trace->TraceLine("we're at 731");
+  if (PauseHere(w.Trial) && w.checks.trace) w.checks.trace->TraceLine("we're at 731");
   // Off the traced path the Bitword test above has already answered.
-  ws.LastCheck = ws.checks.ComboOfInterest ? CheckUniqueness(ws) : true;
+  w.LastCheck = w.checks.ComboOfInterest ? CheckUniqueness(ws) : true;
   if (trace) {
-    TraceCodeBits(*trace, "Xassign1 at 720: ", ws.checks.Xassign1.data());
-    TraceCodeBits(*trace, "Xassign2 at 720: ", ws.checks.Xassign2.data());
-    TraceCodeBits(*trace, "Xassign3 at 720: ", ws.checks.Xassign3.data());
-    if (ws.LastCheck) trace->TraceLine("CheckUniqueness good");
+    TraceCodeBits(*trace, "Xassign1 at 720: ", w.checks.Xassign1.data());
+    TraceCodeBits(*trace, "Xassign2 at 720: ", w.checks.Xassign2.data());
+    TraceCodeBits(*trace, "Xassign3 at 720: ", w.checks.Xassign3.data());
+    if (w.LastCheck) trace->TraceLine("CheckUniqueness good");
   }
-  if (PauseHere(ws.Trial) && ws.checks.trace) ws.checks.trace->TraceLine("we're at 745");
-  return ws.LastCheck;
+  if (PauseHere(w.Trial) && w.checks.trace) w.checks.trace->TraceLine("we're at 745");
+  return w.LastCheck;
 }
 
 bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host) {
-  CheckState& cs = ws.checks;
+  SearchWork& w = Work(ws);
+  CheckState& cs = w.checks;
   const LineCombo& e = ws.LineCombos[lv];
   const PatternRecord& r = LookupPattern(e.pattern);
-  const StateList& xs = ws.Xstates(v);
-  StateList& s0 = ws.LineHalf(v, 0);
-  StateList& s1 = ws.LineHalf(v, 1);
-  const LineTrace t(ws, v, host);
+  const StateList& xs = w.Xstates(v);
+  StateList& s0 = w.LineHalf(v, 0);
+  StateList& s1 = w.LineHalf(v, 1);
+  const LineTrace t(w, v, host);
   LineSink* trace = t ? cs.trace : nullptr;
-  ws.LastCheck = false;
+  w.LastCheck = false;
 
   TraceLineStart(t, lv, e, r);
   cs.DCused = e.DCused;
@@ -221,7 +226,7 @@ bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host) {
     cs.CheckText.clear();
     CommonLiteralText(cs, s0.data(), cs.CheckText);
   }
-  std::string& term0 = ws.TermText[v][0];
+  std::string& term0 = w.TermText[v][0];
   term0.clear();
   if (!merged) term0 = literal0;
   term0 += cs.CheckText;
@@ -235,7 +240,7 @@ bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host) {
 
   if (e.const1 > 0) {
     if (!CheckConstraint(cs, v, s1.data(), r.pattrn1, e.const1)) return false;
-    std::string& term1 = ws.TermText[v][1];
+    std::string& term1 = w.TermText[v][1];
     term1.clear();
     if (!merged) term1 = literal1;
     term1 += cs.CheckText;
@@ -243,7 +248,7 @@ bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host) {
   TraceLinePassed(t, ws);
   if (v == 1) t.PauseLine("we're at 904");
   if (v == 2) t.PauseLine("we're at 977");
-  ws.LastCheck = true;
+  w.LastCheck = true;
   return true;
 }
 

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "search/search_state.h"
+
 extern char** environ;
 
 namespace {
@@ -254,7 +256,7 @@ TEST(CliTest, ExampleTableJson) {
   EXPECT_EQ(run.err, "");
   const Json j = ParseJson(run.out);
   EXPECT_EQ(j["status"].text, "searched");
-  EXPECT_EQ(j["label11"].text, "5 solutions found");
+  EXPECT_EQ(j["message"].text, "5 solutions found");
   EXPECT_EQ(j["nstates"].Int(), 7);
   EXPECT_EQ(j["dccount"].Int(), 1);
   EXPECT_EQ(j["line_combos"].Int(), 57);
@@ -283,8 +285,7 @@ TEST(CliTest, ExampleTableJson) {
     ASSERT_EQ(s["codes"].order, (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
     std::map<std::string, int> seen;
     for (int state = 1; state <= 7; ++state) {
-      std::string code;
-      for (int v = 0; v < 3; ++v) code += (x[static_cast<size_t>(v)] >> (state - 1)) & 1 ? '1' : '0';
+      const std::string code = ormelo::CodeText(ormelo::StateCode(x[0], x[1], x[2], state));
       const std::string letter(1, static_cast<char>('A' + state - 1));
       EXPECT_EQ(s["codes"][letter].text, code) << letter;
       EXPECT_EQ(seen[code]++, 0) << "code " << code << " repeats";
@@ -369,7 +370,8 @@ TEST(CliTest, WorstCaseKeepsTheLimits) {
   EXPECT_EQ(j["dccount"].Int(), 2);
   EXPECT_EQ(j["line_combos"].Int(), 150);
   EXPECT_EQ(j["triples"].Int(), 163998);
-  EXPECT_EQ(j["label11"].text, "32 solutions found");
+  EXPECT_EQ(j["tried"].Int(), 9483);  // the 33rd solution ends the search there
+  EXPECT_EQ(j["message"].text, "32 solutions found");
   ASSERT_EQ(j["solutions"].items.size(), 32u);
   EXPECT_EQ(j["solutions"][31]["number"].Int(), 32);
   EXPECT_EQ(j["solutions"][0]["codes"].order.size(), 6u);
@@ -397,7 +399,7 @@ TEST(CliTest, RefusedTables) {
     std::string name;
     std::string cells;
     std::string status;
-    std::string label11;
+    std::string message;
     int nstates;
     std::string text;  // first line of the text output
   };
@@ -416,11 +418,12 @@ TEST(CliTest, RefusedTables) {
     EXPECT_EQ(json.err, "");
     const Json j = ParseJson(json.out);
     EXPECT_EQ(j["status"].text, c.status);
-    EXPECT_EQ(j["label11"].text, c.label11);
+    EXPECT_EQ(j["message"].text, c.message);
     EXPECT_EQ(j["nstates"].Int(), c.nstates);
     EXPECT_EQ(j["dccount"].Int(), 0);
     EXPECT_EQ(j["line_combos"].Int(), 0);
     EXPECT_EQ(j["triples"].Int(), 0);
+    EXPECT_EQ(j["tried"].Int(), 0);
     EXPECT_TRUE(j["solutions"].items.empty());
 
     const RunResult text = Solve({"--cells", c.cells});

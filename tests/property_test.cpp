@@ -97,11 +97,6 @@ Machine RandomMachine(std::mt19937& rng, int states) {
   return m;
 }
 
-int CodeOf(const ormelo::SolutionRecord& sol, int slot) {
-  const auto bit = [slot](int32_t word) { return (word >> (slot - 1)) & 1; };
-  return bit(sol.x1) * 4 + bit(sol.x2) * 2 + bit(sol.x3);
-}
-
 // A 6-state machine usually fills every line combo and then tries all their
 // triples, several milliseconds each, so the machines come in blocks that
 // ctest can run side by side; each block has its own fixed seed.
@@ -121,9 +116,8 @@ TEST_P(Property, EveryStoredSolutionImplementsItsMachine) {
   for (int n = 0; n < kMachinesPerBlock; ++n) {
     const int states = 6 + n % 3;
     const Machine m = RandomMachine(rng, states);
-    std::string label11;
-    std::string label18;
-    const auto outcome = ormelo::StartSearch(*ws, m.cells, sink, host, label11, label18);
+    std::string message;
+    const auto outcome = ormelo::StartSearch(*ws, m.cells, sink, host, message);
     ASSERT_EQ(outcome, ormelo::StartOutcome::Searched) << "block " << block << " machine " << n;
     ASSERT_EQ(ws->nstates, states);
     ++searched;
@@ -142,7 +136,7 @@ TEST_P(Property, EveryStoredSolutionImplementsItsMachine) {
         ASSERT_EQ(std::popcount(static_cast<uint32_t>(w)), 4);
       }
       unsigned seen = 0;
-      for (int slot = 1; slot <= 8; ++slot) seen |= 1u << CodeOf(sol, slot);
+      for (int slot = 1; slot <= 8; ++slot) seen |= 1u << ormelo::StateCode(sol, slot);
       ASSERT_EQ(seen, 0xFFu) << "codes repeat";
       for (int k = 0; k < 3; ++k) {
         const std::string& text = ws->SolutionEquations[i][k];
@@ -153,7 +147,7 @@ TEST_P(Property, EveryStoredSolutionImplementsItsMachine) {
           for (int s = 1; s <= states; ++s) {
             const int t = m.next[u][s];
             if (t == 0) continue;
-            const int code = CodeOf(sol, s);
+            const int code = ormelo::StateCode(sol, s);
             const auto got = Evaluate(sum, {u, (code >> 2) & 1, (code >> 1) & 1, code & 1});
             ASSERT_TRUE(got.has_value()) << text;
             const bool want = ((words[k] >> (t - 1)) & 1) != 0;

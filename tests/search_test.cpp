@@ -6,6 +6,7 @@
 #include "search/equation_check.h"
 #include "logic/minimize.h"
 #include "search/search.h"
+#include "search/search_work.h"
 #include "text/trace.h"
 
 namespace ormelo {
@@ -27,11 +28,10 @@ struct SearchRun {
   std::unique_ptr<SearchState> ws = std::make_unique<SearchState>();
   LineCollector trace;
   CountingHost host;
-  std::string label11;
-  std::string label18;
+  std::string message;
   StartOutcome Start(const CellTexts& cells) {
     trace.lines.clear();
-    return StartSearch(*ws, cells, trace, host, label11, label18);
+    return StartSearch(*ws, cells, trace, host, message);
   }
   size_t CountLines(const std::string& prefix) const {
     return static_cast<size_t>(std::count_if(trace.lines.begin(), trace.lines.end(), [&](const std::string& l) {
@@ -39,12 +39,6 @@ struct SearchRun {
     }));
   }
 };
-
-std::string CodeOf(const SolutionRecord& s, int32_t state) {
-  std::string code;
-  for (int32_t x : {s.x1, s.x2, s.x3}) code += ((x >> (state - 1)) & 1) ? '1' : '0';
-  return code;
-}
 
 TEST(TableEntry, LetterToState) {
   const std::pair<const char*, int32_t> cases[] = {
@@ -67,9 +61,9 @@ TEST(TableEntry, ColumnCountsAreTheOnlyCheck) {
   };
   for (const auto& c : cases) {
     auto ws = std::make_unique<SearchState>();
-    std::string label11;
-    EXPECT_EQ(ReadTransitionTable(*ws, Cells(c.cells), label11), c.count) << c.cells;
-    EXPECT_EQ(label11, c.invalid ? "Invalid transition table" : "") << c.cells;
+    std::string message;
+    EXPECT_EQ(ReadTransitionTable(*ws, Cells(c.cells), message), c.count) << c.cells;
+    EXPECT_EQ(message, c.invalid ? "Invalid transition table" : "") << c.cells;
   }
 }
 
@@ -109,7 +103,8 @@ TEST(Search, ExampleTable) {
   ASSERT_EQ(run.Start(ExampleCells()), StartOutcome::Searched);
   const SearchState& ws = *run.ws;
   EXPECT_EQ(ws.LineComboCount, 57);
-  EXPECT_EQ(ws.Lcombos.LcomboCount, 29260);
+  EXPECT_EQ(ws.TripleCount, 29260);
+  EXPECT_EQ(ws.Tried, 29260);
 
   const LineCombo& first = ws.LineCombos[0];
   EXPECT_EQ(first.pattern, 13);
@@ -128,13 +123,12 @@ TEST(Search, ExampleTable) {
     EXPECT_EQ(ws.Solutions[k].cost, costs[k]);
   }
   const char* codes[] = {"000", "100", "011", "111", "010", "101", "110"};
-  for (int32_t s = 1; s <= 7; ++s) EXPECT_EQ(CodeOf(ws.Solutions[0], s), codes[s - 1]) << s;
+  for (int32_t s = 1; s <= 7; ++s) EXPECT_EQ(CodeText(StateCode(ws.Solutions[0], s)), codes[s - 1]) << s;
   // Every line of the first solution was exchanged: half 0 is the input-1 half.
   EXPECT_EQ(ws.SolutionEquations[0][0], "D1 = ux1'x2 + x3");
   EXPECT_EQ(ws.SolutionEquations[0][1], "D2 = ux1'x3 + x2'");
   EXPECT_EQ(ws.SolutionEquations[0][2], "D3 = ux1' + u'x1x3");
-  EXPECT_EQ(run.label11, "5 solutions found");
-  EXPECT_EQ(run.label18, "");
+  EXPECT_EQ(run.message, "5 solutions found");
   EXPECT_EQ(run.host.pumps, 5);
   // The catalogue's texts come out wrong for the later solutions.
   EXPECT_EQ(ws.SolutionMended[0], 0);
@@ -146,17 +140,15 @@ TEST(Search, StoredEquationsImplementTheMachine) {
   for (const char* cells : {"E,E,B,F,A,D,A,,C,E,D,B,F,G,A,", kWorstCase,
                             "B,C,D,E,F,G,H,A,C,A,E,B,H,D,F,G", "A,A,B,C,D,E,,,B,C,D,E,F,A,,"}) {
     ASSERT_EQ(run.Start(Cells(cells)), StartOutcome::Searched);
-    SearchState& ws = *run.ws;
+    const SearchState& ws = *run.ws;
     for (int32_t k = 0; k < ws.SolutionCount; ++k) {
-      ws.BitwordXassign1 = ws.Solutions[k].x1;
-      ws.BitwordXassign2 = ws.Solutions[k].x2;
-      ws.BitwordXassign3 = ws.Solutions[k].x3;
+      const SolutionRecord& s = ws.Solutions[k];
       for (int32_t v = 1; v <= 3; ++v) {
         const std::string& text = ws.SolutionEquations[k][v - 1];
         ASSERT_EQ(text.substr(0, 5), Format("D%d = ", v));
         const auto table = SumOfProductsTruthTable(std::string_view(text).substr(5));
         ASSERT_TRUE(table.has_value()) << text;
-        const RequiredFunction f = RequiredD(ws, v);
+        const RequiredFunction f = RequiredD(ws, s.x1, s.x2, s.x3, v);
         EXPECT_EQ(*table & f.care, f.on) << cells << " solution " << k << ": " << text;
       }
     }
@@ -170,9 +162,10 @@ TEST(Search, WorstCaseFillsEveryTable) {
   EXPECT_EQ(ws.nstates, 6);
   EXPECT_EQ(ws.FitCount, 379);
   EXPECT_EQ(ws.LineComboCount, 150);
-  EXPECT_EQ(ws.Lcombos.LcomboCount, 163998);
+  EXPECT_EQ(ws.TripleCount, 163998);
+  EXPECT_EQ(ws.Tried, 9483);  // the 33rd solution
   EXPECT_EQ(ws.SolutionCount, 32);
-  EXPECT_EQ(run.label11, "32 solutions found");
+  EXPECT_EQ(run.message, "32 solutions found");
   // The 33rd solution ends the search untraced.
   EXPECT_EQ(run.CountLines("*** SOLUTION FOUND"), 32u);
   EXPECT_EQ(run.CountLines("entry "), 151u);  // 150 entries and the one for entry 50
@@ -183,18 +176,18 @@ TEST(Search, StopEndsTheSearchAfterTheNextSolution) {
   run.host.stop = true;
   ASSERT_EQ(run.Start(ExampleCells()), StartOutcome::Searched);
   EXPECT_EQ(run.ws->SolutionCount, 1);
-  EXPECT_EQ(run.label11, "1 solutions found");
+  EXPECT_EQ(run.message, "1 solutions found");
   EXPECT_EQ(run.host.pumps, 1);
 }
 
 TEST(Search, FewerThanThreeLineCombosTryNoTriple) {
   SearchRun run;
-  run.ws->Lcombos.LcomboCount = 1234;
+  ASSERT_EQ(run.Start(ExampleCells()), StartOutcome::Searched);
   ASSERT_EQ(run.Start(Cells("D,C,E,F,G,B,A,G,A,D,G,B,F,H,E,E")), StartOutcome::Searched);
   EXPECT_LT(run.ws->LineComboCount, 3);
-  EXPECT_EQ(run.ws->Lcombos.LcomboCount, 1234);
-  EXPECT_EQ(run.label11, "No solution found within current");
-  EXPECT_EQ(run.label18, "pattern table limits");
+  EXPECT_EQ(run.ws->TripleCount, 0);
+  EXPECT_EQ(run.ws->Tried, 0);
+  EXPECT_EQ(run.message, "No solution found within current");
   EXPECT_EQ(run.trace.lines.back(), "L: " + std::to_string(run.ws->LineComboCount));
   EXPECT_EQ(run.CountLines("Lcombos: "), 0u);
   EXPECT_EQ(run.CountLines("No solution found"), 0u);
@@ -265,7 +258,7 @@ TEST(Search, RefusedStartsKeepTheLastSearch) {
   const struct {
     const char* cells;
     StartOutcome outcome;
-    const char* label11;
+    const char* message;
   } refusals[] = {
       {",,,,,,,,,,,,,,,", StartOutcome::Empty, ""},
       {"A,B,C,D,E,,,,A,B,C,D,E,,,", StartOutcome::TooFew, ""},
@@ -273,7 +266,7 @@ TEST(Search, RefusedStartsKeepTheLastSearch) {
   };
   for (const auto& r : refusals) {
     EXPECT_EQ(run.Start(Cells(r.cells)), r.outcome) << r.cells;
-    EXPECT_EQ(run.label11, r.label11);
+    EXPECT_EQ(run.message, r.message);
     EXPECT_TRUE(run.trace.lines.empty());
     EXPECT_EQ(run.ws->SolutionCount, 5);
     EXPECT_EQ(run.ws->nstates, 7);
@@ -282,6 +275,7 @@ TEST(Search, RefusedStartsKeepTheLastSearch) {
 
 TEST(Uniqueness, EightCodesOrNothing) {
   auto ws = std::make_unique<SearchState>();
+  SearchWork& w = Work(*ws);
   int32_t n = 0;
   for (int32_t bits = 0; bits < 256; ++bits)
     if (__builtin_popcount(static_cast<unsigned>(bits)) == 4) ws->LineCombos[n++].Xassign = bits;
@@ -291,9 +285,9 @@ TEST(Uniqueness, EightCodesOrNothing) {
     for (int32_t b = 0; b < 70; ++b)
       for (int32_t c = 0; c < 70; ++c) {
         // The Bitword shortcut and the slot-by-slot test agree.
-        ws->checks.ComboOfInterest = true;
+        w.checks.ComboOfInterest = true;
         const bool slowly = SpreadTriple(*ws, a, b, c);
-        ws->checks.ComboOfInterest = false;
+        w.checks.ComboOfInterest = false;
         ASSERT_EQ(SpreadTriple(*ws, a, b, c), slowly) << a << " " << b << " " << c;
         passing += slowly ? 1 : 0;
       }
@@ -306,9 +300,9 @@ TEST(Uniqueness, EightCodesOrNothing) {
   ASSERT_TRUE(SpreadTriple(*ws, 0, 1, 2));
   const int32_t codes[8] = {7, 3, 5, 1, 6, 2, 4, 0};
   for (size_t s = 1; s <= 8; ++s)
-    EXPECT_EQ(ws->checks.Xassign3[s] * 4 + ws->checks.Xassign2[s] * 2 + ws->checks.Xassign1[s],
+    EXPECT_EQ(w.checks.Xassign3[s] * 4 + w.checks.Xassign2[s] * 2 + w.checks.Xassign1[s],
               codes[s - 1]);
-  EXPECT_EQ(ws->Xstates2, (StateList{1, 2, 5, 6, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(w.Xstates2, (StateList{1, 2, 5, 6, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(SpreadTriple(*ws, 0, 1, 3));  // x3 = x1 xor x2
   EXPECT_FALSE(SpreadTriple(*ws, 0, 0, 1));
 }

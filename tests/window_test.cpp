@@ -47,11 +47,11 @@ struct LibraryRun {
   std::unique_ptr<ormelo::SearchState> ws = std::make_unique<ormelo::SearchState>();
   ormelo::LineCollector trace;
   ormelo::StartOutcome outcome{};
-  std::string label11, label18;
+  std::string message;
   explicit LibraryRun(const char* table) {
     ws->TempoTrace = true;
     ormelo::SearchHost host;
-    outcome = ormelo::StartSearch(*ws, Cells(table), trace, host, label11, label18);
+    outcome = ormelo::StartSearch(*ws, Cells(table), trace, host, message);
   }
 };
 

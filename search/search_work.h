@@ -1,0 +1,76 @@
+#pragma once
+
+// The search's own members and pieces, for the search itself and for the
+// tests and benchmarks that look inside it; callers use search/search.h.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "constraints/constraints.h"
+#include "search/search.h"
+#include "search/search_state.h"
+#include "sets/sets.h"
+
+namespace ormelo {
+
+struct SearchWork {
+  SearchWork();
+
+  // First phase.
+  SlotComboTable SlotCombos{};
+  int32_t ComboSlots[4]{};
+  StateList States0{};
+  StateList States1{};
+  StateList SwapScratch{};
+  int32_t Count0 = 0;
+  int32_t Count1 = 0;
+  uint8_t LineComboFlags[MaxLineCombos][10]{};
+  bool PatternTrace = false;
+
+  // Second phase.
+  LcomboTable Lcombos{};
+  int32_t L1 = 0;
+  int32_t L2 = 0;
+  int32_t L3 = 0;
+  int32_t BitwordXassign1 = 0;
+  int32_t BitwordXassign2 = 0;
+  int32_t BitwordXassign3 = 0;
+  StateList Xstates1{};
+  StateList Xstates2{};
+  StateList Xstates3{};
+  StateList L1states0{};
+  StateList L1states1{};
+  StateList L2states0{};
+  StateList L2states1{};
+  StateList L3states0{};
+  StateList L3states1{};
+  std::string TermText[4][2];  // per line 1..3 and half
+  std::string EquationText[4];  // per line 1..3
+  CheckState checks;  // codes of the trial, DCused and the checks' results
+  int32_t Trial = 0;         // index m of the triple under trial
+  bool LastCheck = false;    // result of the trial's most recent check
+
+  // The members of state variable v = 1..3.
+  int32_t LineOf(int32_t v) const { return v == 1 ? L1 : v == 2 ? L2 : L3; }
+  int32_t BitwordXassign(int32_t v) const {
+    return v == 1 ? BitwordXassign1 : v == 2 ? BitwordXassign2 : BitwordXassign3;
+  }
+  const StateList& Xstates(int32_t v) const { return v == 1 ? Xstates1 : v == 2 ? Xstates2 : Xstates3; }
+  StateList& LineHalf(int32_t v, int32_t half) {
+    if (v == 1) return half == 0 ? L1states0 : L1states1;
+    if (v == 2) return half == 0 ? L2states0 : L2states1;
+    return half == 0 ? L3states0 : L3states1;
+  }
+};
+
+SearchWork& Work(SearchState& ws);
+const SearchWork& Work(const SearchState& ws);
+
+// The pieces of RunSearch.
+void BuildLineCombos(SearchState& ws, LineSink& trace);
+bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3);  // false: codes repeat
+bool CheckUniqueness(const SearchState& ws);
+bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host = nullptr);
+
+}  // namespace ormelo
