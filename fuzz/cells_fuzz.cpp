@@ -35,9 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ormelo::SearchState& ws = Workspace();
   ormelo::fuzz::CountingSink trace;
   ormelo::SearchHost host;
-  std::string label11;
-  std::string label18;
-  const ormelo::StartOutcome outcome = ormelo::StartSearch(ws, *cells, trace, host, label11, label18);
-  ormelo::fuzz::CheckStart(ws, outcome, label11);
+  std::string message;
+  const ormelo::StartOutcome outcome = ormelo::StartSearch(ws, *cells, trace, host, message);
+  ormelo::fuzz::CheckStart(ws, outcome, message);
   return 0;
 }

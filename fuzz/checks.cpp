@@ -96,22 +96,24 @@ void CountingSink::TraceLine(const std::string& line) {
   ++lines;
 }
 
-void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& label11) {
+void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& message) {
   switch (outcome) {
     case StartOutcome::Searched:
       break;
     case StartOutcome::Invalid:
-      if (label11.empty()) Fail("refused table without a status message");
+      if (message.empty()) Fail("refused table without a status message");
       return;
     case StartOutcome::TooFew:
     case StartOutcome::Empty:
       return;
   }
-  if (label11.empty()) Fail("search without a status message");
+  if (message.empty()) Fail("search without a status message");
   if (ws.nstates < 6 || ws.nstates > 8 || ws.DCcount != 8 - ws.nstates)
     Fail("searched with a state count outside 6..8", std::to_string(ws.nstates));
   if (ws.SolutionCount < 0 || ws.SolutionCount > MaxSolutions)
     Fail("solution count out of range", std::to_string(ws.SolutionCount));
+  if (ws.Tried < 0 || ws.Tried > ws.TripleCount)
+    Fail("more triples tried than the table holds", std::to_string(ws.Tried));
   for (int32_t k = 0; k < ws.SolutionCount; ++k) CheckSolution(ws, k);
 }
 

@@ -28,6 +28,6 @@ class CountingSink final : public LineSink {
 // The outcome against the table the search saw, and every stored solution:
 // at most MaxSolutions, eight different codes, and three equations that
 // give the right next state wherever the machine defines one.
-void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& label11);
+void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& message);
 
 }  // namespace ormelo::fuzz
