@@ -13,6 +13,9 @@ ORMELO_PACKAGES=(
   iverilog yosys
 )
 
+# scripts/fuzz.sh only: clang and its libFuzzer runtime.
+ORMELO_FUZZ_PACKAGES=(clang libclang-rt-dev)
+
 # The Windows cross-build and Wine to run it (scripts/windows.sh).
 ORMELO_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix googletest wine64
