@@ -139,6 +139,42 @@ struct Transitions {
   }
 };
 
+// The cells with a cared output, and the output functions they give.
+struct OutputCells {
+  struct Entry {
+    uint8_t state;
+    uint8_t u;
+    uint16_t care;   // bit k: output k + 1
+    uint16_t value;
+  };
+  Entry cells[2 * kMaxMachineStates];
+  int count = 0;
+  int outputs = 0;
+
+  explicit OutputCells(const Machine& m) : outputs(m.outputCount) {
+    const uint16_t all = static_cast<uint16_t>((1u << m.outputCount) - 1);
+    for (int s = 0; s < m.nstates; ++s)
+      for (int u = 0; u < 2; ++u) {
+        const uint16_t care = static_cast<uint16_t>(m.outputCare[u][s] & all);
+        if (care == 0) continue;
+        cells[count++] = Entry{static_cast<uint8_t>(s), static_cast<uint8_t>(u), care,
+                               static_cast<uint16_t>(m.outputValue[u][s] & care)};
+      }
+  }
+
+  Function4 Output(const Codes& codes, int k) const {
+    Function4 f{0, 0};
+    for (int i = 0; i < count; ++i) {
+      const Entry& e = cells[i];
+      if (((e.care >> k) & 1u) == 0) continue;
+      const uint16_t point = static_cast<uint16_t>(1u << (8 * e.u + codes[e.state]));
+      f.care = static_cast<uint16_t>(f.care | point);
+      if ((e.value >> k) & 1u) f.on = static_cast<uint16_t>(f.on | point);
+    }
+    return f;
+  }
+};
+
 // The equation functions of one flip-flop kind, x1 first.
 std::vector<Function4> EquationFunctions(const Transitions& tr, const Codes& codes, FlipFlopKind kind) {
   uint16_t care;
@@ -175,6 +211,13 @@ const char* EquationName(FlipFlopKind kind, size_t i) {
       break;
   }
   return kJK[i];
+}
+
+std::string OutputName(size_t k) {
+  std::string name = "Z";
+  name += std::to_string(k + 1);
+  name += " = ";
+  return name;
 }
 
 [[noreturn]] void Defect(const std::string& what) { throw std::logic_error("optimum self-check: " + what); }
@@ -228,6 +271,17 @@ void SelfCheck(const Machine& m, const OptimumOptions& options, const Optimum& o
         if (got != want) Defect("next state of " + std::to_string(s + 1) + " at u = " + std::to_string(u));
       }
     }
+  if (o.outputs.size() != static_cast<size_t>(m.outputCount)) Defect("output count");
+  const size_t outputsAt = tables.size();
+  for (size_t k = 0; k < o.outputs.size(); ++k) read(o.outputs[k], OutputName(k));
+  for (int s = 0; s < n; ++s)
+    for (int u = 0; u < 2; ++u)
+      for (int k = 0; k < m.outputCount; ++k) {
+        if (((m.outputCare[u][s] >> k) & 1u) == 0) continue;
+        const bool want = (m.outputValue[u][s] >> k) & 1u;
+        const bool got = (tables[outputsAt + k] >> (8 * u + o.codes[s])) & 1u;
+        if (got != want) Defect("output " + std::to_string(k + 1) + " of " + std::to_string(s + 1));
+      }
   if (total != SopCost{o.literals, o.products}) Defect("literal or product count");
 }
 
@@ -237,8 +291,9 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
   const int n = m.nstates;
   if (n < 1 || n > kMaxMachineStates) return std::nullopt;
   if (options.resetState < 0 || options.resetState > n) return std::nullopt;
-  if (m.outputCount != 0) throw std::logic_error("outputs are not handled yet");
+  if (m.outputCount < 0 || m.outputCount > kMaxOutputs) return std::nullopt;
   const Transitions tr(m);
+  const OutputCells outputs(m);
   const FlipFlopKind kind = options.kind;
   const int reset = options.resetState - 1;
 
@@ -278,6 +333,8 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
           break;
       }
     }
+    // Outputs cost the same in every member of the class.
+    for (int k = 0; k < outputs.outputs && cost <= bestCost; ++k) cost += MinimumCost(outputs.Output(r, k));
     if (cost > bestCost) continue;
     uint32_t smallest = UINT32_MAX;
     for (unsigned mask = 0; mask < 8; ++mask) {
@@ -301,6 +358,13 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
   for (size_t i = 0; i < functions.size(); ++i) {
     const Cover cover = MinimumCover(functions[i], CoverOrder::FewestLiterals);
     o.equations.push_back(EquationName(kind, i) + cover.Text());
+    const SopCost c = cover.Cost();
+    o.literals += c.literals;
+    o.products += c.products;
+  }
+  for (int k = 0; k < outputs.outputs; ++k) {
+    const Cover cover = MinimumCover(outputs.Output(o.codes, k), CoverOrder::FewestLiterals);
+    o.outputs.push_back(OutputName(static_cast<size_t>(k)) + cover.Text());
     const SopCost c = cover.Cost();
     o.literals += c.literals;
     o.products += c.products;
