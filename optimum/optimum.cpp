@@ -65,9 +65,15 @@ Codes UnpackCodes(uint32_t packed, int n) {
 }
 
 // One member of every class: the one with the smallest code list, which
-// gives A the code 000 (any member XOR A's code is in the class).
-std::vector<Codes> BuildRepresentatives(int n) {
-  std::vector<Codes> out;
+// gives A the code 000 (any member XOR A's code is in the class); and per
+// complement mask, the smallest code list among the members with that mask.
+struct Representative {
+  Codes codes;
+  std::array<uint32_t, 8> smallest;
+};
+
+std::vector<Representative> BuildRepresentatives(int n) {
+  std::vector<Representative> out;
   Codes codes{};
   uint8_t used = 1;  // code 000 goes to A
   auto place = [&](auto& self, int s) -> void {
@@ -78,7 +84,16 @@ std::vector<Codes> BuildRepresentatives(int n) {
         for (int i = 0; i < n; ++i) moved[i] = kBitOrders.code[k][codes[i]];
         if (PackCodes(moved, n) < packed) return;
       }
-      out.push_back(codes);
+      Representative r{codes, {}};
+      for (unsigned mask = 0; mask < 8; ++mask) {
+        r.smallest[mask] = UINT32_MAX;
+        for (int k = 0; k < 6; ++k) {
+          uint32_t moved = 0;
+          for (int i = 0; i < n; ++i) moved = moved << 3 | kBitOrders.code[k][codes[i] ^ mask];
+          r.smallest[mask] = std::min(r.smallest[mask], moved);
+        }
+      }
+      out.push_back(r);
       return;
     }
     for (uint8_t c = 1; c < 8; ++c) {
@@ -93,8 +108,8 @@ std::vector<Codes> BuildRepresentatives(int n) {
   return out;
 }
 
-const std::vector<Codes>& Representatives(int n) {
-  static std::array<std::vector<Codes>, kMaxMachineStates + 1> cache;
+const std::vector<Representative>& Representatives(int n) {
+  static std::array<std::vector<Representative>, kMaxMachineStates + 1> cache;
   static std::array<std::once_flag, kMaxMachineStates + 1> once;
   std::call_once(once[n], [n] { cache[n] = BuildRepresentatives(n); });
   return cache[n];
@@ -126,16 +141,21 @@ struct Transitions {
 
   // care: the points with a next state; next[b]: where its code bit b is 1.
   void Functions(const Codes& codes, uint16_t& care, uint16_t next[3]) const {
-    care = 0;
-    next[0] = next[1] = next[2] = 0;
+    // Branch-free: which bits are set is as good as random.
+    uint32_t all = 0, n0 = 0, n1 = 0, n2 = 0;
     for (int i = 0; i < count; ++i) {
       const Cell& c = cells[i];
-      const uint16_t point = static_cast<uint16_t>(1u << (8 * c.u + codes[c.state]));
-      care = static_cast<uint16_t>(care | point);
-      const uint8_t to = codes[c.next];
-      for (int b = 0; b < 3; ++b)
-        if ((to >> b) & 1u) next[b] = static_cast<uint16_t>(next[b] | point);
+      const unsigned point = 8u * c.u + codes[c.state];
+      const unsigned to = codes[c.next];
+      all |= 1u << point;
+      n0 |= (to & 1u) << point;
+      n1 |= ((to >> 1) & 1u) << point;
+      n2 |= ((to >> 2) & 1u) << point;
     }
+    care = static_cast<uint16_t>(all);
+    next[0] = static_cast<uint16_t>(n0);
+    next[1] = static_cast<uint16_t>(n1);
+    next[2] = static_cast<uint16_t>(n2);
   }
 };
 
@@ -163,15 +183,14 @@ struct OutputCells {
   }
 
   Function4 Output(const Codes& codes, int k) const {
-    Function4 f{0, 0};
+    uint32_t care = 0, on = 0;
     for (int i = 0; i < count; ++i) {
       const Entry& e = cells[i];
-      if (((e.care >> k) & 1u) == 0) continue;
-      const uint16_t point = static_cast<uint16_t>(1u << (8 * e.u + codes[e.state]));
-      f.care = static_cast<uint16_t>(f.care | point);
-      if ((e.value >> k) & 1u) f.on = static_cast<uint16_t>(f.on | point);
+      const unsigned point = 8u * e.u + codes[e.state];
+      care |= ((e.care >> k) & 1u) << point;
+      on |= ((e.value >> k) & 1u) << point;
     }
-    return f;
+    return Function4{static_cast<uint16_t>(on), static_cast<uint16_t>(care)};
   }
 };
 
@@ -300,7 +319,8 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
   const SopCost kNone{1 << 30, 0};
   SopCost bestCost = kNone;
   uint32_t bestCodes = 0;
-  for (const Codes& r : Representatives(n)) {
+  for (const Representative& rep : Representatives(n)) {
+    const Codes& r = rep.codes;
     uint16_t care;
     uint16_t next[3];
     tr.Functions(r, care, next);
@@ -337,14 +357,8 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
     for (int k = 0; k < outputs.outputs && cost <= bestCost; ++k) cost += MinimumCost(outputs.Output(r, k));
     if (cost > bestCost) continue;
     uint32_t smallest = UINT32_MAX;
-    for (unsigned mask = 0; mask < 8; ++mask) {
-      if (((masks >> mask) & 1u) == 0) continue;
-      for (int k = 0; k < 6; ++k) {
-        uint32_t packed = 0;
-        for (int s = 0; s < n; ++s) packed = packed << 3 | kBitOrders.code[k][r[s] ^ mask];
-        smallest = std::min(smallest, packed);
-      }
-    }
+    for (unsigned mask = 0; mask < 8; ++mask)
+      if ((masks >> mask) & 1u) smallest = std::min(smallest, rep.smallest[mask]);
     if (cost < bestCost || smallest < bestCodes) {
       bestCost = cost;
       bestCodes = smallest;
