@@ -22,7 +22,7 @@ constexpr uint16_t kLow[4] = {0x5555, 0x3333, 0x0F0F, 0x00FF};
 
 // Beyond this many scattered don't-cares the search is cheaper than the
 // completions.
-constexpr int kMaxCompletionBits = 6;
+constexpr int kMaxCompletionBits = 8;
 
 // std::popcount is a library call on targets without the instruction.
 constexpr int Count(unsigned x) {
