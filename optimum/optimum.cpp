@@ -1,10 +1,11 @@
 // The exact optimum without trying every assignment on its own. Renaming
 // the code bits permutes the equations and their variables, so it never
 // changes the cost; complementing bit j only swaps Dj for its complement
-// (with xj flipped). So each class of 48 assignments (6 bit orders times 8
-// complement masks) is costed once, from one member and the complements of
-// its three D functions, and only the members that reach the class's least
-// cost are compared for the smallest code list.
+// (with xj flipped), and changes no T, JK or output cost at all. So each
+// class of up to 48 assignments (6 bit orders times 8 complement masks) is
+// costed once, from one member and, for D, the complements of its three
+// functions; only the members that reach the class's least cost are
+// compared for the smallest code list.
 #include "optimum/optimum.h"
 
 #include <algorithm>
