@@ -45,7 +45,11 @@ void BuildEquationTexts(SearchState& ws) {
     }
     std::string& text = w.EquationText[v];
     text = EquationPrefix(v);
-    if (term0.empty()) {
+    // Both halves can come out empty for a function that is 0 wherever it
+    // matters; an empty right-hand side would read as a broken display.
+    if (term0.empty() && term1.empty()) {
+      text += '0';
+    } else if (term0.empty()) {
       text += term1;
     } else if (term1.empty()) {
       text += term0;

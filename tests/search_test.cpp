@@ -155,6 +155,21 @@ TEST(Search, StoredEquationsImplementTheMachine) {
   }
 }
 
+// A D function that is 0 wherever it matters can leave both halves without
+// a product; its text still needs a right-hand side.
+TEST(Search, ConstantZeroIsWrittenAsZero) {
+  SearchRun run;
+  ASSERT_EQ(run.Start(Cells("A,,A,D,A,E,,A,,A,,A,E,D,A,A")), StartOutcome::Searched);
+  const SearchState& ws = *run.ws;
+  ASSERT_EQ(ws.SolutionCount, 18);
+  EXPECT_EQ(ws.SolutionEquations[12][0], "D1 = 0");
+  EXPECT_EQ(ws.SolutionMended[12] & 2, 0);  // built that way, not rebuilt
+  EXPECT_EQ(std::count(run.trace.lines.begin(), run.trace.lines.end(), "Eq1:  D1 = 0"), 6);
+  for (int32_t k = 0; k < ws.SolutionCount; ++k)
+    for (const std::string& text : ws.SolutionEquations[k])
+      EXPECT_NE(text.back(), ' ') << "solution " << k + 1 << ": \"" << text << '"';
+}
+
 TEST(Search, WorstCaseFillsEveryTable) {
   SearchRun run;
   ASSERT_EQ(run.Start(Cells(kWorstCase)), StartOutcome::Searched);
