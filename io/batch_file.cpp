@@ -7,14 +7,15 @@ namespace ormelo {
 bool BatchReader::NextRaw(std::string& line) {
   for (;;) {
     const size_t newline = buffer_.find('\n', pos_);
+    const size_t end = newline != std::string::npos ? newline : buffer_.size();
+    if (end - pos_ > kMaxBatchLineBytes) {
+      throw InputError(file_.name() + ":" + std::to_string(number_ + 1) +
+                       ": line longer than 64 KiB");
+    }
     if (newline != std::string::npos) {
       line.assign(buffer_, pos_, newline - pos_);
       pos_ = newline + 1;
       return true;
-    }
-    if (buffer_.size() - pos_ > kMaxBatchLineBytes) {
-      throw InputError(file_.name() + ":" + std::to_string(number_ + 1) +
-                       ": line longer than 64 KiB");
     }
     if (atEnd_) {
       if (pos_ == buffer_.size()) return false;

@@ -95,7 +95,7 @@ Parsed ParseAll(const EncodedMachine& e) {
     const char letter = e.kind == FlipFlopKind::D   ? 'D'
                         : e.kind == FlipFlopKind::T ? 'T'
                                                     : (i % 2 ? 'K' : 'J');
-    if (eq.name != std::string{letter} + std::to_string(v)) {
+    if (eq.name != Cat({std::string_view(&letter, 1), std::to_string(v)})) {
       throw std::invalid_argument("unexpected equation '" + e.equations[i] + "'");
     }
     parsed.next.push_back(std::move(eq));

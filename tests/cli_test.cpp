@@ -1,17 +1,8 @@
 // Runs the ormelo-solve binary as a user or a script would.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <map>
-#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,76 +10,38 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/solve.h"
+#include "search/search.h"
 #include "search/search_state.h"
-
-extern char** environ;
+#include "search/transition_table.h"
+#include "tests/support/json.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_file.h"
 
 namespace {
 
+using ormelo::test::Json;
+using ormelo::test::ReadFile;
+using ormelo::test::SameJson;
+using ormelo::test::Redirect;
+using ormelo::test::TempFile;
+
 const char* const kExampleCells = "E,E,B,F,A,D,A,,C,E,D,B,F,G,A,";
 const char* const kWorstCells = "D,D,D,D,A,D,,,F,D,A,B,A,B,,";
+// Six states the catalogue finds nothing for.
+const char* const kNoSolutionCells = "B,C,D,E,F,A,,,C,D,E,F,A,B,,";
 
 std::string DataPath(const std::string& name) { return std::string(ORMELO_TEST_DATA) + "/" + name; }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+std::string Slurp(const std::string& path) { return ReadFile(path); }
 
-struct RunResult {
-  int exitCode = -1;  // -1: killed by a signal
-  std::string out;
-  std::string err;
-};
+using RunResult = ormelo::test::ProcessResult;
 
-class TempFile {
- public:
-  explicit TempFile(const std::string& content = "") {
-    char name[] = "/tmp/ormelo_cli_test_XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    path_ = name;
-    if (!content.empty() &&
-        write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
-      std::abort();
-    }
-    close(fd);
-  }
-  ~TempFile() { unlink(path_.c_str()); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-RunResult Solve(const std::vector<std::string>& args, const std::string& input = "") {
-  TempFile in(input), out, err;
-  std::vector<std::string> argStore{ORMELO_SOLVE};
-  argStore.insert(argStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.path().c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.path().c_str(), O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.path().c_str(), O_WRONLY | O_TRUNC, 0);
-  pid_t pid = 0;
-  RunResult result;
-  const int rc = posix_spawn(&pid, ORMELO_SOLVE, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << ORMELO_SOLVE;
-    return result;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  result.out = Slurp(out.path());
-  result.err = Slurp(err.path());
+RunResult Solve(const std::vector<std::string>& args, const std::string& input = "",
+                Redirect stdinFrom = {}, Redirect stdoutTo = {}) {
+  const RunResult result =
+      ormelo::test::RunProcess({ORMELO_SOLVE, args, input, stdinFrom, stdoutTo});
+  if (result.exitCode < 0) ADD_FAILURE() << ORMELO_SOLVE << " did not start or end normally";
   return result;
 }
 
@@ -99,149 +52,111 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A strict JSON reader: anything that is not plain JSON (raw control or
-// non-ASCII bytes in strings, trailing text) is a parse failure.
-struct Json {
-  enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
-  double number = 0;
-  std::string text;
-  std::vector<Json> items;
-  std::map<std::string, Json> fields;
-  std::vector<std::string> order;  // field names as written
-
-  const Json& operator[](const std::string& key) const {
-    static const Json missing;
-    auto it = fields.find(key);
-    return it == fields.end() ? missing : it->second;
-  }
-  const Json& operator[](size_t i) const { return items.at(i); }
-  int Int() const { return static_cast<int>(number); }
-};
-
-class JsonReader {
- public:
-  explicit JsonReader(const std::string& s) : s_(s) {}
-
-  bool Parse(Json& value) {
-    if (!Value(value)) return false;
-    Blanks();
-    return pos_ == s_.size();
-  }
-
- private:
-  void Blanks() {
-    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\t' ||
-                                s_[pos_] == '\r')) {
-      ++pos_;
-    }
-  }
-  bool Eat(char c) {
-    Blanks();
-    if (pos_ < s_.size() && s_[pos_] == c) {
-      ++pos_;
-      return true;
-    }
-    return false;
-  }
-  bool Literal(const std::string& word) {
-    if (s_.compare(pos_, word.size(), word) != 0) return false;
-    pos_ += word.size();
-    return true;
-  }
-  bool Str(std::string& out) {
-    if (!Eat('"')) return false;
-    while (pos_ < s_.size()) {
-      const unsigned char c = static_cast<unsigned char>(s_[pos_++]);
-      if (c == '"') return true;
-      if (c < 0x20 || c >= 0x80) return false;
-      if (c != '\\') {
-        out += static_cast<char>(c);
-        continue;
-      }
-      if (pos_ >= s_.size()) return false;
-      const char e = s_[pos_++];
-      switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'u': {
-          if (pos_ + 4 > s_.size()) return false;
-          unsigned code = 0;
-          for (int i = 0; i < 4; ++i) {
-            const char h = s_[pos_++];
-            code <<= 4;
-            if (h >= '0' && h <= '9') code |= static_cast<unsigned>(h - '0');
-            else if (h >= 'a' && h <= 'f') code |= static_cast<unsigned>(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') code |= static_cast<unsigned>(h - 'A' + 10);
-            else return false;
-          }
-          out += code < 0x100 ? static_cast<char>(code) : '?';
-          break;
-        }
-        default: return false;
-      }
-    }
-    return false;
-  }
-  bool Value(Json& v) {
-    Blanks();
-    if (pos_ >= s_.size()) return false;
-    const char c = s_[pos_];
-    if (c == '"') {
-      v.kind = Json::String;
-      return Str(v.text);
-    }
-    if (c == '{') {
-      ++pos_;
-      v.kind = Json::Object;
-      if (Eat('}')) return true;
-      do {
-        std::string key;
-        Blanks();
-        if (!Str(key) || !Eat(':')) return false;
-        if (v.fields.count(key)) return false;
-        if (!Value(v.fields[key])) return false;
-        v.order.push_back(key);
-      } while (Eat(','));
-      return Eat('}');
-    }
-    if (c == '[') {
-      ++pos_;
-      v.kind = Json::Array;
-      if (Eat(']')) return true;
-      do {
-        v.items.emplace_back();
-        if (!Value(v.items.back())) return false;
-      } while (Eat(','));
-      return Eat(']');
-    }
-    if (Literal("true") || Literal("false")) {
-      v.kind = Json::Bool;
-      return true;
-    }
-    if (Literal("null")) return true;
-    const size_t start = pos_;
-    if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
-    while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
-    if (pos_ == start) return false;
-    v.kind = Json::Number;
-    v.number = std::stod(s_.substr(start, pos_ - start));
-    return true;
-  }
-
-  const std::string& s_;
-  size_t pos_ = 0;
-};
-
 Json ParseJson(const std::string& text) {
-  Json value;
-  EXPECT_TRUE(JsonReader(text).Parse(value)) << "not valid JSON:\n" << text;
-  return value;
+  std::optional<Json> value = ormelo::test::ReadJson(text);
+  EXPECT_TRUE(value) << "not valid JSON:\n" << text;
+  return value ? *value : Json{};
+}
+
+// Independent of the tool's own counting and evaluation: a literal is a u or
+// an x, and a product holds where each of its literals does.
+int CountLiterals(const std::string& equation) {
+  const std::string sum = equation.substr(equation.find('=') + 1);
+  return static_cast<int>(std::count(sum.begin(), sum.end(), 'u') +
+                          std::count(sum.begin(), sum.end(), 'x'));
+}
+
+// point: u and the code x1x2x3 as the bits 8u + code.
+bool Evaluate(const std::string& equation, int point) {
+  const std::string sum = equation.substr(equation.find("= ") + 2);
+  if (sum == "0") return false;
+  if (sum == "1") return true;
+  bool any = false;
+  bool product = true;
+  for (size_t i = 0; i <= sum.size(); ++i) {
+    if (i == sum.size() || sum[i] == '+') {
+      any = any || product;
+      product = true;
+      continue;
+    }
+    int bit = -1;
+    if (sum[i] == 'u') bit = 3;
+    if (sum[i] == 'x') bit = 2 - (sum[++i] - '1');
+    if (bit < 0) continue;
+    const bool negated = i + 1 < sum.size() && sum[i + 1] == '\'';
+    product = product && (((point >> bit) & 1) != negated);
+  }
+  return any;
+}
+
+struct Machine {
+  int nstates = 0;
+  int next[2][8] = {};  // 0: empty
+};
+
+Machine MachineOf(const std::string& cells) {
+  Machine m;
+  std::vector<std::string> fields(1);
+  for (char c : cells) {
+    if (c == ',') fields.emplace_back();
+    else fields.back() += c;
+  }
+  for (size_t i = 0; i < 16; ++i) {
+    const std::string& f = fields.at(i);
+    const int state = f.size() == 1 && f[0] >= 'A' && f[0] <= 'H' ? f[0] - 'A' + 1 : 0;
+    m.next[i / 8][i % 8] = state;
+    if (state) m.nstates = std::max(m.nstates, static_cast<int>(i % 8) + 1);
+  }
+  return m;
+}
+
+int CodeNumber(const std::string& bits) { return std::stoi(bits, nullptr, 2); }
+
+// The JSON "optimum" must be an encoding of the machine whose equations give
+// the right next code at every specified transition.
+void ExpectOptimumImplements(const Json& optimum, const Machine& m, const std::string& kind) {
+  ASSERT_EQ(optimum.kind, Json::Object);
+  EXPECT_EQ(optimum["flip_flops"].text, kind);
+  ASSERT_EQ(static_cast<int>(optimum["codes"].order.size()), m.nstates);
+  std::vector<int> code;
+  for (int s = 0; s < m.nstates; ++s) {
+    const std::string letter(1, static_cast<char>('A' + s));
+    code.push_back(CodeNumber(optimum["codes"][letter].text));
+    EXPECT_EQ(std::count(code.begin(), code.end(), code.back()), 1) << "code of " << letter;
+  }
+  std::vector<std::string> equations;
+  for (const Json& e : optimum["equations"].items) equations.push_back(e.text);
+  const std::vector<std::string> names =
+      kind == "d"   ? std::vector<std::string>{"D1", "D2", "D3"}
+      : kind == "t" ? std::vector<std::string>{"T1", "T2", "T3"}
+                    : std::vector<std::string>{"J1", "K1", "J2", "K2", "J3", "K3"};
+  ASSERT_EQ(equations.size(), names.size());
+  int literals = 0;
+  for (size_t e = 0; e < names.size(); ++e) {
+    EXPECT_EQ(equations[e].rfind(names[e] + " = ", 0), 0u) << equations[e];
+    literals += CountLiterals(equations[e]);
+  }
+  EXPECT_EQ(optimum["literals"].Int(), literals);
+  EXPECT_GE(optimum["products"].Int(), 1);
+  for (int s = 0; s < m.nstates; ++s) {
+    for (int u = 0; u < 2; ++u) {
+      const int n = m.next[u][s];
+      if (n < 1 || n > m.nstates) continue;
+      const int point = 8 * u + code[static_cast<size_t>(s)];
+      for (int v = 0; v < 3; ++v) {
+        const bool now = (code[static_cast<size_t>(s)] >> (2 - v)) & 1;
+        const bool want = (code[static_cast<size_t>(n - 1)] >> (2 - v)) & 1;
+        bool got = false;
+        if (kind == "d") got = Evaluate(equations[static_cast<size_t>(v)], point);
+        if (kind == "t") got = now != Evaluate(equations[static_cast<size_t>(v)], point);
+        if (kind == "jk") {
+          got = now ? !Evaluate(equations[static_cast<size_t>(2 * v + 1)], point)
+                    : Evaluate(equations[static_cast<size_t>(2 * v)], point);
+        }
+        EXPECT_EQ(got, want) << "state " << s + 1 << ", u = " << u << ", x" << v + 1;
+      }
+    }
+  }
 }
 
 std::vector<int> Ints(const Json& array) {
@@ -379,7 +294,7 @@ TEST(CliTest, WorstCaseKeepsTheLimits) {
 
 // A search without a solution still ran: exit 0, not a refusal.
 TEST(CliTest, NoSolutionIsNotAnError) {
-  const std::string cells = "B,C,D,E,F,A,,,C,D,E,F,A,B,,";
+  const std::string cells = kNoSolutionCells;
   const RunResult text = Solve({"--cells", cells});
   EXPECT_EQ(text.exitCode, 0);
   EXPECT_EQ(text.out, "No solution found within current\n");
@@ -440,14 +355,13 @@ TEST(CliTest, UsageAndFileErrors) {
     std::string input;  // standard input
     std::string errorPart;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"15 fields", {"--cells", "E,E,B,F,A,D,A,,C,E,D,B,F,G,A"}, "", "got 15"},
       {"17 fields", {"--cells", "E,E,B,F,A,D,A,,C,E,D,B,F,G,A,,"}, "", "got 17"},
       {"one field", {"--cells", ""}, "", "got 1"},
       {"missing value", {"--cells"}, "", "needs a value"},
       {"missing file", {DataPath("no_such_table.txt")}, "", "cannot open"},
       {"a directory", {DataPath("")}, "", "cannot read"},
-      {"endless input", {"/dev/zero"}, "", "larger than a table"},
       {"no table", {"--json"}, "", "no table"},
       {"two tables", {"--cells", kExampleCells, "-"}, "", "only one of"},
       {"unknown option", {"--jsn", "-"}, "", "unknown option"},
@@ -457,7 +371,20 @@ TEST(CliTest, UsageAndFileErrors) {
       {"lower-case state", {"-"}, "a E C\n", "state must be"},
       {"state twice", {"-"}, "A E C\nA B B\n", "listed twice"},
       {"non-ASCII state", {"-"}, "\xC3\x84 A B\n", "'\\xC3\\x84'"},
+      {"unknown flip-flop", {"--flip-flops", "sr", "-"}, "", "takes d, t or jk, got 'sr'"},
+      {"flip-flops twice", {"--flip-flops=t", "--flip-flops", "t", "-"}, "", "given twice"},
+      {"flip-flops without kind", {"-", "--flip-flops"}, "", "needs a value"},
+      {"reset beyond H", {"--reset", "I", "--cells", kExampleCells}, "", "takes a state letter"},
+      {"reset lower-case", {"--reset=a", "--cells", kExampleCells}, "", "takes a state letter"},
+      {"reset not in table", {"--reset", "H", "--cells", kExampleCells}, "",
+       "reset state H is not a state of this table (7 states)"},
+      {"batch and cells", {"--batch", "-", "--cells", kExampleCells}, "", "only one of"},
+      {"missing batch file", {"--batch", DataPath("no_such_batch.txt")}, "", "cannot open"},
   };
+#ifndef _WIN32
+  cases.push_back({"endless input", {"/dev/zero"}, "", "larger than a table"});
+  cases.push_back({"endless batch line", {"--batch", "/dev/zero"}, "", "line longer than"});
+#endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const RunResult run = Solve(c.args, c.input);
@@ -515,6 +442,313 @@ TEST(CliTest, RandomTablesNeverCrash) {
       const Json j = ParseJson(result.out);
       EXPECT_EQ(j["status"].text == "searched", result.exitCode == 0);
     }
+  }
+}
+
+// The optimum comes after the catalogue's solutions, or after its "no
+// solution" line, and is a right encoding for every flip-flop kind.
+TEST(CliTest, OptimumOfEveryKind) {
+  struct Case {
+    std::string cells;
+    std::vector<std::string> options;
+    std::string kind;
+    int reset;  // 0: none
+  };
+  const std::vector<Case> cases = {
+      {kExampleCells, {"--optimum"}, "d", 0},
+      {kExampleCells, {"--flip-flops", "t"}, "t", 0},
+      {kExampleCells, {"--flip-flops=JK", "--reset", "C"}, "jk", 3},
+      {kNoSolutionCells, {"--optimum", "--flip-flops", "d"}, "d", 0},
+      {kNoSolutionCells, {"--reset=F"}, "d", 6},
+      {kWorstCells, {"--flip-flops", "jk"}, "jk", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--cells", c.cells});
+    SCOPED_TRACE(c.cells + " " + c.options[0]);
+    args.push_back("--json");
+    const RunResult json = Solve(args);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const Json j = ParseJson(json.out);
+    const Json& optimum = j["optimum"];
+    ExpectOptimumImplements(optimum, MachineOf(c.cells), c.kind);
+    if (c.reset) {
+      EXPECT_EQ(optimum["codes"][std::string(1, static_cast<char>('A' + c.reset - 1))].text, "000");
+    }
+    // The catalogue is untouched by the optimum's options.
+    EXPECT_TRUE(SameJson(j["solutions"], ParseJson(Solve({"--json", "--cells", c.cells}).out)["solutions"]));
+
+    // The text form says the same after the catalogue's text.
+    args.pop_back();
+    const RunResult text = Solve(args);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::string plain = Solve({"--cells", c.cells}).out;
+    ASSERT_EQ(text.out.rfind(plain, 0), 0u) << text.out;
+    std::string block = "\noptimum  " + std::string(c.kind == "jk" ? "JK" : c.kind == "t" ? "T" : "D") +
+                        " flip-flops  literals " + std::to_string(optimum["literals"].Int()) +
+                        "  products " + std::to_string(optimum["products"].Int()) +
+                        "\n  state  x1x2x3\n";
+    for (const std::string& letter : optimum["codes"].order) {
+      block += "  " + letter + "      " + optimum["codes"][letter].text + "\n";
+    }
+    for (const Json& e : optimum["equations"].items) block += "  " + e.text + "\n";
+    EXPECT_EQ(text.out.substr(plain.size()), block);
+  }
+
+  // A known answer: the shift register of all eight states.
+  const RunResult shift = Solve({"--json", "--optimum", "--cells", "A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H"});
+  ASSERT_EQ(shift.exitCode, 0) << shift.err;
+  const Json shifted = ParseJson(shift.out);
+  const Json& optimum = shifted["optimum"];
+  EXPECT_EQ(optimum["literals"].Int(), 3);
+  EXPECT_EQ(optimum["products"].Int(), 3);
+  std::vector<std::string> equations;
+  for (const Json& e : optimum["equations"].items) equations.push_back(e.text);
+  EXPECT_EQ(equations, (std::vector<std::string>{"D1 = u", "D2 = x1", "D3 = x2"}));
+  for (int s = 0; s < 8; ++s) {
+    const std::string letter(1, static_cast<char>('A' + s));
+    EXPECT_EQ(CodeNumber(optimum["codes"][letter].text), s) << letter;
+  }
+
+  // A refused table has no optimum to give.
+  const RunResult refused = Solve({"--json", "--optimum", "--cells", "B,C,D,E,A,,,,C,D,E,A,B,,,"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(ParseJson(refused.out)["optimum"].kind, Json::Null);
+  EXPECT_EQ(ParseJson(refused.out).fields.count("optimum"), 1u);
+}
+
+std::optional<ormelo::Optimum> FailingSelfCheck(const ormelo::Machine&,
+                                                const ormelo::OptimumOptions&) {
+  throw std::logic_error("D2 disagrees with the machine at u=1, code 011");
+}
+
+int optimumCalls = 0;
+std::optional<ormelo::Optimum> SecondCallFails(const ormelo::Machine& machine,
+                                               const ormelo::OptimumOptions& options) {
+  if (++optimumCalls == 2) return FailingSelfCheck(machine, options);
+  return ormelo::FindOptimum(machine, options);
+}
+
+// A result that failed its own check is a defect: nothing of it is printed.
+TEST(CliTest, FailedSelfCheckPrintsNoResult) {
+  for (const std::string mode : {"--optimum", "--json"}) {
+    std::ostringstream out, err;
+    const int status = ormelo::RunSolve({"--flip-flops=t", mode, "--cells", kExampleCells}, out,
+                                        err, &FailingSelfCheck);
+    EXPECT_EQ(status, ormelo::kExitInternal);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "ormelo-solve: internal error: the optimum failed its own check, so it is not "
+              "printed (D2 disagrees with the machine at u=1, code 011)\n");
+  }
+  // In a batch the machines before it stand; the run stops there.
+  const TempFile batch(std::string(kNoSolutionCells) + "\n\n" + kExampleCells + "\n" + kWorstCells + "\n");
+  std::ostringstream out, err;
+  optimumCalls = 0;
+  EXPECT_EQ(ormelo::RunSolve({"--optimum", "--batch", batch.name()}, out, err, &SecondCallFails),
+            ormelo::kExitInternal);
+  EXPECT_EQ(out.str().rfind("line 1\nNo solution found within current\n\noptimum  D", 0), 0u);
+  EXPECT_EQ(out.str().find("line 3"), std::string::npos);
+  EXPECT_EQ(err.str().rfind("ormelo-solve: line 3: internal error: ", 0), 0u) << err.str();
+}
+
+// Random machines through one batch: each solution's literal count is that
+// of its equations, and its mended flags are the search's, D1..D3 in order.
+TEST(CliTest, LiteralsAndMendedFlagsOnRandomMachines) {
+  std::mt19937 random(20261218u);
+  std::vector<std::string> machines;
+  while (machines.size() < 60) {
+    const int n = 6 + static_cast<int>(random() % 2);
+    std::string cells;
+    for (int i = 0; i < 16; ++i) {
+      if (i) cells += ',';
+      const bool used = i % 8 < n;
+      if (used && random() % 10 != 0) cells += static_cast<char>('A' + random() % static_cast<unsigned>(n));
+    }
+    machines.push_back(cells);
+  }
+  std::string content;
+  for (const std::string& m : machines) content += m + "\n";
+  const TempFile batch(content);
+  const RunResult json = Solve({"--json", "--batch", batch.name()});
+  ASSERT_LE(json.exitCode, 1) << json.err;
+  const std::vector<std::string> objects = Lines(json.out);
+  ASSERT_EQ(objects.size(), machines.size());
+
+  auto ws = std::make_unique<ormelo::SearchState>();
+  int mended = 0, kept = 0, rebuiltMarks = 0;
+  for (size_t k = 0; k < machines.size(); ++k) {
+    SCOPED_TRACE(machines[k]);
+    const Json j = ParseJson(objects[k]);
+    EXPECT_EQ(j["line"].Int(), static_cast<int>(k) + 1);
+    ormelo::NullSink sink;
+    ormelo::SearchHost host;
+    std::string message;
+    ws->TempoTrace = true;
+    const auto outcome = ormelo::StartSearch(*ws, *ormelo::CellsFromList(machines[k]), sink, host, message);
+    const int count = outcome == ormelo::StartOutcome::Searched ? ws->SolutionCount : 0;
+    ASSERT_EQ(static_cast<int>(j["solutions"].items.size()), count);
+    for (int i = 0; i < count; ++i) {
+      const Json& s = j["solutions"][static_cast<size_t>(i)];
+      int literals = 0;
+      for (size_t e = 0; e < 3; ++e) {
+        EXPECT_EQ(s["equations"][e].text, ws->SolutionEquations[i][e]);
+        literals += CountLiterals(s["equations"][e].text);
+        ASSERT_EQ(s["mended"][e].kind, Json::Bool);
+        const bool flag = (ws->SolutionMended[i] >> (e + 1)) & 1;
+        EXPECT_EQ(s["mended"][e].boolean, flag) << "solution " << i + 1 << ", D" << e + 1;
+        (flag ? mended : kept) += 1;
+      }
+      EXPECT_EQ(s["literals"].Int(), literals) << "solution " << i + 1;
+    }
+  }
+  // The sample is worth something only if it holds both kinds.
+  EXPECT_GT(mended, 10);
+  EXPECT_GT(kept, 10);
+
+  // The text form marks exactly the same equations.
+  const RunResult text = Solve({"--batch", batch.name()});
+  for (const std::string& line : Lines(text.out)) {
+    if (line.size() > 11 && line.compare(line.size() - 11, 11, "  (rebuilt)") == 0) ++rebuiltMarks;
+  }
+  EXPECT_EQ(rebuiltMarks, mended);
+}
+
+TEST(CliTest, BatchKeepsOrderAndGoesOnPastRefusedLines) {
+  const std::vector<std::string> lines = {
+      "# a sweep",
+      kExampleCells,
+      "",
+      "B,C,D,E,A,,,,C,D,E,A,B,,,",  // five states: refused
+      "E,E,B,F,A,D,A",              // not a 16-cell list
+      std::string(kWorstCells) + "\r",
+      "  # an indented comment",
+      kNoSolutionCells,
+      "E,E,B,F,A,D,,,C,E,D,B,F,G,A,",  // six and seven letters: refused
+      kExampleCells,  // the last line has no line end
+  };
+  std::string content;
+  for (size_t i = 0; i < lines.size(); ++i) content += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  const TempFile batch(content);
+  const std::vector<int> numbers = {2, 4, 5, 6, 8, 9, 10};
+
+  // Each result is what the machine gives alone, under its line number.
+  std::string expected;
+  for (int n : numbers) {
+    std::string cells = lines[static_cast<size_t>(n - 1)];
+    if (cells.back() == '\r') cells.pop_back();
+    if (!expected.empty()) expected += '\n';
+    expected += "line ";
+    expected += std::to_string(n);
+    expected += '\n';
+    expected += n == 5 ? "needs 16 comma-separated fields, got 7\n" : Solve({"--cells", cells}).out;
+  }
+  const RunResult text = Solve({"--batch", batch.name()});
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.out, expected);
+
+  const RunResult json = Solve({"--batch", batch.name(), "--json"});
+  EXPECT_EQ(json.exitCode, 1);
+  const std::vector<std::string> objects = Lines(json.out);
+  ASSERT_EQ(objects.size(), numbers.size());
+  const std::vector<std::string> statuses = {"searched", "too_few",  "error",  "searched",
+                                             "searched", "invalid", "searched"};
+  for (size_t k = 0; k < objects.size(); ++k) {
+    SCOPED_TRACE(objects[k]);
+    Json j = ParseJson(objects[k]);
+    ASSERT_EQ(j.order.front(), "line");
+    EXPECT_EQ(j["line"].Int(), numbers[k]);
+    EXPECT_EQ(j["status"].text, statuses[k]);
+    if (statuses[k] == "error") {
+      EXPECT_EQ(j["error"].text, "needs 16 comma-separated fields, got 7");
+      EXPECT_TRUE(j["solutions"].items.empty());
+      continue;
+    }
+    std::string cells = lines[static_cast<size_t>(numbers[k] - 1)];
+    if (cells.back() == '\r') cells.pop_back();
+    j.fields.erase("line");
+    j.order.erase(j.order.begin());
+    EXPECT_TRUE(SameJson(j, ParseJson(Solve({"--json", "--cells", cells}).out)));
+  }
+
+  // Every line searched: exit 0, standard input works, the optimum rides along.
+  const RunResult searched = Solve({"--batch", "-", "--json", "--reset", "B"},
+                                   std::string(kNoSolutionCells) + "\n" + kExampleCells + "\n");
+  EXPECT_EQ(searched.exitCode, 0) << searched.err;
+  const std::vector<std::string> two = Lines(searched.out);
+  ASSERT_EQ(two.size(), 2u);
+  for (size_t k = 0; k < 2; ++k) {
+    const Json j = ParseJson(two[k]);
+    EXPECT_EQ(j["line"].Int(), static_cast<int>(k) + 1);
+    EXPECT_EQ(j["optimum"]["codes"]["B"].text, "000");
+  }
+  // A reset state beyond a line's states refuses that line only.
+  const RunResult beyond = Solve({"--batch", "-", "--reset", "G"},
+                                 std::string(kNoSolutionCells) + "\n" + kExampleCells + "\n");
+  EXPECT_EQ(beyond.exitCode, 1);
+  EXPECT_EQ(beyond.out.rfind("line 1\nreset state G is not a state of this table (6 states)\n\nline 2\n5 solutions found\n", 0), 0u) << beyond.out;
+  // Nothing in the file: nothing to do, nothing refused.
+  const RunResult empty = Solve({"--batch", "-"}, "# only comments\n\n");
+  EXPECT_EQ(empty.exitCode, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+// Output that cannot be written, input that cannot be read, and input whose
+// quote in an error would be huge: always exit 2 and one short line.
+TEST(CliTest, BrokenStreamsAndHugeQuotes) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string input;
+    Redirect in;
+    Redirect out;
+    std::string errorPart;
+  };
+  std::vector<Case> cases;
+  auto add = [&cases](std::string name, std::vector<std::string> args, std::string input,
+                      Redirect in, Redirect out, std::string errorPart) {
+    cases.push_back({std::move(name), std::move(args), std::move(input), std::move(in),
+                     std::move(out), std::move(errorPart)});
+  };
+  const std::string nulBytes(1 << 20, '\0');
+  const TempFile nulFile(nulBytes);
+  add("a megabyte of NUL bytes", {nulFile.name()}, "", Redirect(), Redirect(),
+      ":1: expected 'STATE NEXT0 NEXT1', got '\\x00\\x00");
+  add("the same through standard input", {"-"}, nulBytes, Redirect(), Redirect(),
+      "<stdin>:1: expected");
+  add("a long state name", {"-"}, std::string(100000, 'Q') + " A B\n", Redirect(), Redirect(),
+      "got 'QQQQ");
+  add("a long unknown option", {"--" + std::string(100000, 'z')}, "", Redirect(), Redirect(),
+      "unknown option '--zzz");
+#ifndef _WIN32
+  const Redirect full = Redirect::File("/dev/full");
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                               {"--cells", kExampleCells},
+                                               {"--json", "--batch", "-"}}) {
+    add("full disk: " + args[0], args, kExampleCells, Redirect(), full, "cannot write the output");
+    add("closed output: " + args[0], args, kExampleCells, Redirect(), Redirect::None(),
+        "cannot write the output");
+  }
+  const std::string unreadable = "cannot read '<stdin>': ";
+  add("closed input", {"-"}, "", Redirect::None(), Redirect(), unreadable);
+  add("closed batch input", {"--batch", "-"}, "", Redirect::None(), Redirect(), unreadable);
+  add("input is a directory", {"-"}, "",
+      Redirect::File(ormelo::test::TempDirectory().string()), Redirect(), unreadable);
+#endif
+#ifdef __linux__
+  // Opened by the spawning process, whose memory at address 0 is unmapped:
+  // reading fails with EIO.
+  add("input gives EIO", {"-"}, "", Redirect::File("/proc/self/mem"), Redirect(), unreadable);
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = Solve(c.args, c.input, c.in, c.out);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_LT(run.err.size(), 200u) << run.err;
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
   }
 }
 

@@ -1,0 +1,232 @@
+// The readers and writers of ormelo-solve, called directly.
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "io/batch_file.h"
+#include "io/input_file.h"
+#include "io/json_writer.h"
+#include "io/printable.h"
+#include "io/report.h"
+#include "io/table_file.h"
+#include "search/search.h"
+#include "search/search_state.h"
+#include "search/transition_table.h"
+#include "tests/support/json.h"
+#include "tests/support/temp_file.h"
+
+namespace {
+
+using ormelo::test::Json;
+using ormelo::test::TempFile;
+
+std::string TableError(const std::string& content, const std::string& name = "t.txt") {
+  try {
+    ormelo::CellsFromTable(content, name);
+  } catch (const ormelo::InputError& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+TEST(IoTest, TableFileErrors) {
+  struct Case {
+    std::string content;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"A E\n", "t.txt:1: expected 'STATE NEXT0 NEXT1', got 'A E'"},
+      {"# c\r\n\nA E C D\r\n", "t.txt:3: expected 'STATE NEXT0 NEXT1', got 'A E C D'"},
+      {"A E C\n  I A B", "t.txt:2: state must be one of A..H, got 'I'"},
+      {"AB E C", "t.txt:1: state must be one of A..H, got 'AB'"},
+      {"A E C\nB E E\nA B B\n", "t.txt:3: state A is listed twice"},
+      {"\t\x01\xff A B", "t.txt:1: state must be one of A..H, got '\\x01\\xFF'"},
+      {std::string(100, 'x') + " A B", "t.txt:1: state must be one of A..H, got '" +
+                                           std::string(60, 'x') + "...'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TableError(c.content), c.error) << c.content;
+  // The file name is the user's own: never cut, but kept on one line.
+  const std::string longName(200, 'n');
+  EXPECT_EQ(TableError("A", longName + "\n"), longName + "\\x0A:1: expected 'STATE NEXT0 NEXT1', got 'A'");
+}
+
+TEST(IoTest, TableFileCells) {
+  const ormelo::CellTexts cells = ormelo::CellsFromTable(
+      "# comment\r\n\tC  B D # after\r\nA E C\nH - z\n\nB E -\n", "t.txt");
+  const ormelo::CellTexts expected = {"E", "E", "B", "", "", "", "", "",
+                                      "C", "", "D", "", "", "", "", "z"};
+  EXPECT_EQ(cells, expected);
+  EXPECT_EQ(ormelo::CellsFromTable("", "t.txt"), ormelo::CellTexts{});
+}
+
+TEST(IoTest, TableFileReading) {
+  auto error = [](const std::string& path) -> std::string {
+    try {
+      ormelo::ReadTableFile(path);
+    } catch (const ormelo::InputError& e) {
+      return e.what();
+    }
+    return "(no error)";
+  };
+  const TempFile atLimit(std::string(ormelo::kMaxTableBytes, ' '));
+  EXPECT_EQ(error(atLimit.name()), "(no error)");
+  const TempFile overLimit(std::string(ormelo::kMaxTableBytes + 1, ' '));
+  std::string tooLarge = "'";
+  tooLarge += overLimit.name();
+  tooLarge += "' is larger than a table can be (1 MiB)";
+  EXPECT_EQ(error(overLimit.name()), tooLarge);
+  const std::string dir = ormelo::test::TempDirectory().string();
+  EXPECT_EQ(error(dir), "cannot read '" + dir + "': it is a directory");
+  EXPECT_EQ(error(dir + "/none"), "cannot open '" + dir + "/none'");
+
+  const TempFile example(std::string("A E C\nB E E\nC B D\nD F B\nE A F\nF D G\nG A A\n"));
+  EXPECT_EQ(ormelo::ReadTableFile(example.name()), ormelo::ExampleCells());
+}
+
+TEST(IoTest, PrintableCutsLongQuotes) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const std::string sixty(60, 'a');
+  const std::vector<Case> cases = {
+      {"plain text", "plain text"},
+      {sixty, sixty},
+      {sixty + "b", sixty + "..."},
+      {"\x01\x7f\x80", "\\x01\\x7F\\x80"},
+      // An escape is never split: 59 characters leave no room for one.
+      {std::string(59, 'a') + "\xff", std::string(59, 'a') + "..."},
+      {std::string(1 << 20, '\0'), [] {
+         std::string s;
+         for (int i = 0; i < 15; ++i) s += "\\x00";
+         return s + "...";
+       }()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ormelo::Printable(c.in), c.out) << c.out;
+  EXPECT_EQ(ormelo::PrintableWhole(sixty + sixty + "\n"), sixty + sixty + "\\x0A");
+}
+
+TEST(IoTest, EquationLiterals) {
+  struct Case {
+    std::string equation;
+    int literals;
+  };
+  for (const Case& c : std::vector<Case>{{"D1 = 0", 0},
+                                         {"D2 = 1", 0},
+                                         {"D3 = ", 0},
+                                         {"D1 = ux1'x2 + x3", 4},
+                                         {"K3 = u'", 1},
+                                         {"T2 = ux1'x2'x3' + u'x1x2x3", 8}}) {
+    EXPECT_EQ(ormelo::EquationLiterals(c.equation), c.literals) << c.equation;
+  }
+}
+
+TEST(IoTest, JsonStringEscapes) {
+  std::ostringstream out;
+  ormelo::WriteJsonString(out, std::string("a\"b\\c/\n\t\r\x01\x1f\x7f\x80\xff\0z", 16));
+  EXPECT_EQ(out.str(), "\"a\\\"b\\\\c/\\n\\t\\r\\u0001\\u001f\\u007f\\u0080\\u00ff\\u0000z\"");
+}
+
+std::vector<std::string> Keys(const Json& object) { return object.order; }
+
+TEST(IoTest, JsonShape) {
+  auto ws = std::make_unique<ormelo::SearchState>();
+  ormelo::NullSink sink;
+  ormelo::SearchHost host;
+  std::string message;
+  const auto outcome = ormelo::StartSearch(*ws, ormelo::ExampleCells(), sink, host, message);
+  ormelo::Report report = ormelo::ReportSearch(*ws, outcome, message);
+  report.line = 12;
+  report.optimumAsked = true;
+  ormelo::Optimum optimum;
+  optimum.codes = {0, 4, 3, 7, 2, 5, 6, 0};
+  optimum.equations = {"D1 = u", "D2 = x1", "D3 = 0"};
+  optimum.literals = 2;
+  optimum.products = 2;
+  report.optimum = optimum;
+  const std::vector<std::string> trace = {"first", "sec\"ond"};
+  report.trace = &trace;
+
+  std::ostringstream oneLine, spread;
+  ormelo::WriteJson(oneLine, report, ormelo::JsonLayout::OneLine);
+  ormelo::WriteJson(spread, report, ormelo::JsonLayout::Spread);
+  const std::string line = oneLine.str();
+  ASSERT_EQ(line.find('\n'), line.size() - 1);
+  const std::optional<Json> j = ormelo::test::ReadJson(line);
+  ASSERT_TRUE(j) << line;
+  const std::optional<Json> same = ormelo::test::ReadJson(spread.str());
+  ASSERT_TRUE(same) << spread.str();
+  EXPECT_TRUE(ormelo::test::SameJson(*j, *same));
+  EXPECT_GT(spread.str().find("\n  {\"number\": 2"), 0u);
+
+  EXPECT_EQ(Keys(*j), (std::vector<std::string>{"line", "status", "message", "nstates", "dccount",
+                                                "line_combos", "triples", "tried", "solutions",
+                                                "optimum", "trace"}));
+  EXPECT_EQ((*j)["line"].Int(), 12);
+  EXPECT_EQ((*j)["message"].text, "5 solutions found");
+  ASSERT_EQ((*j)["solutions"].items.size(), 5u);
+  const Json& first = (*j)["solutions"][0];
+  EXPECT_EQ(Keys(first), (std::vector<std::string>{"number", "lines", "x", "cost", "codes",
+                                                   "equations", "literals", "mended"}));
+  EXPECT_EQ(first["literals"].Int(), 13);
+  ASSERT_EQ(first["mended"].items.size(), 3u);
+  for (const Json& flag : first["mended"].items) EXPECT_EQ(flag.kind, Json::Bool);
+  const Json& o = (*j)["optimum"];
+  EXPECT_EQ(Keys(o), (std::vector<std::string>{"flip_flops", "codes", "equations", "literals",
+                                               "products"}));
+  EXPECT_EQ(o["flip_flops"].text, "d");
+  EXPECT_EQ(Keys(o["codes"]), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
+  EXPECT_EQ(o["codes"]["B"].text, "100");
+  EXPECT_EQ(o["codes"]["G"].text, "110");
+  EXPECT_EQ(o["equations"][2].text, "D3 = 0");
+  EXPECT_EQ((*j)["trace"][1].text, "sec\"ond");
+
+  // A batch line that never reached the search keeps the same keys.
+  ormelo::Report error = ormelo::ReportLineError(3, "needs 16 comma-separated fields, got 2");
+  error.optimumAsked = true;
+  std::ostringstream errorLine;
+  ormelo::WriteJson(errorLine, error, ormelo::JsonLayout::OneLine);
+  EXPECT_EQ(errorLine.str(),
+            "{\"line\": 3, \"status\": \"error\", \"error\": \"needs 16 comma-separated fields, "
+            "got 2\", \"message\": \"\", \"nstates\": 0, \"dccount\": 0, \"line_combos\": 0, "
+            "\"triples\": 0, \"tried\": 0, \"solutions\": [], \"optimum\": null}\n");
+}
+
+std::vector<std::pair<size_t, std::string>> BatchLines(const std::string& content) {
+  const TempFile file(content);
+  ormelo::InputFile input(file.name());
+  ormelo::BatchReader reader(input);
+  std::vector<std::pair<size_t, std::string>> lines;
+  for (ormelo::BatchLine line; reader.Next(line);) lines.emplace_back(line.number, line.text);
+  return lines;
+}
+
+TEST(IoTest, BatchLines) {
+  using Lines = std::vector<std::pair<size_t, std::string>>;
+  EXPECT_EQ(BatchLines("# c\nA,B\r\n\n  \t\n,,\n   # x\r\nC"),
+            (Lines{{2, "A,B"}, {5, ",,"}, {7, "C"}}));
+  EXPECT_EQ(BatchLines(""), Lines{});
+  EXPECT_EQ(BatchLines("\n\n"), Lines{});
+
+  // Lines longer than a read are joined; past the cap the file is refused.
+  const std::string longest(ormelo::kMaxBatchLineBytes, 'a');
+  EXPECT_EQ(BatchLines("x\n" + longest + "\ny"), (Lines{{1, "x"}, {2, longest}, {3, "y"}}));
+  EXPECT_EQ(BatchLines(longest), (Lines{{1, longest}}));
+  const TempFile tooLong("x\n\n" + longest + "a\n");
+  ormelo::InputFile input(tooLong.name());
+  ormelo::BatchReader reader(input);
+  ormelo::BatchLine line;
+  ASSERT_TRUE(reader.Next(line));
+  try {
+    reader.Next(line);
+    ADD_FAILURE() << "an over-long line was read";
+  } catch (const ormelo::InputError& error) {
+    EXPECT_EQ(std::string(error.what()), tooLong.name() + ":3: line longer than 64 KiB");
+  }
+}
+
+}  // namespace

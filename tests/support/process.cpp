@@ -1,0 +1,124 @@
+#include "tests/support/process.h"
+
+#include "tests/support/temp_file.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+extern char** environ;
+#endif
+
+namespace ormelo::test {
+
+#ifdef _WIN32
+namespace {
+
+// The quoting that the C runtime's argument splitting undoes: backslashes
+// are literal unless they come before a quote.
+void AppendQuoted(std::string& line, const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+    line += arg;
+    return;
+  }
+  line += '"';
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') line.append(backslashes * 2 + 1, '\\');
+    else line.append(backslashes, '\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, '\\');
+  line += '"';
+}
+
+HANDLE OpenInherited(const std::string& path, bool write) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                     write ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+#endif
+
+ProcessResult RunProcess(const ProcessSpec& spec) {
+  ProcessResult result;
+  const TempFile in(spec.input);
+  const TempFile out;
+  const TempFile err;
+  const std::string inPath = spec.stdinFrom.kind == Redirect::Path ? spec.stdinFrom.path : in.name();
+  const std::string outPath =
+      spec.stdoutTo.kind == Redirect::Path ? spec.stdoutTo.path : out.name();
+
+#ifdef _WIN32
+  std::string line;
+  AppendQuoted(line, spec.program);
+  for (const std::string& arg : spec.args) {
+    line += ' ';
+    AppendQuoted(line, arg);
+  }
+  HANDLE handles[3] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
+  if (spec.stdinFrom.kind != Redirect::Closed) handles[0] = OpenInherited(inPath, false);
+  if (spec.stdoutTo.kind != Redirect::Closed) handles[1] = OpenInherited(outPath, true);
+  handles[2] = OpenInherited(err.name(), true);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = handles[0];
+  startup.hStdOutput = handles[1];
+  startup.hStdError = handles[2];
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(spec.program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                      0, nullptr, nullptr, &startup, &process);
+  for (HANDLE h : handles) {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  }
+  if (!started) return result;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  if (GetExitCodeProcess(process.hProcess, &code)) result.exitCode = static_cast<int>(code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+#else
+  std::vector<std::string> store{spec.program};
+  store.insert(store.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : store) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (spec.stdinFrom.kind == Redirect::Closed) {
+    posix_spawn_file_actions_addclose(&actions, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+  }
+  if (spec.stdoutTo.kind == Redirect::Closed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
+  }
+  posix_spawn_file_actions_addopen(&actions, 2, err.name().c_str(), O_WRONLY | O_TRUNC, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return result;
+  int status = 0;
+  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+#endif
+
+  if (spec.stdoutTo.kind == Redirect::Captured) result.out = ReadFile(out.path());
+  result.err = ReadFile(err.path());
+  return result;
+}
+
+}  // namespace ormelo::test

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ormelo::test {
+
+// Where a child's standard input or output comes from or goes to.
+struct Redirect {
+  enum Kind {
+    Captured,  // input: the bytes in `input`; output: collected into the result
+    Path,      // the file (or device) at `path`
+    Closed,    // no stream at all
+  };
+  Kind kind = Captured;
+  std::string path;
+
+  static Redirect File(std::string p) { return {Path, std::move(p)}; }
+  static Redirect None() { return {Closed, {}}; }
+};
+
+struct ProcessSpec {
+  std::string program;
+  std::vector<std::string> args;  // without the program
+  std::string input;              // standard input when stdinFrom is Captured
+  Redirect stdinFrom;
+  Redirect stdoutTo;              // standard error is always captured
+};
+
+struct ProcessResult {
+  int exitCode = -1;  // -1: the program could not start or did not end normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the program to its end, with no shell in between.
+ProcessResult RunProcess(const ProcessSpec& spec);
+
+}  // namespace ormelo::test
