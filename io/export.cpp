@@ -1,9 +1,15 @@
 #include "io/export.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
 #include <initializer_list>
 #include <stdexcept>
 
+#include "io/printable.h"
 #include "logic/minimize.h"
 
 namespace ormelo {
@@ -423,6 +429,40 @@ std::string Export(ExportFormat format, const EncodedMachine& encoded, std::stri
     case ExportFormat::Verilog: return ExportVerilog(encoded, name);
   }
   return {};
+}
+
+void WriteWholeFile(const std::string& path, std::string_view content) {
+  namespace fs = std::filesystem;
+  const std::string shown = Cat({"'", PrintableWhole(path), "'"});
+  auto fail = [&](std::string_view why) {
+    throw std::runtime_error(Cat({"cannot write ", shown, why.empty() ? "" : ": ", why}));
+  };
+  std::error_code error;
+  if (fs::is_directory(path, error)) fail("it is a folder");
+  // Created new ("x"), so an existing file of that name is never written
+  // into; the umask gives it the usual permissions.
+  std::random_device random;
+  std::string temp;
+  std::FILE* file = nullptr;
+  for (int attempt = 0; attempt < 20 && !file; ++attempt) {
+    temp = path + ".tmp" + std::to_string(random() % 1000000u);
+    file = std::fopen(temp.c_str(), "wbx");
+    if (!file && errno != EEXIST) break;
+  }
+  if (!file) fail(std::strerror(errno));
+  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  const int writeErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    fs::remove(temp, error);
+    fail(std::strerror(written ? errno : writeErrno));
+  }
+  fs::rename(temp, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    fail(PrintableWhole(error.message()));
+  }
 }
 
 std::string ModuleNameFromPath(std::string_view path) {
