@@ -1,8 +1,14 @@
 #include "io/export.h"
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -11,6 +17,10 @@
 
 #include "io/printable.h"
 #include "logic/minimize.h"
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 namespace ormelo {
 
@@ -439,23 +449,31 @@ void WriteWholeFile(const std::string& path, std::string_view content) {
   };
   std::error_code error;
   if (fs::is_directory(path, error)) fail("it is a folder");
-  // Created new ("x"), so an existing file of that name is never written
-  // into; the umask gives it the usual permissions.
+  // O_EXCL: a file that is already there, or a link planted under the
+  // temporary name, is never written into. The umask sets the permissions.
   std::random_device random;
   std::string temp;
-  std::FILE* file = nullptr;
-  for (int attempt = 0; attempt < 20 && !file; ++attempt) {
+  int fd = -1;
+  for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
     temp = path + ".tmp" + std::to_string(random() % 1000000u);
-    file = std::fopen(temp.c_str(), "wbx");
-    if (!file && errno != EEXIST) break;
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
-  if (!file) fail(std::strerror(errno));
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
+  if (fd < 0) fail(std::strerror(errno));
+  int writeErrno = 0;
+  for (size_t done = 0; done < content.size() && !writeErrno;) {
+    const auto chunk = static_cast<unsigned>(std::min<size_t>(content.size() - done, 1u << 20));
+    const auto wrote = write(fd, content.data() + done, chunk);
+    if (wrote <= 0) {
+      writeErrno = wrote < 0 ? errno : EIO;
+    } else {
+      done += static_cast<size_t>(wrote);
+    }
+  }
+  if (close(fd) != 0 && !writeErrno) writeErrno = errno;
+  if (writeErrno) {
     fs::remove(temp, error);
-    fail(std::strerror(written ? errno : writeErrno));
+    fail(std::strerror(writeErrno));
   }
   fs::rename(temp, path, error);
   if (error) {
