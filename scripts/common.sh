@@ -10,7 +10,11 @@ ORMELO_PACKAGES=(
   build-essential cmake ninja-build git
   qt6-base-dev fonts-crosextra-carlito fonts-wine
   libgtest-dev libgmock-dev libbenchmark-dev
+  iverilog yosys
 )
+
+# scripts/fuzz.sh only: clang and its libFuzzer runtime.
+ORMELO_FUZZ_PACKAGES=(clang libclang-rt-dev)
 
 # The Windows cross-build and Wine to run it (scripts/windows.sh).
 ORMELO_WINDOWS_PACKAGES=(

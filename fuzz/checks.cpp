@@ -1,0 +1,120 @@
+#include "fuzz/checks.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+namespace ormelo::fuzz {
+
+namespace {
+
+// Value of a sum of products such as "ux1'x2 + x3" at in[0] = u and
+// in[1..3] = x1..x3; nullopt when the text is not one. Literals must come
+// in the written order u, x1, x2, x3, each at most once per product.
+// Read here, not with the search's own text helpers, so a fault they share
+// with the search still shows.
+std::optional<bool> Evaluate(std::string_view sum, const int (&in)[4]) {
+  if (sum == "0") return false;
+  if (sum == "1") return true;
+  bool result = false;
+  size_t pos = 0;
+  while (true) {
+    bool product = true;
+    int last = -1;
+    while (pos < sum.size() && sum[pos] != ' ') {
+      int var;
+      if (sum[pos] == 'u') {
+        var = 0;
+        pos += 1;
+      } else if (sum[pos] == 'x' && pos + 1 < sum.size() && sum[pos + 1] >= '1' &&
+                 sum[pos + 1] <= '3') {
+        var = sum[pos + 1] - '0';
+        pos += 2;
+      } else {
+        return std::nullopt;
+      }
+      if (var <= last) return std::nullopt;
+      last = var;
+      int want = 1;
+      if (pos < sum.size() && sum[pos] == '\'') {
+        want = 0;
+        ++pos;
+      }
+      if (in[var] != want) product = false;
+    }
+    if (last < 0) return std::nullopt;
+    result = result || product;
+    if (pos == sum.size()) return result;
+    if (sum.substr(pos, 3) != " + ") return std::nullopt;
+    pos += 3;
+  }
+}
+
+int Bit(int32_t mask, int32_t slot) { return (mask >> (slot - 1)) & 1; }
+
+void CheckSolution(const SearchState& ws, int32_t k) {
+  const SolutionRecord& s = ws.Solutions[k];
+  const int32_t x[3] = {s.x1, s.x2, s.x3};
+  int32_t seen = 0;
+  for (int32_t slot = 1; slot <= 8; ++slot) {
+    const int32_t code = Bit(s.x1, slot) << 2 | Bit(s.x2, slot) << 1 | Bit(s.x3, slot);
+    if (seen & (1 << code)) Fail("two slots share a code", std::to_string(k));
+    seen |= 1 << code;
+  }
+  for (int32_t v = 1; v <= 3; ++v) {
+    const std::string& text = ws.SolutionEquations[k][v - 1];
+    const std::string prefix = "D" + std::to_string(v) + " = ";
+    if (text.compare(0, prefix.size(), prefix) != 0) Fail("equation without its prefix", text);
+    const std::string_view sum = std::string_view(text).substr(prefix.size());
+    for (int32_t state = 1; state <= ws.nstates; ++state) {
+      for (int u = 0; u < 2; ++u) {
+        const int32_t next = ws.TransitionTable[u][state];
+        if (next < 1 || next > ws.nstates) continue;
+        const int in[4] = {u, Bit(x[0], state), Bit(x[1], state), Bit(x[2], state)};
+        const std::optional<bool> value = Evaluate(sum, in);
+        if (!value) Fail("equation is not a sum of products", text);
+        if (*value != (Bit(x[v - 1], next) == 1)) Fail("equation gives a wrong next state", text);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Fail(std::string_view what, std::string_view detail) {
+  std::fprintf(stderr, "fuzz check failed: %.*s", static_cast<int>(what.size()), what.data());
+  if (!detail.empty())
+    std::fprintf(stderr, ": '%.*s'", static_cast<int>(detail.size()), detail.data());
+  std::fputc('\n', stderr);
+  std::abort();
+}
+
+void CountingSink::TraceLine(const std::string& line) {
+  for (const char ch : line) {
+    if ((ch < 0x20 && ch != '\t') || ch >= 0x7F) Fail("trace line is not printable ASCII", line);
+  }
+  ++lines;
+}
+
+void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& message) {
+  switch (outcome) {
+    case StartOutcome::Searched:
+      break;
+    case StartOutcome::Invalid:
+      if (message.empty()) Fail("refused table without a status message");
+      return;
+    case StartOutcome::TooFew:
+    case StartOutcome::Empty:
+      return;
+  }
+  if (message.empty()) Fail("search without a status message");
+  if (ws.nstates < 6 || ws.nstates > 8 || ws.DCcount != 8 - ws.nstates)
+    Fail("searched with a state count outside 6..8", std::to_string(ws.nstates));
+  if (ws.SolutionCount < 0 || ws.SolutionCount > MaxSolutions)
+    Fail("solution count out of range", std::to_string(ws.SolutionCount));
+  if (ws.Tried < 0 || ws.Tried > ws.TripleCount)
+    Fail("more triples tried than the table holds", std::to_string(ws.Tried));
+  for (int32_t k = 0; k < ws.SolutionCount; ++k) CheckSolution(ws, k);
+}
+
+}  // namespace ormelo::fuzz

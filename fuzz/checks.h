@@ -1,0 +1,33 @@
+#pragma once
+
+// What every fuzz target asserts about a finished Start, kept cheap so the
+// fuzzer spends its time in the search and not in the checks.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "search/search.h"
+#include "search/search_state.h"
+#include "text/line_sink.h"
+
+namespace ormelo::fuzz {
+
+// Prints what broke and aborts, so libFuzzer keeps the input as a crash.
+[[noreturn]] void Fail(std::string_view what, std::string_view detail = {});
+
+// Keeps the trace (every line is formatted and handed over) without letting
+// it grow from one input to the next.
+class CountingSink final : public LineSink {
+ public:
+  void TraceLine(const std::string& line) override;
+  size_t lines = 0;
+};
+
+// The outcome against the table the search saw, and every stored solution:
+// at most MaxSolutions, eight different codes, and three equations that
+// give the right next state wherever the machine defines one.
+void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& message);
+
+}  // namespace ormelo::fuzz
