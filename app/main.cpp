@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/main_form.h"
 #include "app/message_box.h"
+#include "app/startup.h"
 
 namespace {
 
@@ -20,14 +23,19 @@ class Application final : public QApplication {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // The window takes no command line: the toolkit sees the program name only.
-  static char fallbackName[] = "ormelo";
-  static int qtArgc = 1;
-  static char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+// Qt's Windows entry point passes the command line, which the window does not take.
+int main(int, char**) {
+  // Without a display there is nothing to show an error in; a zero status
+  // would report the failure as success.
+  const std::string missing = ormelo::app::MissingDisplay();
+  if (!missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    return 1;
+  }
 
+  static ormelo::app::QtArguments args;
   try {
-    Application app(qtArgc, qtArgv);
+    Application app(args.argc, args.argv);
     ormelo::app::Guarded(nullptr, [] {
       ormelo::app::TMainForm form;
       form.show();

@@ -2,7 +2,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFocusEvent>
 #include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +42,20 @@ QFont TextFont(int pixels, bool bold = false) {
   return font;
 }
 
+// Wine's Tahoma (Debian's fonts-wine) lies outside the folders fontconfig
+// scans; without it the headings fall back to a font too wide for them.
+void AddTahomaIfMissing() {
+  static bool tried = false;
+  if (tried) return;
+  tried = true;
+  if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) return;
+  for (const char* path : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+    if (QFile::exists(QLatin1String(path))) QFontDatabase::addApplicationFont(QLatin1String(path));
+  }
+}
+
 QFont HeadingFont() {
+  AddTahomaIfMissing();
   QFont font;
   font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"),
                     QStringLiteral("DejaVu Sans")});
@@ -52,6 +68,22 @@ QFont HeadingFont() {
 QString Latin1(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// A table cell. Like an edit box of the desktop the window was made for, it
+// selects its text whenever it gains focus other than by a click, so that
+// typing replaces the letter.
+class CellEdit final : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason) {
+      selectAll();
+    }
+  }
+};
 
 }  // namespace
 
@@ -111,7 +143,8 @@ void TMainForm::BuildControls() {
   auto button = [this](const char* name, const QString& text, int x, int y, int w, int h) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
+    // Return clicks the focused button, as Space does.
+    b->setAutoDefault(true);
     b->setGeometry(x, y, w, h);
     return b;
   };
@@ -131,7 +164,7 @@ void TMainForm::BuildControls() {
           29, 110 + 30 * k);
   }
   for (int i = 0; i < 16; ++i) {
-    auto* e = new QLineEdit(this);
+    auto* e = new CellEdit(this);
     e->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
     e->setGeometry(i < 8 ? 64 : 117, 107 + 30 * (i % 8), 30, 26);
     Edit_[i] = e;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "logic/cover.h"
+
 namespace ormelo {
 
 // Functions of (u, x1, x2, x3) as 16-bit truth tables: bit p stands for the
@@ -12,6 +14,7 @@ namespace ormelo {
 
 // An exact minimum sum of products of a function with don't-cares: fewest
 // products, then fewest literals; ties are broken the same way every time.
+// The text of MinimumCover({on, ~dontCare}, CoverOrder::FewestProducts).
 // Products are written input literal first, then x1, x2, x3, joined by
 // " + "; a constant function is "1" or "0".
 std::string MinimumSumOfProducts(uint16_t on, uint16_t dontCare);

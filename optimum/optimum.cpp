@@ -1,10 +1,17 @@
-// Reference implementation: every injective code assignment, every equation
-// minimised from scratch. Correct and slow; to be replaced by a fast one.
+// The exact optimum without trying every assignment on its own. Renaming
+// the code bits permutes the equations and their variables, so it never
+// changes the cost; complementing bit j only swaps Dj for its complement
+// (with xj flipped). So each class of 48 assignments (6 bit orders times 8
+// complement masks) is costed once, from one member and the complements of
+// its three D functions, and only the members that reach the class's least
+// cost are compared for the smallest code list.
 #include "optimum/optimum.h"
 
 #include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
+#include "logic/cover.h"
 #include "logic/minimize.h"
 
 namespace ormelo {
@@ -19,84 +26,288 @@ Machine MachineFromTable(const int32_t table[2][10], int32_t nstates) {
 
 namespace {
 
-struct Fn {
-  uint16_t on = 0;
-  uint16_t care = 0;
+using Codes = std::array<uint8_t, kMaxMachineStates>;
+
+// kBitOrders[k][c]: code c with its three bits rearranged by the k-th order.
+struct BitOrders {
+  uint8_t code[6][8];
 };
 
-std::vector<std::string> EquationsFor(const Machine& m, const std::array<uint8_t, 8>& code,
-                                      FlipFlopKind kind) {
-  std::vector<std::string> out;
-  for (int j = 0; j < 3; ++j) {
-    const int bit = 2 - j;  // x1 is the high bit
-    Fn d, t, jj, kk;
-    for (int s = 0; s < m.nstates; ++s) {
-      for (int u = 0; u < 2; ++u) {
-        const int32_t n = m.next[u][s];
-        if (n < 1 || n > m.nstates) continue;
-        const uint16_t p = static_cast<uint16_t>(1u << (u * 8 + code[s]));
-        const bool now = (code[s] >> bit) & 1;
-        const bool nxt = (code[n - 1] >> bit) & 1;
-        d.care |= p;
-        if (nxt) d.on |= p;
-        t.care |= p;
-        if (nxt != now) t.on |= p;
-        if (!now) {
-          jj.care |= p;
-          if (nxt) jj.on |= p;
-        } else {
-          kk.care |= p;
-          if (!nxt) kk.on |= p;
-        }
-      }
+constexpr BitOrders MakeBitOrders() {
+  constexpr int kTo[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+  BitOrders out{};
+  for (int k = 0; k < 6; ++k)
+    for (int c = 0; c < 8; ++c) {
+      int moved = 0;
+      for (int b = 0; b < 3; ++b) moved |= ((c >> b) & 1) << kTo[k][b];
+      out.code[k][c] = static_cast<uint8_t>(moved);
     }
-    const std::string v = std::to_string(j + 1);
-    auto add = [&](const char* name, Fn f) {
-      out.push_back(std::string(name) + v + " = " +
-                    MinimumSumOfProducts(f.on, static_cast<uint16_t>(~f.care)));
-    };
-    if (kind == FlipFlopKind::D) add("D", d);
-    if (kind == FlipFlopKind::T) add("T", t);
-    if (kind == FlipFlopKind::JK) {
-      add("J", jj);
-      add("K", kk);
+  return out;
+}
+
+constexpr BitOrders kBitOrders = MakeBitOrders();
+
+// A code list as one number, state A in the highest bits, so that comparing
+// numbers compares lists.
+uint32_t PackCodes(const Codes& codes, int n) {
+  uint32_t packed = 0;
+  for (int s = 0; s < n; ++s) packed = packed << 3 | codes[s];
+  return packed;
+}
+
+Codes UnpackCodes(uint32_t packed, int n) {
+  Codes codes{};
+  for (int s = n - 1; s >= 0; --s) {
+    codes[s] = static_cast<uint8_t>(packed & 7u);
+    packed >>= 3;
+  }
+  return codes;
+}
+
+// One member of every class: the one with the smallest code list, which
+// gives A the code 000 (any member XOR A's code is in the class).
+std::vector<Codes> BuildRepresentatives(int n) {
+  std::vector<Codes> out;
+  Codes codes{};
+  uint8_t used = 1;  // code 000 goes to A
+  auto place = [&](auto& self, int s) -> void {
+    if (s == n) {
+      const uint32_t packed = PackCodes(codes, n);
+      for (int k = 1; k < 6; ++k) {
+        Codes moved{};
+        for (int i = 0; i < n; ++i) moved[i] = kBitOrders.code[k][codes[i]];
+        if (PackCodes(moved, n) < packed) return;
+      }
+      out.push_back(codes);
+      return;
+    }
+    for (uint8_t c = 1; c < 8; ++c) {
+      if ((used >> c) & 1u) continue;
+      codes[s] = c;
+      used = static_cast<uint8_t>(used | 1u << c);
+      self(self, s + 1);
+      used = static_cast<uint8_t>(used & ~(1u << c));
+    }
+  };
+  place(place, 1);
+  return out;
+}
+
+const std::vector<Codes>& Representatives(int n) {
+  static std::array<std::vector<Codes>, kMaxMachineStates + 1> cache;
+  static std::array<std::once_flag, kMaxMachineStates + 1> once;
+  std::call_once(once[n], [n] { cache[n] = BuildRepresentatives(n); });
+  return cache[n];
+}
+
+// Points of the truth tables where x1, x2 or x3 (code bit 2, 1, 0) is 1.
+constexpr uint16_t kBitSet[3] = {0xAAAA, 0xCCCC, 0xF0F0};
+
+struct Cell {
+  uint8_t state;
+  uint8_t u;
+  uint8_t next;  // state index
+};
+
+// The machine's transitions that matter, and the state-variable functions
+// they give under one assignment.
+struct Transitions {
+  Cell cells[2 * kMaxMachineStates];
+  int count = 0;
+
+  explicit Transitions(const Machine& m) {
+    for (int s = 0; s < m.nstates; ++s)
+      for (int u = 0; u < 2; ++u) {
+        const int32_t t = m.next[u][s];
+        if (t < 1 || t > m.nstates) continue;
+        cells[count++] = Cell{static_cast<uint8_t>(s), static_cast<uint8_t>(u), static_cast<uint8_t>(t - 1)};
+      }
+  }
+
+  // care: the points with a next state; next[b]: where its code bit b is 1.
+  void Functions(const Codes& codes, uint16_t& care, uint16_t next[3]) const {
+    care = 0;
+    next[0] = next[1] = next[2] = 0;
+    for (int i = 0; i < count; ++i) {
+      const Cell& c = cells[i];
+      const uint16_t point = static_cast<uint16_t>(1u << (8 * c.u + codes[c.state]));
+      care = static_cast<uint16_t>(care | point);
+      const uint8_t to = codes[c.next];
+      for (int b = 0; b < 3; ++b)
+        if ((to >> b) & 1u) next[b] = static_cast<uint16_t>(next[b] | point);
+    }
+  }
+};
+
+// The equation functions of one flip-flop kind, x1 first.
+std::vector<Function4> EquationFunctions(const Transitions& tr, const Codes& codes, FlipFlopKind kind) {
+  uint16_t care;
+  uint16_t next[3];
+  tr.Functions(codes, care, next);
+  std::vector<Function4> out;
+  for (int b = 2; b >= 0; --b) {
+    switch (kind) {
+      case FlipFlopKind::D:
+        out.push_back({next[b], care});
+        break;
+      case FlipFlopKind::T:
+        out.push_back({static_cast<uint16_t>(next[b] ^ (care & kBitSet[b])), care});
+        break;
+      case FlipFlopKind::JK:
+        out.push_back({next[b], static_cast<uint16_t>(care & ~kBitSet[b])});
+        out.push_back({static_cast<uint16_t>(~next[b]), static_cast<uint16_t>(care & kBitSet[b])});
+        break;
     }
   }
   return out;
 }
 
+const char* EquationName(FlipFlopKind kind, size_t i) {
+  static const char* const kD[] = {"D1 = ", "D2 = ", "D3 = "};
+  static const char* const kT[] = {"T1 = ", "T2 = ", "T3 = "};
+  static const char* const kJK[] = {"J1 = ", "K1 = ", "J2 = ", "K2 = ", "J3 = ", "K3 = "};
+  switch (kind) {
+    case FlipFlopKind::D:
+      return kD[i];
+    case FlipFlopKind::T:
+      return kT[i];
+    case FlipFlopKind::JK:
+      break;
+  }
+  return kJK[i];
+}
+
+[[noreturn]] void Defect(const std::string& what) { throw std::logic_error("optimum self-check: " + what); }
+
+// Everything the result claims, checked against the machine at every cared
+// point from the texts alone.
+void SelfCheck(const Machine& m, const OptimumOptions& options, const Optimum& o) {
+  const int n = m.nstates;
+  uint32_t seen = 0;
+  for (int s = 0; s < n; ++s) {
+    if (o.codes[s] > 7 || ((seen >> o.codes[s]) & 1u)) Defect("codes repeat");
+    seen |= 1u << o.codes[s];
+  }
+  if (options.resetState != 0 && o.codes[options.resetState - 1] != 0) Defect("reset state is not 000");
+  const size_t perVariable = o.kind == FlipFlopKind::JK ? 2 : 1;
+  if (o.equations.size() != 3 * perVariable) Defect("equation count");
+  SopCost total;
+  std::vector<uint16_t> tables;
+  auto read = [&](const std::string& text, const std::string& prefix) {
+    if (text.compare(0, prefix.size(), prefix) != 0) Defect("equation name: " + text);
+    const std::string_view sum = std::string_view(text).substr(prefix.size());
+    const auto table = SumOfProductsTruthTable(sum);
+    const auto size = SumOfProductsSize(sum);
+    if (!table || !size) Defect("unreadable equation: " + text);
+    total += SopCost{size->literals, size->products};
+    tables.push_back(*table);
+  };
+  for (size_t i = 0; i < o.equations.size(); ++i) read(o.equations[i], EquationName(o.kind, i));
+  for (int s = 0; s < n; ++s)
+    for (int u = 0; u < 2; ++u) {
+      const int32_t t = m.next[u][s];
+      if (t < 1 || t > n) continue;
+      const int point = 8 * u + o.codes[s];
+      for (int v = 0; v < 3; ++v) {
+        const int bit = 2 - v;
+        const bool now = (o.codes[s] >> bit) & 1u;
+        const bool want = (o.codes[t - 1] >> bit) & 1u;
+        auto at = [&](size_t e) { return ((tables[e] >> point) & 1u) != 0; };
+        bool got = false;
+        switch (o.kind) {
+          case FlipFlopKind::D:
+            got = at(v);
+            break;
+          case FlipFlopKind::T:
+            got = at(v) != now;
+            break;
+          case FlipFlopKind::JK:
+            got = now ? !at(2 * v + 1) : at(2 * v);
+            break;
+        }
+        if (got != want) Defect("next state of " + std::to_string(s + 1) + " at u = " + std::to_string(u));
+      }
+    }
+  if (total != SopCost{o.literals, o.products}) Defect("literal or product count");
+}
+
 }  // namespace
 
 std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& options) {
-  if (m.nstates < 1 || m.nstates > kMaxMachineStates) return std::nullopt;
-  if (options.resetState < 0 || options.resetState > m.nstates) return std::nullopt;
-  std::array<uint8_t, 8> perm{0, 1, 2, 3, 4, 5, 6, 7};
-  std::optional<Optimum> best;
-  std::array<uint8_t, 8> last{};
-  bool haveLast = false;
-  do {
-    std::array<uint8_t, 8> code{};
-    for (int s = 0; s < m.nstates; ++s) code[s] = perm[s];
-    if (haveLast && std::equal(code.begin(), code.begin() + m.nstates, last.begin())) continue;
-    last = code;
-    haveLast = true;
-    if (options.resetState && code[options.resetState - 1] != 0) continue;
-    Optimum o;
-    o.kind = options.kind;
-    o.codes = code;
-    o.equations = EquationsFor(m, code, options.kind);
-    for (const std::string& e : o.equations) {
-      const auto size = SumOfProductsSize(std::string_view(e).substr(5));
-      o.literals += size->literals;
-      o.products += size->products;
-    }
-    if (!best || o.literals < best->literals ||
-        (o.literals == best->literals && o.products < best->products)) {
-      best = std::move(o);
-    }
-  } while (std::next_permutation(perm.begin(), perm.end()));
+  const int n = m.nstates;
+  if (n < 1 || n > kMaxMachineStates) return std::nullopt;
+  if (options.resetState < 0 || options.resetState > n) return std::nullopt;
   if (m.outputCount != 0) throw std::logic_error("outputs are not handled yet");
-  return best;
+  const Transitions tr(m);
+  const FlipFlopKind kind = options.kind;
+  const int reset = options.resetState - 1;
+
+  const SopCost kNone{1 << 30, 0};
+  SopCost bestCost = kNone;
+  uint32_t bestCodes = 0;
+  for (const Codes& r : Representatives(n)) {
+    uint16_t care;
+    uint16_t next[3];
+    tr.Functions(r, care, next);
+    // The complement masks that keep the reset state at 000 and reach the
+    // class's least cost. T and JK costs do not depend on the mask: Ti keeps
+    // its values, and Ji and Ki trade places.
+    unsigned masks = reset >= 0 ? 1u << r[reset] : 0xFFu;
+    SopCost cost;
+    for (int b = 0; b < 3 && cost <= bestCost; ++b) {
+      const uint16_t bitSet = static_cast<uint16_t>(care & kBitSet[b]);
+      switch (kind) {
+        case FlipFlopKind::D: {
+          const unsigned plainMasks = masks & (b == 0 ? 0x55u : b == 1 ? 0x33u : 0x0Fu);
+          const unsigned flippedMasks = masks & ~plainMasks;
+          SopCost plain = kNone;
+          SopCost flipped = kNone;
+          if (plainMasks != 0) plain = MinimumCost({next[b], care});
+          if (flippedMasks != 0) flipped = MinimumCost({static_cast<uint16_t>(care & ~next[b]), care});
+          cost += std::min(plain, flipped);
+          if (plain < flipped) masks = plainMasks;
+          if (flipped < plain) masks = flippedMasks;
+          break;
+        }
+        case FlipFlopKind::T:
+          cost += MinimumCost({static_cast<uint16_t>(next[b] ^ bitSet), care});
+          break;
+        case FlipFlopKind::JK:
+          cost += MinimumCost({next[b], static_cast<uint16_t>(care & ~bitSet)});
+          cost += MinimumCost({static_cast<uint16_t>(~next[b]), bitSet});
+          break;
+      }
+    }
+    if (cost > bestCost) continue;
+    uint32_t smallest = UINT32_MAX;
+    for (unsigned mask = 0; mask < 8; ++mask) {
+      if (((masks >> mask) & 1u) == 0) continue;
+      for (int k = 0; k < 6; ++k) {
+        uint32_t packed = 0;
+        for (int s = 0; s < n; ++s) packed = packed << 3 | kBitOrders.code[k][r[s] ^ mask];
+        smallest = std::min(smallest, packed);
+      }
+    }
+    if (cost < bestCost || smallest < bestCodes) {
+      bestCost = cost;
+      bestCodes = smallest;
+    }
+  }
+
+  Optimum o;
+  o.kind = kind;
+  o.codes = UnpackCodes(bestCodes, n);
+  const std::vector<Function4> functions = EquationFunctions(tr, o.codes, kind);
+  for (size_t i = 0; i < functions.size(); ++i) {
+    const Cover cover = MinimumCover(functions[i], CoverOrder::FewestLiterals);
+    o.equations.push_back(EquationName(kind, i) + cover.Text());
+    const SopCost c = cover.Cost();
+    o.literals += c.literals;
+    o.products += c.products;
+  }
+  if (SopCost{o.literals, o.products} != bestCost) Defect("equations cost other than the search found");
+  SelfCheck(m, options, o);
+  return o;
 }
 
 }  // namespace ormelo

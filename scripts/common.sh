@@ -8,17 +8,26 @@ ORMELO_BUILD="${ORMELO_BUILD:-$ORMELO_ROOT/build}"
 
 ORMELO_PACKAGES=(
   build-essential cmake ninja-build git
-  qt6-base-dev fonts-crosextra-carlito
+  qt6-base-dev fonts-crosextra-carlito fonts-wine
   libgtest-dev libgmock-dev libbenchmark-dev
+  iverilog yosys
 )
 
 # scripts/fuzz.sh only: clang and its libFuzzer runtime.
 ORMELO_FUZZ_PACKAGES=(clang libclang-rt-dev)
 
+# The Windows cross-build and Wine to run it (scripts/windows.sh).
+ORMELO_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix googletest wine64
+)
+
+# ormelo_install [packages...]: the given ones, by default ORMELO_PACKAGES.
 ormelo_install() {
   local missing=()
   local pkg
-  for pkg in "${ORMELO_PACKAGES[@]}"; do
+  local wanted=("$@")
+  [ ${#wanted[@]} -ne 0 ] || wanted=("${ORMELO_PACKAGES[@]}")
+  for pkg in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$pkg")
     fi

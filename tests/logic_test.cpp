@@ -1,5 +1,7 @@
 #include "logic/minimize.h"
 
+#include "logic/cover.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,12 +54,13 @@ const std::vector<Product>& Products() {
   return all;
 }
 
-using Cost = std::pair<int, int>;  // products, literals
+using Cost = std::pair<int, int>;  // in the order minimised: (products, literals) or the reverse
 
 // Brute force: least cost over every implicant by dynamic programming on the
 // subsets of on-set points, then the lexicographically first cover of that
 // cost, written as the minimizer should write it.
-std::string ReferenceMinimum(uint16_t on, uint16_t dc) {
+std::string ReferenceMinimum(uint16_t on, uint16_t dc, bool literalsFirst = false) {
+  auto step = [literalsFirst](int literals) { return literalsFirst ? Cost{literals, 1} : Cost{1, literals}; };
   const uint16_t onCare = static_cast<uint16_t>(on & ~dc);
   const uint16_t allowed = static_cast<uint16_t>(on | dc);
   if (onCare == 0) return "0";
@@ -87,7 +90,8 @@ std::string ReferenceMinimum(uint16_t on, uint16_t dc) {
     for (size_t j = 0; j < index.size(); ++j) {
       if ((packed[j] & lowest) == 0) continue;
       const Cost rest = self(self, s & ~packed[j]);
-      best = std::min(best, Cost{rest.first + 1, rest.second + Products()[index[j]].literals});
+      const Cost add = step(Products()[index[j]].literals);
+      best = std::min(best, Cost{rest.first + add.first, rest.second + add.second});
     }
     return memo[s] = best;
   };
@@ -98,8 +102,8 @@ std::string ReferenceMinimum(uint16_t on, uint16_t dc) {
     for (size_t j = from; j < index.size(); ++j) {
       if ((packed[j] & uncovered) == 0) continue;
       chosen.push_back(index[j]);
-      if (self(self, j + 1, uncovered & ~packed[j],
-               Cost{left.first - 1, left.second - Products()[index[j]].literals})) {
+      const Cost add = step(Products()[index[j]].literals);
+      if (self(self, j + 1, uncovered & ~packed[j], Cost{left.first - add.first, left.second - add.second})) {
         return true;
       }
       chosen.pop_back();
@@ -134,6 +138,78 @@ TEST(MinimumSumOfProducts, MatchesBruteForceOnRandomFunctions) {
     const auto table = SumOfProductsTruthTable(text);
     ASSERT_TRUE(table.has_value()) << text;
     ASSERT_EQ(*table & ~dc & 0xFFFF, on & ~dc & 0xFFFF) << text;
+  }
+}
+
+// Random functions in the don't-care shapes the cost tables treat apart: a
+// variable whose one half is wholly free, codes free in both halves of u, and
+// scattered free points.
+std::vector<ormelo::Function4> ShapedFunctions(int count, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<ormelo::Function4> out;
+  for (int n = 0; n < count; ++n) {
+    uint16_t dc = 0;
+    const auto shape = rng() % 4;
+    if (shape == 1) {
+      static const uint16_t halves[8] = {0x5555, 0xAAAA, 0x3333, 0xCCCC, 0x0F0F, 0xF0F0, 0x00FF, 0xFF00};
+      dc = halves[rng() % 8];
+    } else if (shape == 2) {
+      for (auto codes = rng() % 4; codes > 0; --codes) dc = static_cast<uint16_t>(dc | 0x0101u << (rng() % 8));
+    }
+    for (auto extra = rng() % 8; extra > 0; --extra) dc = static_cast<uint16_t>(dc | 1u << (rng() % 16));
+    const auto onShare = rng() % 9;
+    uint16_t on = 0;
+    for (int p = 0; p < 16; ++p)
+      if (rng() % 8 < onShare) on = static_cast<uint16_t>(on | (1u << p));
+    out.push_back({on, static_cast<uint16_t>(~dc)});
+  }
+  return out;
+}
+
+TEST(MinimumCover, FewestLiteralsMatchesBruteForceAndTheFastCost) {
+  for (const ormelo::Function4 f : ShapedFunctions(3000, 7)) {
+    const uint16_t dc = static_cast<uint16_t>(~f.care);
+    SCOPED_TRACE("on " + std::to_string(f.on) + " dc " + std::to_string(dc));
+    const ormelo::Cover cover = ormelo::MinimumCover(f, ormelo::CoverOrder::FewestLiterals);
+    ASSERT_EQ(cover.Text(), ReferenceMinimum(f.on, dc, true));
+    ASSERT_EQ(cover.Points() & f.care, f.on & f.care);
+    const auto size = ormelo::SumOfProductsSize(cover.Text());
+    ASSERT_TRUE(size.has_value());
+    const ormelo::SopCost cost = cover.Cost();
+    ASSERT_EQ(cost.literals, size->literals);
+    ASSERT_EQ(cost.products, size->products);
+    ASSERT_EQ(ormelo::MinimumCost(f), cost);
+  }
+}
+
+TEST(MinimumCover, CountsProductsInOrderAndConstantsAsNothing) {
+  struct Case {
+    uint16_t on;
+    uint16_t care;
+    std::vector<uint8_t> products;
+    const char* text;
+    int literals;
+    int productCount;
+  };
+  const Case cases[] = {
+      {0x0000, 0xFFFF, {}, "0", 0, 0},
+      {0x1234, 0x0000, {}, "0", 0, 0},      // nothing cared for
+      {0xFFFF, 0xFFFF, {80}, "1", 0, 0},
+      {0x0001, 0x0001, {80}, "1", 0, 0},    // one point cared for, and it is 1
+      {0xFF00, 0xFFFF, {26}, "u", 1, 1},
+      // u x1' x2 (0*27 + 1*9 + 0*3 + 2 = 11) before x3 (2*27 + 2*9 + 2*3 + 0 = 78).
+      {0xAAAA | 0x0400, 0xFFFF, {11, 78}, "ux1'x2 + x3", 4, 2},
+      {0x6996, 0xFFFF, {1, 3, 9, 13, 27, 31, 37, 39},
+       "ux1x2x3' + ux1x2'x3 + ux1'x2x3 + ux1'x2'x3' + u'x1x2x3 + u'x1x2'x3' + u'x1'x2x3' + u'x1'x2'x3", 32, 8},
+  };
+  for (const Case& c : cases) {
+    for (const auto order : {ormelo::CoverOrder::FewestProducts, ormelo::CoverOrder::FewestLiterals}) {
+      const ormelo::Cover cover = ormelo::MinimumCover({c.on, c.care}, order);
+      EXPECT_EQ(cover.products, c.products) << c.text;
+      EXPECT_EQ(cover.Text(), c.text);
+      EXPECT_EQ(cover.Cost(), (ormelo::SopCost{c.literals, c.productCount})) << c.text;
+    }
+    EXPECT_EQ(ormelo::MinimumCost({c.on, c.care}), (ormelo::SopCost{c.literals, c.productCount})) << c.text;
   }
 }
 

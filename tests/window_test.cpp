@@ -1,13 +1,20 @@
 // The window, driven through real widget events on the offscreen platform.
 #include <QImage>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +22,7 @@
 
 #include "app/main_form.h"
 #include "app/message_box.h"
+#include "app/startup.h"
 #include "search/search.h"
 #include "search/transition_table.h"
 #include "text/line_sink.h"
@@ -380,6 +388,151 @@ class WindowTest : public QObject {
     QCOMPARE(text("Label11"), QStringLiteral("5 solutions found"));
   }
 
+  // The real box, raised by Start on five states: no caption for the window
+  // system to show. Qt puts the program's name into an empty title unless
+  // the program has none.
+  void messageBoxCaptionIsEmpty() {
+    const auto recorder = ormelo::app::SetMessageHook({});
+    QString title = QStringLiteral("(no box)");
+    QString platformTitle, appName, displayName, text;
+    qsizetype buttons = 0;
+    QTimer::singleShot(0, form.get(), [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      title = box->windowTitle();
+      platformTitle = box->windowHandle()->title();
+      appName = QCoreApplication::applicationName();
+      displayName = QGuiApplication::applicationDisplayName();
+      text = box->text();
+      buttons = box->buttons().size();
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    typeTable("B,C,D,E,A,,,,C,D,E,A,B,,,");
+    click("Bstart");
+    ormelo::app::SetMessageHook(recorder);
+    QCOMPARE(title, QString());
+    QCOMPARE(platformTitle, QString());
+    // What the platform puts in place of an empty title.
+    QCOMPARE(appName, QString());
+    QCOMPARE(displayName, QString());
+    QCOMPARE(text, QStringLiteral("state count must be >= 6"));
+    QCOMPARE(buttons, 1);
+    QVERIFY(!QApplication::activeModalWidget());
+  }
+
+  // The "0" and "1" headings fit their 9-pixel labels in Tahoma.
+  void headingsUseTahoma() {
+    if (!QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
+      if (std::getenv("CI") || std::getenv("ORMELO_REQUIRE_TOOLS"))
+        QFAIL("no Tahoma installed (Debian: fonts-wine)");
+      QSKIP("no Tahoma installed (Debian: fonts-wine)");
+    }
+    for (const char* name : {"Label9", "Label10"}) {
+      QLabel* heading = get<QLabel>(name);
+      QCOMPARE(QFontInfo(heading->font()).family(), QStringLiteral("Tahoma"));
+      QVERIFY2(QFontMetrics(heading->font()).horizontalAdvance(heading->text()) <= heading->width(),
+               name);
+    }
+  }
+
+  // Return and Enter click the focused button; Tab walks the buttons.
+  void returnClicksFocusedButton() {
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    get<QLineEdit>("Edit16")->setFocus(Qt::MouseFocusReason);
+    auto key = [](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Bstart"));
+    key(Qt::Key_Return);
+    QCOMPARE(text("Label11"), QStringLiteral("5 solutions found"));
+    key(Qt::Key_Tab);
+    key(Qt::Key_Return);
+    QCOMPARE(text("Lsoln"), QStringLiteral("2"));
+    key(Qt::Key_Enter);
+    QCOMPARE(text("Lsoln"), QStringLiteral("3"));
+    key(Qt::Key_Tab);
+    key(Qt::Key_Return);
+    QCOMPARE(text("Lsoln"), QStringLiteral("1"));
+    key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Bclose"));
+    key(Qt::Key_Return);
+    QVERIFY(!form->isVisible());
+  }
+
+  // A cell entered from the keyboard or by the window coming up has its
+  // letter selected, so typing replaces it; a click places the cursor.
+  void cellFocusSelectsText() {
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    auto* edit1 = get<QLineEdit>("Edit1");
+    auto* edit2 = get<QLineEdit>("Edit2");
+    QCOMPARE(QApplication::focusWidget(), edit1);
+    QCOMPARE(edit1->selectedText(), QStringLiteral("E"));
+
+    QTest::keyClick(edit1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), edit2);
+    QCOMPARE(edit2->selectedText(), QStringLiteral("E"));
+    QTest::keyClicks(edit2, QStringLiteral("Q"));
+    QCOMPARE(edit2->text(), QStringLiteral("Q"));
+
+    QTest::keyClick(edit2, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), edit1);
+    QTest::keyClicks(edit1, QStringLiteral("B"));
+    QCOMPARE(edit1->text(), QStringLiteral("B"));
+
+    auto* edit9 = get<QLineEdit>("Edit9");
+    QTest::mouseClick(edit9, Qt::LeftButton, {}, QPoint(edit9->width() - 4, edit9->height() / 2));
+    QCOMPARE(QApplication::focusWidget(), edit9);
+    QVERIFY(!edit9->hasSelectedText());
+    QTest::keyClicks(edit9, QStringLiteral("D"));
+    QCOMPARE(edit9->text(), QStringLiteral("CD"));
+  }
+
+  // The start-up check, before any window: which environments have no
+  // display to open the window on.
+  void missingDisplay_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<bool>("refused");
+#if defined(__unix__) && !defined(__APPLE__)
+    const bool bare = true;
+#else
+    const bool bare = false;
+#endif
+    QTest::newRow("nothing set") << QString() << QString() << QString() << bare;
+    QTest::newRow("X11") << QString() << QStringLiteral(":0") << QString() << false;
+    QTest::newRow("Wayland") << QString() << QString() << QStringLiteral("wayland-0") << false;
+    QTest::newRow("offscreen") << QStringLiteral("offscreen") << QString() << QString() << false;
+    QTest::newRow("windows") << QStringLiteral("windows") << QString() << QString() << false;
+    QTest::newRow("xcb, no DISPLAY") << QStringLiteral("xcb") << QString()
+                                     << QStringLiteral("wayland-0") << true;
+    QTest::newRow("xcb with options") << QStringLiteral("xcb:nograb") << QStringLiteral(":1")
+                                      << QString() << false;
+    QTest::newRow("list, one usable") << QStringLiteral("xcb;offscreen") << QString() << QString()
+                                      << false;
+    QTest::newRow("list, none usable") << QStringLiteral("xcb;xcb:nograb;") << QString()
+                                       << QString() << true;
+  }
+  void missingDisplay() {
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(bool, refused);
+    const std::map<std::string, std::string> env = {{"QT_QPA_PLATFORM", platform.toStdString()},
+                                                     {"DISPLAY", display.toStdString()},
+                                                     {"WAYLAND_DISPLAY", wayland.toStdString()}};
+    const std::string reason = ormelo::app::MissingDisplay([&](const char* name) {
+      const auto it = env.find(name);
+      return it == env.end() ? std::string() : it->second;
+    });
+    QCOMPARE(!reason.empty(), refused);
+    if (refused) {
+      QVERIFY(reason.rfind("ormelo: ", 0) == 0);
+      QVERIFY(reason.find('\n') == std::string::npos);
+    }
+  }
+
   void screenshotIsNotBlank() {
     click("Bstart");
     const QImage image = form->grab().toImage();
@@ -397,5 +550,12 @@ class WindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(WindowTest)
+// The application object is built as the program builds it.
+int main(int argc, char** argv) {
+  static ormelo::app::QtArguments qtArgs;
+  QApplication app(qtArgs.argc, qtArgs.argv);
+  app.setAttribute(Qt::AA_Use96Dpi, true);
+  WindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "window_test.moc"

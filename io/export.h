@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "optimum/optimum.h"
+#include "search/search_state.h"
+
+namespace ormelo {
+
+// An encoded machine, ready to be written out.
+struct EncodedMachine {
+  Machine machine;
+  std::vector<std::string> stateNames;  // index state - 1
+  int32_t resetState = 0;               // 0: none (rst then loads state 1's code)
+  FlipFlopKind kind = FlipFlopKind::D;
+  std::array<uint8_t, kMaxMachineStates> codes{};  // x1x2x3 as a number
+  std::vector<std::string> equations;              // "D1 = ..", "T1 = ..", or J1, K1, ..
+  std::vector<std::string> outputs;                // "Z1 = ..", one per output
+};
+
+// stateNames may be empty: the states are then called A, B, C, ...
+EncodedMachine EncodeOptimum(const Machine& machine, std::vector<std::string> stateNames,
+                             int32_t resetState, const Optimum& optimum);
+
+// Catalogue solution `index` (0-based) of a finished search: its codes and
+// D equations; outputs, which the catalogue does not cover, are minimised
+// exactly under its codes.
+EncodedMachine EncodeSolution(const Machine& machine, std::vector<std::string> stateNames,
+                              int32_t resetState, const SearchState& ws, int32_t index);
+
+enum class ExportFormat { Kiss2, Blif, Verilog };
+
+// Names from the input (module and state names) are reduced to identifiers
+// before they are written, so they cannot change the text around them.
+// Throws std::invalid_argument for an equation text that is not a sum of
+// products in u, x1, x2, x3.
+std::string ExportKiss2(const EncodedMachine& encoded);
+std::string ExportBlif(const EncodedMachine& encoded, std::string_view modelName);
+std::string ExportVerilog(const EncodedMachine& encoded, std::string_view moduleName);
+std::string Export(ExportFormat format, const EncodedMachine& encoded, std::string_view name);
+
+// A legal Verilog-2005 identifier after the file name without folders and
+// extension, not a keyword; "ormelo_fsm" for no path or "-".
+std::string ModuleNameFromPath(std::string_view path);
+
+}  // namespace ormelo

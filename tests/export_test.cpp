@@ -1,0 +1,428 @@
+// Every export is read back by a real tool: the Verilog is simulated by
+// Icarus Verilog, the BLIF is read by Yosys and simulated through ABC's own
+// Verilog, and the KISS2 is read by our reader. The simulations walk every
+// transition reachable from reset and check the state code and the outputs
+// that the machine cares about.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "io/export.h"
+#include "io/kiss2_reader.h"
+#include "search/search.h"
+#include "search/transition_table.h"
+#include "text/line_sink.h"
+
+extern char** environ;
+
+namespace ormelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- tools -----------------------------------------------------------------
+
+std::string FindTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (dir.empty()) continue;
+    const fs::path candidate = fs::path(dir) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+bool ToolsRequired() {
+  const char* ci = std::getenv("CI");
+  const char* require = std::getenv("ORMELO_REQUIRE_TOOLS");
+  return (ci && *ci) || (require && std::string(require) == "1");
+}
+
+// On a developer machine a missing tool skips the test; in CI it fails it.
+#define REQUIRE_TOOL(variable, name)                                                     \
+  const std::string variable = FindTool(name);                                          \
+  if (variable.empty()) {                                                                \
+    if (ToolsRequired()) FAIL() << name << " is not on PATH, and CI needs it";           \
+    GTEST_SKIP() << name << " is not installed; install it to run this test";           \
+  }
+
+struct RunResult {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr together
+};
+
+RunResult RunTool(const std::vector<std::string>& args, const fs::path& dir) {
+  const fs::path log = dir / "tool.log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  RunResult result;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  std::ifstream in(log, std::ios::binary);
+  result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return result;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string name = (fs::temp_directory_path() / "ormelo_export_XXXXXX").string();
+    if (!mkdtemp(name.data())) std::abort();
+    path_ = name;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path Write(const std::string& name, const std::string& content) const {
+    const fs::path file = path_ / name;
+    std::ofstream(file, std::ios::binary) << content;
+    return file;
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// ---- machines --------------------------------------------------------------
+
+struct Case {
+  const char* name;
+  std::string module;  // what the file name gives
+  EncodedMachine encoded;
+};
+
+bool HasNext(const Machine& m, int u, int32_t s) { return m.next[u][s] >= 1 && m.next[u][s] <= m.nstates; }
+
+EncodedMachine FromCatalogue(const Machine& machine, std::vector<std::string> names, int32_t reset) {
+  auto ws = std::make_unique<SearchState>();
+  int32_t table[2][10]{};
+  for (int u = 0; u < 2; ++u)
+    for (int32_t s = 1; s <= machine.nstates; ++s) table[u][s] = machine.next[u][s - 1];
+  NullSink sink;
+  SearchHost host;
+  std::string message;
+  if (StartSearchTable(*ws, table, machine.nstates, sink, host, message) != StartOutcome::Searched ||
+      ws->SolutionCount == 0) {
+    ADD_FAILURE() << "the catalogue has no solution: " << message;
+    return {};
+  }
+  return EncodeSolution(machine, std::move(names), reset, *ws, 0);
+}
+
+EncodedMachine FromOptimum(const Machine& machine, std::vector<std::string> names, int32_t reset,
+                           FlipFlopKind kind) {
+  const std::optional<Optimum> optimum = FindOptimum(machine, {kind, reset});
+  if (!optimum) {
+    ADD_FAILURE() << "no optimum";
+    return {};
+  }
+  return EncodeOptimum(machine, std::move(names), reset, *optimum);
+}
+
+Machine FromCells(const char* list) {
+  auto ws = std::make_unique<SearchState>();
+  NullSink sink;
+  SearchHost host;
+  std::string message;
+  StartSearch(*ws, *CellsFromList(list), sink, host, message);
+  return MachineFromTable(ws->TransitionTable, ws->nstates);
+}
+
+Kiss2Machine FromFile(const std::string& name) {
+  const std::string path = std::string(ORMELO_TEST_DATA) + "/" + name;
+  return ReadKiss2(Slurp(path), path);
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = [] {
+    const Machine example = FromCells("E,E,B,F,A,D,A,,C,E,D,B,F,G,A,");
+    const Machine shift = FromCells("A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H");
+    const Kiss2Machine detector = FromFile("detector.kiss2");
+    const Kiss2Machine odd = FromFile("odd_names.kiss2");
+    std::vector<Case> all;
+    all.push_back({"Example", "example", FromCatalogue(example, {}, 0)});
+    all.push_back({"ShiftRegister", "shift", FromOptimum(shift, {}, 1, FlipFlopKind::D)});
+    all.push_back({"OutputsAndDontCares", ModuleNameFromPath("tests/data/detector.kiss2"),
+                   FromCatalogue(detector.machine, detector.stateNames, detector.resetState)});
+    all.push_back({"T", "example_t", FromOptimum(example, {}, 0, FlipFlopKind::T)});
+    all.push_back({"JK", "detector_jk",
+                   [&] {
+                     Machine m = detector.machine;  // the optimum here is for next states only
+                     m.outputCount = 0;
+                     for (int u = 0; u < 2; ++u) {
+                       for (int32_t s = 0; s < kMaxMachineStates; ++s) m.outputCare[u][s] = m.outputValue[u][s] = 0;
+                     }
+                     return FromOptimum(m, detector.stateNames, detector.resetState, FlipFlopKind::JK);
+                   }()});
+    all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"),
+                   FromOptimum(odd.machine, odd.stateNames, odd.resetState, FlipFlopKind::D)});
+    return all;
+  }();
+  return cases;
+}
+
+// ---- the walk --------------------------------------------------------------
+
+struct Step {
+  bool reset = false;
+  int u = 0;
+  bool checkState = true;
+  uint8_t want = 0;  // the code after the clock edge
+  uint16_t care = 0;
+  uint16_t value = 0;  // the outputs before the edge
+};
+
+// For every (state, input) reachable from the start state that gives a next
+// state or cared outputs: reset, the shortest way there, then that input.
+std::vector<Step> Walk(const EncodedMachine& e) {
+  const Machine& m = e.machine;
+  const int32_t start = e.resetState ? e.resetState : 1;
+  std::vector<std::vector<std::pair<int32_t, int>>> path(static_cast<size_t>(m.nstates) + 1);
+  std::vector<bool> seen(static_cast<size_t>(m.nstates) + 1);
+  std::vector<int32_t> order{start};
+  seen[static_cast<size_t>(start)] = true;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int32_t s = order[i];
+    for (int u = 0; u < 2; ++u) {
+      if (!HasNext(m, u, s - 1)) continue;
+      const int32_t n = m.next[u][s - 1];
+      if (seen[static_cast<size_t>(n)]) continue;
+      seen[static_cast<size_t>(n)] = true;
+      path[static_cast<size_t>(n)] = path[static_cast<size_t>(s)];
+      path[static_cast<size_t>(n)].push_back({s, u});
+      order.push_back(n);
+    }
+  }
+  auto code = [&](int32_t s) { return e.codes[static_cast<size_t>(s - 1)]; };
+  auto move = [&](int32_t s, int u) {
+    Step step;
+    step.u = u;
+    step.checkState = HasNext(m, u, s - 1);
+    step.want = step.checkState ? code(m.next[u][s - 1]) : 0;
+    step.care = m.outputCare[u][s - 1];
+    step.value = static_cast<uint16_t>(m.outputValue[u][s - 1] & step.care);
+    return step;
+  };
+  std::vector<Step> steps;
+  for (const int32_t s : order) {
+    for (int u = 0; u < 2; ++u) {
+      if (!HasNext(m, u, s - 1) && m.outputCare[u][s - 1] == 0) continue;
+      Step reset;
+      reset.reset = true;
+      reset.want = code(start);
+      steps.push_back(reset);
+      for (const auto& [ps, pu] : path[static_cast<size_t>(s)]) steps.push_back(move(ps, pu));
+      steps.push_back(move(s, u));
+    }
+  }
+  return steps;
+}
+
+std::string Bits(uint32_t value, int width) {
+  std::string out = std::to_string(width) + "'b";
+  for (int i = width - 1; i >= 0; --i) out += (value >> i) & 1 ? '1' : '0';
+  return out;
+}
+
+// fromAbc: the module is ABC's reading of the BLIF, with a clock input
+// called clock, no reset input and latches named x1..x3; it is reset by
+// setting the latches, and its initial values are checked first.
+std::string Testbench(const Case& c, bool fromAbc, const std::vector<Step>& steps) {
+  const EncodedMachine& e = c.encoded;
+  std::string tb =
+      "`timescale 1ns/1ns\nmodule tb;\n  reg clk = 0, rst = 0, u = 0;\n  wire [15:0] z;\n"
+      "  integer errors = 0, n = 0;\n";
+  tb += fromAbc ? "  wire [2:0] state = {dut.x1, dut.x2, dut.x3};\n" : "  wire [2:0] state;\n";
+  tb += "  " + c.module + " dut(" + (fromAbc ? ".clock(clk)" : ".clk(clk), .rst(rst), .state(state)") + ", .u(u)";
+  for (int32_t k = 1; k <= e.machine.outputCount; ++k) {
+    tb += ", .z" + std::to_string(k) + "(z[" + std::to_string(k - 1) + "])";
+  }
+  tb += ");\n";
+  tb +=
+      "  task step(input r, input uu, input chk, input [2:0] want, input [15:0] care, input [15:0] value);\n"
+      "    begin\n"
+      "      u = uu;\n";
+  tb += fromAbc ? "      if (r) begin dut.x1 = want[2]; dut.x2 = want[1]; dut.x3 = want[0]; end\n"
+                : "      if (r) begin rst = 1; #1 clk = 1; #1 clk = 0; rst = 0; end\n";
+  tb +=
+      "      else begin\n"
+      "        #1;\n"
+      "        if (((z ^ value) & care) !== 16'd0) begin\n"
+      "          $display(\"FAIL step %0d: outputs %b, want %b where %b\", n, z, value, care);\n"
+      "          errors = errors + 1;\n"
+      "        end\n"
+      "        clk = 1; #1 clk = 0;\n"
+      "      end\n"
+      "      #1;\n"
+      "      if (chk && state !== want) begin\n"
+      "        $display(\"FAIL step %0d: state %b, want %b\", n, state, want);\n"
+      "        errors = errors + 1;\n"
+      "      end\n"
+      "      n = n + 1;\n"
+      "    end\n"
+      "  endtask\n"
+      "  initial begin\n";
+  if (fromAbc && e.resetState) {
+    tb += "    #1 if (state !== " + Bits(e.codes[static_cast<size_t>(e.resetState - 1)], 3) +
+          ") begin $display(\"FAIL initial state %b\", state); errors = errors + 1; end\n";
+  }
+  for (const Step& s : steps) {
+    tb += "    step(" + std::to_string(s.reset) + ", " + std::to_string(s.u) + ", " + std::to_string(s.checkState) +
+          ", " + Bits(s.want, 3) + ", " + Bits(s.care, 16) + ", " + Bits(s.value, 16) + ");\n";
+  }
+  tb +=
+      "    if (errors == 0) $display(\"PASS %0d steps\", n);\n"
+      "    $finish;\n"
+      "  end\n"
+      "endmodule\n";
+  return tb;
+}
+
+// iverilog and vvp on the design and its testbench; "" when all passed.
+std::string Simulate(const std::string& iverilog, const std::string& vvp, const TempDir& dir,
+                     const std::string& design, const std::string& testbench) {
+  dir.Write("design.v", design);
+  dir.Write("tb.v", testbench);
+  const RunResult compiled = RunTool({iverilog, "-g2005", "-Wall", "-o", "sim", "tb.v", "design.v"}, dir.path());
+  if (compiled.exitCode != 0) return "iverilog: " + compiled.output + "\n" + design;
+  const RunResult ran = RunTool({vvp, "-n", "sim"}, dir.path());
+  if (ran.exitCode != 0 || ran.output.find("PASS") == std::string::npos ||
+      ran.output.find("FAIL") != std::string::npos) {
+    return "vvp: " + ran.output + "\n" + design;
+  }
+  return {};
+}
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class Exported : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Exported, VerilogSimulatesTheMachine) {
+  REQUIRE_TOOL(iverilog, "iverilog");
+  REQUIRE_TOOL(vvp, "vvp");
+  const Case& c = GetParam();
+  const std::string verilog = ExportVerilog(c.encoded, c.module);
+  TempDir dir;
+  EXPECT_EQ(Simulate(iverilog, vvp, dir, verilog, Testbench(c, false, Walk(c.encoded))), "");
+}
+
+TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
+  REQUIRE_TOOL(yosys, "yosys");
+  REQUIRE_TOOL(abc, "yosys-abc");
+  REQUIRE_TOOL(iverilog, "iverilog");
+  REQUIRE_TOOL(vvp, "vvp");
+  const Case& c = GetParam();
+  const std::string blif = ExportBlif(c.encoded, c.module);
+  TempDir dir;
+  dir.Write("machine.blif", blif);
+  const RunResult read = RunTool({yosys, "-q", "-p", "read_blif machine.blif; hierarchy -check; check -assert"}, dir.path());
+  ASSERT_EQ(read.exitCode, 0) << read.output << blif;
+  const RunResult written = RunTool({abc, "-c", "read_blif machine.blif; write_verilog abc.v"}, dir.path());
+  ASSERT_EQ(written.exitCode, 0) << written.output << blif;
+  std::string design = Slurp(dir.path() / "abc.v");
+  if (c.encoded.machine.outputCount == 0) {
+    // ABC ends an empty output list with a comma; Verilog does not take it.
+    const size_t comma = design.find(",\n     );");
+    if (comma != std::string::npos) design.erase(comma, 1);
+  }
+  EXPECT_EQ(Simulate(iverilog, vvp, dir, design, Testbench(c, true, Walk(c.encoded))), "") << blif;
+}
+
+TEST_P(Exported, Kiss2ReadsBackAsTheSameMachineAndCodes) {
+  const Case& c = GetParam();
+  const EncodedMachine& e = c.encoded;
+  const std::string text = ExportKiss2(e);
+  const Kiss2Machine k = ReadKiss2(text, "export.kiss2");
+  const Machine& m = e.machine;
+  ASSERT_EQ(k.nstates(), m.nstates) << text;
+  ASSERT_EQ(k.outputCount(), m.outputCount) << text;
+  EXPECT_EQ(k.stateNames, e.stateNames) << text;
+  EXPECT_EQ(k.resetState, e.resetState) << text;
+  for (int32_t s = 0; s < m.nstates; ++s) {
+    const uint8_t code = e.codes[static_cast<size_t>(s)];
+    EXPECT_EQ(k.codes[static_cast<size_t>(s)], Bits(code, 3).substr(3)) << text;
+    for (int u = 0; u < 2; ++u) {
+      EXPECT_EQ(k.machine.next[u][s], HasNext(m, u, s) ? m.next[u][s] : 0) << text;
+      EXPECT_EQ(k.machine.outputCare[u][s], m.outputCare[u][s]) << text;
+      EXPECT_EQ(k.machine.outputValue[u][s], m.outputValue[u][s] & m.outputCare[u][s]) << text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, Exported, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+
+TEST(Export, HeadersAndResetValues) {
+  const Kiss2Machine detector = FromFile("detector.kiss2");
+  EncodedMachine e = FromCatalogue(detector.machine, detector.stateNames, detector.resetState);
+  const std::string verilog = ExportVerilog(e, "detector");
+  EXPECT_EQ(verilog.substr(0, verilog.find(");") + 2),
+            "module detector (\n  input clk,\n  input rst,\n  input u,\n  output z1,\n  output z2,\n"
+            "  output [2:0] state\n);");
+  const std::string reset = "{x1, x2, x3} <= S_idle;";
+  EXPECT_NE(verilog.find(reset), std::string::npos) << verilog;
+
+  const uint8_t idle = e.codes[0];
+  std::string latches;
+  for (int v = 1; v <= 3; ++v) {
+    latches += ".latch D" + std::to_string(v) + " x" + std::to_string(v) + ((idle >> (3 - v)) & 1 ? " 1\n" : " 0\n");
+  }
+  const std::string blif = ExportBlif(e, "detector");
+  EXPECT_EQ(blif.substr(0, blif.find(".names")), ".model detector\n.inputs u\n.outputs z1 z2\n" + latches);
+
+  e.resetState = 0;
+  EXPECT_NE(ExportBlif(e, "detector").find(".latch D1 x1\n.latch D2 x2\n.latch D3 x3\n"), std::string::npos);
+  // Without a reset state rst loads state A's code.
+  EXPECT_NE(ExportVerilog(e, "detector").find(reset), std::string::npos);
+}
+
+TEST(Export, ModuleNamesAreIdentifiers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "ormelo_fsm"},
+      {"-", "ormelo_fsm"},
+      {"machines/traffic.kiss2", "traffic"},
+      {"C:\\work\\a.b.kiss", "a_b"},
+      {"dir/my machine;$(x).kiss2", "my_machine___x_"},
+      {"module.kiss2", "fsm_module"},
+      {"3bit.kiss2", "fsm_3bit"},
+      {"---.kiss2", "ormelo_fsm"},
+  };
+  for (const auto& [path, name] : cases) EXPECT_EQ(ModuleNameFromPath(path), name) << path;
+}
+
+}  // namespace
+}  // namespace ormelo

@@ -1,0 +1,130 @@
+// The KISS2 reader on its own: what it builds, and the one-line errors.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "io/kiss2_reader.h"
+
+namespace ormelo {
+namespace {
+
+TEST(Kiss2, ReadsStatesTransitionsAndOutputs) {
+  const Kiss2Machine k = ReadKiss2(
+      "# a comment line\r\n"
+      ".i 1\r\n"
+      ".o 3\n"
+      ".s 4\n"
+      ".r run\n"
+      "0 start run 1-0   # the reset state is named first: it is A\n"
+      "1 start start 0-1\n"
+      "- run stop --1\n"
+      "0 stop * 111\n"
+      "1 stop\tidle\t---\n"
+      "0 run  stop  1--\n"
+      ".e\n"
+      "anything after the end is not read\n",
+      "m.kiss2");
+  ASSERT_EQ(k.nstates(), 4);
+  EXPECT_EQ(k.stateNames, (std::vector<std::string>{"run", "start", "stop", "idle"}));
+  EXPECT_EQ(k.resetState, 1);
+  EXPECT_EQ(k.outputCount(), 3);
+  const Machine& m = k.machine;
+  // [u][state - 1]; 0 is no transition. idle has no line of its own.
+  const int32_t next[2][4] = {{3, 1, 0, 0}, {3, 2, 4, 0}};
+  for (int u = 0; u < 2; ++u) {
+    for (int s = 0; s < 4; ++s) {
+      EXPECT_EQ(m.next[u][s], next[u][s]) << u << " " << s;
+      EXPECT_EQ(k.table[u][s + 1], next[u][s]) << u << " " << s;
+    }
+  }
+  // Bit k is output k + 1, the k-th character from the left. run with
+  // input 0 merges "--1" and "1--".
+  EXPECT_EQ(m.outputCare[0][0], 0b101);
+  EXPECT_EQ(m.outputValue[0][0], 0b101);
+  EXPECT_EQ(m.outputCare[1][0], 0b100);
+  EXPECT_EQ(m.outputCare[0][1], 0b101);
+  EXPECT_EQ(m.outputValue[0][1], 0b001);
+  EXPECT_EQ(m.outputValue[1][1], 0b100);
+  EXPECT_EQ(m.outputCare[0][2], 0b111);
+  EXPECT_EQ(m.outputCare[1][2], 0);
+  EXPECT_EQ(m.outputCare[0][3], 0);
+  EXPECT_EQ(k.FindState("stop"), 3);
+  EXPECT_EQ(k.FindState("STOP"), 0);
+}
+
+TEST(Kiss2, StateCountIsTheNamesNotTheFilledCells) {
+  // Six states, of which only two have transitions.
+  const Kiss2Machine k = ReadKiss2(
+      "0 a b\n1 a c\n0 b d\n1 b e\n- f *\n", "six.kiss2");
+  EXPECT_EQ(k.nstates(), 6);
+  EXPECT_EQ(k.outputCount(), 0);
+  EXPECT_EQ(k.resetState, 0);
+  EXPECT_EQ(k.machine.next[0][5], 0);
+  EXPECT_EQ(k.machine.next[1][5], 0);
+}
+
+TEST(Kiss2, IdenticalRepeatsAndCodesAreAccepted) {
+  const Kiss2Machine k = ReadKiss2(
+      ".code b 10\n.code a 01\n0 a b 1\n0 a b 1\n- b a -\n1 a * 0\n", "c.kiss2");
+  ASSERT_EQ(k.nstates(), 2);
+  EXPECT_EQ(k.stateNames[0], "b");
+  EXPECT_EQ(k.codes, (std::vector<std::string>{"10", "01"}));
+  EXPECT_EQ(k.machine.next[0][1], 1);
+  EXPECT_EQ(k.machine.next[1][1], 0);
+  EXPECT_EQ(k.machine.outputCare[1][1], 1);
+}
+
+struct ErrorCase {
+  const char* content;
+  const char* message;  // the whole line after "bad.kiss2:"
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << ::testing::PrintToString(c.content); }
+
+class Kiss2Errors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(Kiss2Errors, OneLineNamingFileAndLine) {
+  const ErrorCase& c = GetParam();
+  try {
+    ReadKiss2(c.content, "bad.kiss2");
+    FAIL() << "no error for: " << c.content;
+  } catch (const Kiss2Error& error) {
+    EXPECT_EQ(std::string(error.what()), std::string("bad.kiss2:") + c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Kiss2Errors,
+    ::testing::Values(
+        ErrorCase{".i 2\n", "1: the machine must have exactly one input (.i 1), got '.i 2'"},
+        ErrorCase{"0 a b\n.i one\n", "2: '.i' needs a number, got 'one'"},
+        ErrorCase{".o 17\n", "1: at most 16 outputs, got '.o 17'"},
+        ErrorCase{"0 a b\n.o 1\n", "2: '.o' must come before the transition lines"},
+        ErrorCase{".r a\n.r b\n", "2: '.r' given twice (first on line 1)"},
+        ErrorCase{".x 3\n", "1: unknown directive '.x'"},
+        ErrorCase{"# two\n0 a b\n0 a c\n", "3: state 'a' with input 0 goes to 'c' here but to 'b' on line 2"},
+        ErrorCase{"- a b\n1 a c\n", "2: state 'a' with input 1 goes to 'c' here but to 'b' on line 1"},
+        ErrorCase{".o 2\n0 a b 1-\n- a * -0\n1 a * 01\n",
+                  "4: output 2 of state 'a' with input 1 is 1 here but 0 on line 3"},
+        ErrorCase{"0 a b\n0 a b 1\n", "2: expected 'INPUT CURRENT NEXT' (no outputs), got '0 a b 1'"},
+        ErrorCase{".o 1\n0 a\n", "2: expected 'INPUT CURRENT NEXT OUTPUTS', got '0 a'"},
+        ErrorCase{".o 2\n0 a b 101\n", "2: expected 2 output bits of 0, 1 or -, got '101'"},
+        ErrorCase{".o 2\n0 a b 1x\n", "2: expected 2 output bits of 0, 1 or -, got '1x'"},
+        ErrorCase{"x a b\n", "1: the input must be 0, 1 or -, got 'x'"},
+        ErrorCase{"01 a b\n", "1: the input must be 0, 1 or -, got '01'"},
+        ErrorCase{"0 * b\n", "1: the current state must be a name, got '*'"},
+        ErrorCase{"0 a\x01 b\n", "1: state name 'a\\x01' holds a control character"},
+        ErrorCase{".s 3\n0 a b\n", "1: '.s 3' but the file names 2 states"},
+        ErrorCase{".p 2\n0 a b\n", "1: '.p 2' but the file has 1 transition lines"},
+        ErrorCase{".code a 0\n.code b 0\n", "2: states 'a' and 'b' have the same code"},
+        ErrorCase{".code a 01\n.code b 0\n", "2: codes of different lengths"},
+        ErrorCase{".code a 2\n", "1: a code is 1 to 16 bits 0 or 1, got '2'"},
+        ErrorCase{
+            "0 a b\n0 c d\n0 e f\n0 g h\n"
+            "0 very_long_state_name_that_goes_on_and_on_and_on_far_beyond_sixty_characters a\n",
+            "5: more than 8 states: 'very_long_state_name_that_goes_on_and_on_and_on_far_beyond_s...' "
+            "would be the 9th"}));
+
+}  // namespace
+}  // namespace ormelo
