@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -802,18 +803,18 @@ TEST(CliTest, Kiss2Refusals) {
     std::string errorPart;
   };
   const std::vector<Case> cases = {
-      {{"--kiss2", conflict.path()}, conflict.path() + ":3: state 'a' with input 0 goes to 'c' here but to 'b' on line 1"},
-      {{"--kiss2", noReset.path(), "--reset"}, "takes the .r state, and the machine has none"},
-      {{"--kiss2", noReset.path(), "--reset", "g"}, "'g' is not a state of the machine"},
+      {{"--kiss2", conflict.name()}, conflict.name() + ":3: state 'a' with input 0 goes to 'c' here but to 'b' on line 1"},
+      {{"--kiss2", noReset.name(), "--reset"}, "takes the .r state, and the machine has none"},
+      {{"--kiss2", noReset.name(), "--reset", "g"}, "'g' is not a state of the machine"},
       {{"--cells", kExampleCells, "--reset"}, "--reset without a state name"},
       {{"--kiss2", "--cells", kExampleCells}, "--kiss2 reads a file"},
-      {{"--kiss2", noReset.path(), "--export", "vhdl"}, "--export takes kiss2, blif or verilog"},
-      {{"--kiss2", noReset.path(), "--export", "blif", "--solution", "33"}, "there is no solution 33"},
-      {{"--kiss2", noReset.path(), "--export", "blif", "--solution", "0"}, "--solution takes"},
-      {{"--kiss2", noReset.path(), "--export", "blif", "--solution", "2", "--optimum"}, "give one"},
-      {{"--kiss2", noReset.path(), "--solution", "2"}, "--solution needs --export"},
-      {{"--kiss2", noReset.path(), "--output", "x.v"}, "--output needs --export"},
-      {{"--kiss2", noReset.path(), "--export", "blif", "--json"}, "give --output FILE"},
+      {{"--kiss2", noReset.name(), "--export", "vhdl"}, "--export takes kiss2, blif or verilog"},
+      {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "33"}, "there is no solution 33"},
+      {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "0"}, "--solution takes"},
+      {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "2", "--optimum"}, "give one"},
+      {{"--kiss2", noReset.name(), "--solution", "2"}, "--solution needs --export"},
+      {{"--kiss2", noReset.name(), "--output", "x.v"}, "--output needs --export"},
+      {{"--kiss2", noReset.name(), "--export", "blif", "--json"}, "give --output FILE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errorPart);
@@ -825,7 +826,7 @@ TEST(CliTest, Kiss2Refusals) {
   }
   // Too few states is refused as for a typed table.
   TempFile five("0 a b\n1 a c\n- b d\n- c e\n- d a\n- e a\n");
-  const RunResult tooFew = Solve({"--kiss2", five.path(), "--json"});
+  const RunResult tooFew = Solve({"--kiss2", five.name(), "--json"});
   EXPECT_EQ(tooFew.exitCode, 1);
   EXPECT_EQ(ParseJson(tooFew.out)["status"].text, "too_few");
   EXPECT_EQ(ParseJson(tooFew.out)["nstates"].Int(), 5);
@@ -840,17 +841,17 @@ TEST(CliTest, ExportGoesToStandardOutputOrWholeToAFile) {
   EXPECT_NE(Solve({path, "--export", "verilog"}).out, verilog.out);
 
   TempFile target("old content\n");
-  const RunResult toFile = Solve({path, "--export", "blif", "--output", target.path()});
+  const RunResult toFile = Solve({path, "--export", "blif", "--output", target.name()});
   ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
   EXPECT_EQ(toFile.out, Solve({path}).out);  // the results, as without --export
-  EXPECT_EQ(Slurp(target.path()), Solve({path, "--export", "blif"}).out);
+  EXPECT_EQ(Slurp(target.name()), Solve({path, "--export", "blif"}).out);
 
   // An export that fails leaves the file as it was and prints nothing.
-  std::ofstream(target.path(), std::ios::binary) << "old content\n";
-  const RunResult missing = Solve({path, "--export", "blif", "--solution", "30", "--output", target.path()});
+  std::ofstream(target.name(), std::ios::binary) << "old content\n";
+  const RunResult missing = Solve({path, "--export", "blif", "--solution", "30", "--output", target.name()});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(Slurp(target.path()), "old content\n");
+  EXPECT_EQ(Slurp(target.name()), "old content\n");
   const RunResult noFolder = Solve({path, "--export", "blif", "--output", "/nonexistent/dir/x.blif"});
   EXPECT_EQ(noFolder.exitCode, 2);
   EXPECT_EQ(noFolder.out, "");
