@@ -854,10 +854,7 @@ TEST(CliTest, ExportGoesToStandardOutputOrWholeToAFile) {
   EXPECT_EQ(Slurp(target.name()), Solve({path, "--export", "blif"}).out);
 
   // An export that fails leaves the file as it was and prints nothing.
-  {
-    std::ofstream restore(target.path(), std::ios::binary);
-    restore << "old content\n";
-  }
+  std::ofstream(target.name(), std::ios::binary) << "old content\n";
   const RunResult missing = Solve({path, "--export", "blif", "--solution", "30", "--output", target.name()});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.out, "");

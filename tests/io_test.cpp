@@ -178,6 +178,7 @@ TEST(IoTest, JsonShape) {
   const Json& o = (*j)["optimum"];
   EXPECT_EQ(Keys(o), (std::vector<std::string>{"flip_flops", "codes", "equations", "outputs",
                                                "literals", "products"}));
+  EXPECT_TRUE(o["outputs"].items.empty());
   EXPECT_EQ(o["flip_flops"].text, "d");
   EXPECT_EQ(Keys(o["codes"]), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
   EXPECT_EQ(o["codes"]["B"].text, "100");
