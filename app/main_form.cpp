@@ -92,7 +92,6 @@ class TMainForm::Host final : public SearchHost {
  public:
   explicit Host(TMainForm& form) : form_(form) {}
   void ProcessMessages() override {
-    form_.memo_->Flush();
     QCoreApplication::processEvents();
   }
   bool StopRequested() override { return form_.StopRequested_; }

@@ -10,9 +10,10 @@ class QPlainTextEdit;
 namespace ormelo::app {
 
 // Sends trace lines into the memo, one memo line per line. A worst-case
-// search writes thousands of lines, so they are gathered and handed to the
-// document in one insertion at each Flush (the window flushes before it
-// lets events through, so nothing can see the memo half written).
+// search writes thousands of lines, and every insertion into the document
+// has its own cost, so they are gathered and handed over in one insertion
+// at each Flush: the window flushes once, when a search ends (the memo is
+// hidden, so nothing looks at it during the search's yields).
 class MemoSink final : public LineSink {
  public:
   explicit MemoSink(QPlainTextEdit* memo);

@@ -98,10 +98,17 @@ void Search(ormelo::SearchState& ws, const ormelo::CellTexts& cells, ormelo::Lin
   benchmark::DoNotOptimize(outcome);
 }
 
+// The table of triples of the search's line combos, as BuildLcombos lays
+// it out (the search itself walks them without one).
+const ormelo::LcomboTable& Triples(const ormelo::SearchState& ws) {
+  static const std::unique_ptr<ormelo::LcomboTable> table = std::make_unique<ormelo::LcomboTable>();
+  ormelo::BuildLcombos(*table, ws.LineComboCount);
+  return *table;
+}
+
 // The floor of the second phase: the code uniqueness test alone, over every
 // triple.
-int32_t BareUniquenessLoop(const ormelo::SearchState& ws) {
-  const ormelo::LcomboTable& t = ormelo::Work(ws).Lcombos;
+int32_t BareUniquenessLoop(const ormelo::SearchState& ws, const ormelo::LcomboTable& t) {
   int32_t unique = 0;
   for (int32_t m = 0; m < t.LcomboCount; ++m) {
     unique += ormelo::CodesAreUnique(ws.LineCombos[t.a[m]].Xassign, ws.LineCombos[t.b[m]].Xassign,
@@ -117,10 +124,11 @@ double BareLoopSeconds() {
     ormelo::SearchState& ws = Workspace();
     ormelo::NullSink sink;
     Search(ws, WorstCells(), sink);
+    const ormelo::LcomboTable& t = Triples(ws);
     double best = 1e9;
     for (int i = 0; i < 200; ++i) {
       const auto start = std::chrono::steady_clock::now();
-      benchmark::DoNotOptimize(BareUniquenessLoop(ws));
+      benchmark::DoNotOptimize(BareUniquenessLoop(ws, t));
       const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
       if (elapsed.count() < best) best = elapsed.count();
     }
@@ -231,9 +239,10 @@ void BM_BareUniquenessLoop(benchmark::State& state) {
   ormelo::SearchState& ws = Workspace();
   ormelo::NullSink sink;
   Search(ws, WorstCells(), sink);
+  const ormelo::LcomboTable& t = Triples(ws);
   int32_t unique = 0;
   for (auto _ : state) {
-    unique = BareUniquenessLoop(ws);
+    unique = BareUniquenessLoop(ws, t);
     benchmark::DoNotOptimize(unique);
   }
   state.counters["triples"] = ws.TripleCount;
@@ -249,7 +258,7 @@ void BM_SpreadTripleLoop(benchmark::State& state) {
   ormelo::SearchState& ws = Workspace();
   ormelo::NullSink sink;
   Search(ws, WorstCells(), sink);
-  const ormelo::LcomboTable& t = ormelo::Work(ws).Lcombos;
+  const ormelo::LcomboTable& t = Triples(ws);
   int32_t unique = 0;
   double seconds = 0;
   for (auto _ : state) {

@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "io/batch_file.h"
+#include "io/export.h"
 #include "io/input_file.h"
 #include "io/json_writer.h"
+#include "io/kiss2_reader.h"
 #include "io/printable.h"
 #include "io/report.h"
 #include "io/table_file.h"
@@ -26,6 +28,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ormelo-solve [OPTIONS] (--cells LIST | TABLE | - | --batch FILE)\n"
+    "       ormelo-solve [OPTIONS] [--kiss2] (MACHINE.kiss2 | -)\n"
     "\n"
     "Searches 3-bit state encodings (x1 x2 x3) of a machine with one input u\n"
     "and 6 to 8 states A..H, and prints the stored solutions.\n"
@@ -36,6 +39,10 @@ constexpr const char* kUsage =
     "  TABLE             a file of lines 'STATE NEXT0 NEXT1', e.g. 'A E C';\n"
     "                    '-' is an empty cell, '#' starts a comment; '-' as the\n"
     "                    file name reads standard input\n"
+    "  MACHINE.kiss2     a machine in KISS2 (also .kiss): .i 1, .o 0 to 16,\n"
+    "                    lines 'INPUT CURRENT NEXT OUTPUTS', up to 8 states of\n"
+    "                    any names, A..H in the order they first appear\n"
+    "  --kiss2           read the file, or standard input, as KISS2\n"
     "  --batch FILE      many machines, one 16-cell list (as for --cells) a\n"
     "                    line; blank lines and '#' lines are skipped; '-'\n"
     "                    reads standard input\n"
@@ -44,8 +51,16 @@ constexpr const char* kUsage =
     "                    (ties: fewer products, then the smallest codes)\n"
     "  --flip-flops KIND d, t or jk: the flip-flops of the optimum (default d;\n"
     "                    t and jk imply --optimum; the catalogue is D only)\n"
-    "  --reset STATE     the optimum gives STATE (A..H, a state of the table)\n"
-    "                    the code 000; implies --optimum\n"
+    "  --reset STATE     the optimum gives STATE (A..H, a state of the table;\n"
+    "                    for KISS2 a state name) the code 000; implies\n"
+    "                    --optimum. With no name (last, before another\n"
+    "                    option, or --reset=) it takes the KISS2 .r state\n"
+    "  --export FORMAT   print the machine encoded, as kiss2, blif or verilog,\n"
+    "                    instead of the results: the optimum with --optimum,\n"
+    "                    else catalogue solution --solution N (default 1)\n"
+    "  --solution N      which catalogue solution --export writes (1-based)\n"
+    "  --output FILE     write the export to FILE, whole or not at all, and\n"
+    "                    print the results as usual\n"
     "  --json            print one JSON object instead of text (with --batch:\n"
     "                    JSON Lines, one object a machine with its \"line\")\n"
     "  --trace           print the diagnostic trace lines only (with --json: add\n"
@@ -54,20 +69,22 @@ constexpr const char* kUsage =
     "\n"
     "Any cell text other than one of the capitals A..H counts as an empty cell.\n"
     "\n"
-    "Text output: the status line, then per solution its number, cost figure\n"
+    "Text output: the status line, for KISS2 the state names ('states  A =\n"
+    "NAME, ...'), then per solution its number, cost figure\n"
     "(the catalogue's), the literal count of its shown equations, the code\n"
     "x1x2x3 of every state and D1..D3; '(rebuilt)' marks an equation that is\n"
     "the exact minimum in place of the catalogue's text. Then, with --optimum,\n"
     "'optimum', its flip-flop kind, literals and products, the codes and its\n"
-    "equations (D1..D3, T1..T3, or J1 K1 J2 K2 J3 K3). A refused table gives\n"
+    "equations (D1..D3, T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs).\n"
+    "States are listed by their KISS2 names when they have them. A refused table gives\n"
     "one line saying why. With --batch every result starts with 'line N', N\n"
     "its line in the file; a line that is not a 16-cell list, or that lacks\n"
     "the --reset state, gives one line saying why, and the run goes on.\n"
     "\n"
-    "JSON: status, message, nstates, dccount, line_combos, triples, tried, and\n"
+    "JSON: status, message, nstates, states (KISS2: {\"A\": NAME, ...}), dccount, line_combos, triples, tried, and\n"
     "solutions, each with number, lines, x, cost, codes, equations, literals\n"
     "and mended (D1..D3: rebuilt or not); with --optimum, \"optimum\" with\n"
-    "flip_flops, codes, equations, literals and products (null for a refused\n"
+    "flip_flops, codes, equations, outputs, literals and products (null for a refused\n"
     "table). A batch line that could not be run has status \"error\" and says\n"
     "why in \"error\".\n"
     "\n"
@@ -108,6 +125,13 @@ struct Options {
   std::optional<std::string> batch;
   std::optional<std::string> flipFlops;
   std::optional<std::string> resetText;
+  bool kiss2 = false;
+  bool resetFromFile = false;  // --reset without a name: the KISS2 .r state
+  std::optional<ExportFormat> exportFormat;
+  std::optional<std::string> exportText;
+  std::optional<std::string> solutionText;
+  int32_t solution = 1;
+  std::optional<std::string> output;
 };
 
 std::string FieldCountError(std::string_view list) {
@@ -144,7 +168,16 @@ Options ParseArguments(const std::vector<std::string>& args) {
       options.trace = true;
     } else if (arg == "--optimum") {
       options.optimum = true;
-    } else if (TakeValue(args, i, "--cells", options.cells) ||
+    } else if (arg == "--kiss2") {
+      options.kiss2 = true;
+    } else if (arg == "--reset" && (i + 1 >= args.size() || args[i + 1].starts_with("-") ||
+                                     IsKiss2FileName(args[i + 1]))) {
+      if (options.resetFromFile || options.resetText) throw UsageError{"--reset given twice"};
+      options.resetFromFile = true;
+    } else if (TakeValue(args, i, "--export", options.exportText) ||
+               TakeValue(args, i, "--solution", options.solutionText) ||
+               TakeValue(args, i, "--output", options.output) ||
+               TakeValue(args, i, "--cells", options.cells) ||
                TakeValue(args, i, "--batch", options.batch) ||
                TakeValue(args, i, "--flip-flops", options.flipFlops) ||
                TakeValue(args, i, "--reset", options.resetText)) {
@@ -179,13 +212,55 @@ Options ParseArguments(const std::vector<std::string>& args) {
     }
     if (options.kind != FlipFlopKind::D) options.optimum = true;
   }
-  if (options.resetText) {
+  if (options.table && IsKiss2FileName(*options.table)) options.kiss2 = true;
+  if (options.kiss2 && !options.table) throw UsageError{"--kiss2 reads a file or standard input ('-')"};
+  if (options.resetFromFile && options.resetText) throw UsageError{"--reset given twice"};
+  if (options.resetText && options.resetText->empty()) {
+    options.resetText.reset();
+    options.resetFromFile = true;
+  }
+  if (options.resetFromFile) {
+    if (!options.kiss2) throw UsageError{"--reset without a state name takes the .r state of a KISS2 machine"};
+    options.optimum = true;
+  }
+  if (options.resetText && options.kiss2) {
+    options.optimum = true;  // the name is looked up once the machine is read
+  } else if (options.resetText) {
     options.reset = LetterToState(*options.resetText);
     if (options.reset == 0) {
       throw UsageError{"--reset takes a state letter A..H, got '" +
                        Printable(*options.resetText) + "'"};
     }
     options.optimum = true;
+  }
+  if (options.exportText) {
+    if (*options.exportText == "kiss2") {
+      options.exportFormat = ExportFormat::Kiss2;
+    } else if (*options.exportText == "blif") {
+      options.exportFormat = ExportFormat::Blif;
+    } else if (*options.exportText == "verilog") {
+      options.exportFormat = ExportFormat::Verilog;
+    } else {
+      throw UsageError{"--export takes kiss2, blif or verilog, got '" + Printable(*options.exportText) + "'"};
+    }
+    if (options.batch) throw UsageError{"--export writes one machine, not a --batch"};
+    if (!options.output && (options.json || options.trace)) {
+      throw UsageError{"--export prints only the export; give --output FILE to have --json or --trace too"};
+    }
+  }
+  if (options.output && !options.exportFormat) throw UsageError{"--output needs --export"};
+  if (options.solutionText) {
+    if (!options.exportFormat) throw UsageError{"--solution needs --export"};
+    if (options.optimum) {
+      throw UsageError{"--solution chooses a catalogue solution, the optimum options choose the optimum: give one"};
+    }
+    const std::string& text = *options.solutionText;
+    const bool digits = !text.empty() && text.size() <= 6 &&
+                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    options.solution = digits ? std::stoi(text) : 0;
+    if (options.solution < 1) {
+      throw UsageError{"--solution takes a solution number from 1, got '" + Printable(text) + "'"};
+    }
   }
   return options;
 }
@@ -199,13 +274,33 @@ class Solver {
 
   // The report stays valid until the next call.
   Report Solve(const CellTexts& cells) {
+    std::string message;
+    const StartOutcome outcome = StartSearch(*ws_, cells, Begin(), host_, message);
+    return Finish(outcome, std::move(message), nullptr);
+  }
+
+  // A KISS2 machine keeps its state count, its names and its outputs.
+  Report Solve(const Kiss2Machine& machine) {
+    std::string message;
+    const StartOutcome outcome =
+        StartSearchTable(*ws_, machine.table, machine.nstates(), Begin(), host_, message);
+    Report report = Finish(outcome, std::move(message), &machine.machine);
+    report.stateNames = &machine.stateNames;
+    if (outcome == StartOutcome::TooFew) report.nstates = machine.nstates();
+    return report;
+  }
+
+ private:
+  LineSink& Begin() {
     // The window switches this on when it is first shown, so a Start there
     // always writes the line-combo listing.
     ws_->TempoTrace = true;
     collector_.lines.clear();
-    LineSink& sink = options_.trace ? static_cast<LineSink&>(collector_) : nullSink_;
-    std::string message;
-    const StartOutcome outcome = StartSearch(*ws_, cells, sink, host_, message);
+    return options_.trace ? static_cast<LineSink&>(collector_) : nullSink_;
+  }
+
+  // machine: the one the optimum works on; null for the search's table.
+  Report Finish(StartOutcome outcome, std::string message, const Machine* machine) {
     Report report = ReportSearch(*ws_, outcome, std::move(message));
     if (options_.trace) report.trace = &collector_.lines;
     if (outcome != StartOutcome::Searched) {
@@ -218,13 +313,13 @@ class Solver {
                          " states)"};
     }
     report.optimumAsked = options_.optimum;
-    if (options_.optimum) report.optimum = OptimumOf(*ws_);
+    if (options_.optimum) {
+      report.optimum = OptimumOf(machine ? *machine : MachineFromTable(ws_->TransitionTable, ws_->nstates));
+    }
     return report;
   }
 
- private:
-  Optimum OptimumOf(const SearchState& ws) const {
-    const Machine machine = MachineFromTable(ws.TransitionTable, ws.nstates);
+  Optimum OptimumOf(const Machine& machine) const {
     std::optional<Optimum> optimum;
     try {
       optimum = findOptimum_(machine, {options_.kind, options_.reset});
@@ -268,22 +363,70 @@ bool Searched(const Report& report) {
   return !report.error && report.outcome == StartOutcome::Searched;
 }
 
-int RunOne(const Options& options, OptimumFinder findOptimum, std::ostream& out) {
+// The chosen solution or the optimum, encoded and written out.
+std::string ExportOf(const Options& options, const Report& report, const Kiss2Machine* kiss,
+                     int32_t reset) {
+  const SearchState& ws = *report.ws;
+  const Machine machine = kiss ? kiss->machine : MachineFromTable(ws.TransitionTable, ws.nstates);
+  std::vector<std::string> names = kiss ? kiss->stateNames : std::vector<std::string>{};
+  EncodedMachine encoded;
+  if (options.optimum) {
+    encoded = EncodeOptimum(machine, std::move(names), reset, *report.optimum);
+  } else {
+    if (options.solution > ws.SolutionCount) {
+      throw UsageError{"there is no solution " + std::to_string(options.solution) + " to export (the search stored " +
+                       std::to_string(ws.SolutionCount) + ")"};
+    }
+    encoded = EncodeSolution(machine, std::move(names), reset, ws, options.solution - 1);
+  }
+  const std::string name = options.table ? ModuleNameFromPath(*options.table) : ModuleNameFromPath("");
+  return Export(*options.exportFormat, encoded, name);
+}
+
+int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out) {
+  Options options = given;
   CellTexts cells;
+  std::optional<Kiss2Machine> kiss;
   try {
-    cells = options.cells ? *CellsFromList(*options.cells) : ReadTableFile(*options.table);
+    if (options.kiss2) {
+      kiss = ReadKiss2File(*options.table);
+    } else {
+      cells = options.cells ? *CellsFromList(*options.cells) : ReadTableFile(*options.table);
+    }
   } catch (const InputError& error) {
     throw UsageError{error.what()};
+  }
+  // Exports start from the reset state asked for, else from the file's.
+  int32_t exportReset = options.reset;
+  if (kiss) {
+    if (options.resetFromFile) {
+      options.reset = kiss->resetState;
+      if (!options.reset) throw UsageError{"--reset without a name takes the .r state, and the machine has none"};
+    } else if (options.resetText) {
+      options.reset = kiss->FindState(*options.resetText);
+      if (!options.reset) {
+        throw UsageError{"--reset: '" + Printable(*options.resetText) + "' is not a state of the machine"};
+      }
+    }
+    exportReset = options.reset ? options.reset : kiss->resetState;
   }
   Solver solver(options, findOptimum);
   Report report;
   try {
-    report = solver.Solve(cells);
+    report = kiss ? solver.Solve(*kiss) : solver.Solve(cells);
   } catch (const MachineError& error) {
     throw UsageError{error.message};
   }
   std::ostringstream text;
   WriteReport(text, options, report);
+  if (options.exportFormat && Searched(report)) {
+    const std::string exported = ExportOf(options, report, kiss ? &*kiss : nullptr, exportReset);
+    if (!options.output) {
+      Emit(out, exported);
+      return kExitSearched;
+    }
+    WriteWholeFile(*options.output, exported);
+  }
   Emit(out, text.str());
   return Searched(report) ? kExitSearched : kExitRefused;
 }

@@ -1,10 +1,26 @@
 #include "io/export.h"
 
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
 #include <initializer_list>
 #include <stdexcept>
 
+#include "io/printable.h"
 #include "logic/minimize.h"
+
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 namespace ormelo {
 
@@ -423,6 +439,48 @@ std::string Export(ExportFormat format, const EncodedMachine& encoded, std::stri
     case ExportFormat::Verilog: return ExportVerilog(encoded, name);
   }
   return {};
+}
+
+void WriteWholeFile(const std::string& path, std::string_view content) {
+  namespace fs = std::filesystem;
+  const std::string shown = Cat({"'", PrintableWhole(path), "'"});
+  auto fail = [&](std::string_view why) {
+    throw std::runtime_error(Cat({"cannot write ", shown, why.empty() ? "" : ": ", why}));
+  };
+  std::error_code error;
+  if (fs::is_directory(path, error)) fail("it is a folder");
+  // O_EXCL: a file that is already there, or a link planted under the
+  // temporary name, is never written into. The umask sets the permissions.
+  std::random_device random;
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
+    temp = path + ".tmp" + std::to_string(random() % 1000000u);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) fail(std::strerror(errno));
+  int writeErrno = 0;
+  for (size_t done = 0; done < content.size() && !writeErrno;) {
+    const auto chunk = static_cast<unsigned>(std::min<size_t>(content.size() - done, 1u << 20));
+    const auto wrote = write(fd, content.data() + done, chunk);
+    if (wrote <= 0) {
+      writeErrno = wrote < 0 ? errno : EIO;
+    } else {
+      done += static_cast<size_t>(wrote);
+    }
+  }
+  if (close(fd) != 0 && !writeErrno) writeErrno = errno;
+  if (writeErrno) {
+    fs::remove(temp, error);
+    fail(std::strerror(writeErrno));
+  }
+  fs::rename(temp, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    fail(PrintableWhole(error.message()));
+  }
 }
 
 std::string ModuleNameFromPath(std::string_view path) {

@@ -43,6 +43,11 @@ std::string ExportBlif(const EncodedMachine& encoded, std::string_view modelName
 std::string ExportVerilog(const EncodedMachine& encoded, std::string_view moduleName);
 std::string Export(ExportFormat format, const EncodedMachine& encoded, std::string_view name);
 
+// Writes the whole content or leaves path as it was: a temporary file in
+// the same folder is renamed over it. Throws std::runtime_error with a
+// one-line message.
+void WriteWholeFile(const std::string& path, std::string_view content);
+
 // A legal Verilog-2005 identifier after the file name without folders and
 // extension, not a keyword; "ormelo_fsm" for no path or "-".
 std::string ModuleNameFromPath(std::string_view path);

@@ -51,6 +51,8 @@ void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates) {
   }
   out << "}, \"equations\": ";
   WriteStringArray(out, optimum.equations);
+  out << ", \"outputs\": ";
+  WriteStringArray(out, optimum.outputs);
   out << ", \"literals\": " << optimum.literals << ", \"products\": " << optimum.products << '}';
 }
 
@@ -71,7 +73,18 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
   }
   out << ", \"message\": ";
   WriteJsonString(out, report.message);
-  out << ", \"nstates\": " << report.nstates << ", \"dccount\": " << report.dccount
+  out << ", \"nstates\": " << report.nstates;
+  if (report.stateNames) {
+    out << ", \"states\": {";
+    for (size_t i = 0; i < report.stateNames->size(); ++i) {
+      if (i) out << ", ";
+      WriteJsonString(out, StateLetter(static_cast<int32_t>(i + 1)));
+      out << ": ";
+      WriteJsonString(out, (*report.stateNames)[i]);
+    }
+    out << '}';
+  }
+  out << ", \"dccount\": " << report.dccount
       << ", \"line_combos\": " << report.lineCombos << ", \"triples\": " << report.triples
       << ", \"tried\": " << report.tried << ", \"solutions\": [";
   const SearchState* ws = report.ws;

@@ -301,4 +301,24 @@ Kiss2Machine ReadKiss2(std::string_view content, const std::string& fileName) {
   return Reader(content, fileName).Run();
 }
 
+Kiss2Machine ReadKiss2File(const std::string& path) {
+  InputFile file(path);
+  // The same cap as for a table: a machine of 8 states is a few kB.
+  const std::string content = ReadAll(file, 1 << 20, "a machine can be (1 MiB)");
+  return ReadKiss2(content, file.name());
+}
+
+bool IsKiss2FileName(std::string_view path) {
+  auto endsWith = [&](std::string_view suffix) {
+    if (path.size() <= suffix.size()) return false;
+    const std::string_view tail = path.substr(path.size() - suffix.size());
+    for (size_t i = 0; i < suffix.size(); ++i) {
+      const char ch = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] + 32) : tail[i];
+      if (ch != suffix[i]) return false;
+    }
+    return true;
+  };
+  return endsWith(".kiss2") || endsWith(".kiss");
+}
+
 }  // namespace ormelo

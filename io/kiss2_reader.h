@@ -38,4 +38,10 @@ class Kiss2Error : public InputError {
 // here: the caller decides what such a machine is good for.
 Kiss2Machine ReadKiss2(std::string_view content, const std::string& fileName);
 
+// Reads and parses the file at path ("-": standard input).
+Kiss2Machine ReadKiss2File(const std::string& path);
+
+// Whether a file name says KISS2: it ends in .kiss2 or .kiss, in any case.
+bool IsKiss2FileName(std::string_view path);
+
 }  // namespace ormelo

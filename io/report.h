@@ -39,6 +39,9 @@ struct Report {
   bool optimumAsked = false;
   std::optional<Optimum> optimum;
   const std::vector<std::string>* trace = nullptr;
+  // The machine's own state names (from KISS2), index state - 1; null for
+  // a typed table, whose states are A..H.
+  const std::vector<std::string>* stateNames = nullptr;
   std::optional<size_t> line;  // the batch file's line number
 };
 

@@ -1,5 +1,9 @@
 #include "io/text_writer.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "text/text_forms.h"
 
 namespace ormelo {
@@ -14,15 +18,39 @@ const char* FlipFlopTitle(FlipFlopKind kind) {
   return "D";
 }
 
-void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates) {
+// A state as the listings show it: its own name padded to the widest one,
+// or its letter.
+class StateColumn {
+ public:
+  explicit StateColumn(const Report& report) : names_(report.stateNames) {
+    if (names_) {
+      for (const std::string& name : *names_) width_ = std::max(width_, name.size());
+    }
+  }
+  std::string operator()(int32_t state) const {
+    return Pad(names_ ? std::string_view((*names_)[static_cast<size_t>(state - 1)]) : StateLetter(state));
+  }
+  std::string Header() const { return Pad("state"); }
+
+ private:
+  std::string Pad(std::string_view text) const {
+    std::string out(text);
+    out.resize(std::max(out.size(), width_) + 2, ' ');
+    return out;
+  }
+  const std::vector<std::string>* names_;
+  size_t width_ = 5;  // "state"
+};
+
+void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates, const StateColumn& column) {
   out << "\noptimum  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals "
       << optimum.literals << "  products " << optimum.products << '\n';
-  out << "  state  x1x2x3\n";
+  out << "  " << column.Header() << "x1x2x3\n";
   for (int32_t state = 1; state <= nstates; ++state) {
-    out << "  " << StateLetter(state) << "      "
-        << CodeText(optimum.codes[static_cast<size_t>(state - 1)]) << '\n';
+    out << "  " << column(state) << CodeText(optimum.codes[static_cast<size_t>(state - 1)]) << '\n';
   }
   for (const std::string& equation : optimum.equations) out << "  " << equation << '\n';
+  for (const std::string& equation : optimum.outputs) out << "  " << equation << '\n';
 }
 
 }  // namespace
@@ -48,22 +76,30 @@ void WriteText(std::ostream& out, const Report& report) {
       break;
   }
   out << report.message << '\n';
+  const StateColumn column(report);
+  if (report.stateNames) {
+    out << "states";
+    for (size_t i = 0; i < report.stateNames->size(); ++i) {
+      out << (i ? ", " : "  ") << StateLetter(static_cast<int32_t>(i + 1)) << " = " << (*report.stateNames)[i];
+    }
+    out << '\n';
+  }
   const SearchState& ws = *report.ws;
   for (int32_t i = 0; i < ws.SolutionCount; ++i) {
     const SolutionRecord& solution = ws.Solutions[i];
     const SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
     out << "\nsolution " << i + 1 << "  cost " << solution.cost << "  literals "
         << figures.literals << '\n';
-    out << "  state  x1x2x3\n";
+    out << "  " << column.Header() << "x1x2x3\n";
     for (int32_t state = 1; state <= ws.nstates; ++state) {
-      out << "  " << StateLetter(state) << "      " << CodeText(StateCode(solution, state)) << '\n';
+      out << "  " << column(state) << CodeText(StateCode(solution, state)) << '\n';
     }
     for (size_t e = 0; e < 3; ++e) {
       out << "  " << ws.SolutionEquations[i][e] << (figures.mended[e] ? "  (rebuilt)" : "")
           << '\n';
     }
   }
-  if (report.optimum) WriteOptimum(out, *report.optimum, report.nstates);
+  if (report.optimum) WriteOptimum(out, *report.optimum, report.nstates, column);
 }
 
 }  // namespace ormelo

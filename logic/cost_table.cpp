@@ -22,7 +22,15 @@ constexpr uint16_t kLow[4] = {0x5555, 0x3333, 0x0F0F, 0x00FF};
 
 // Beyond this many scattered don't-cares the search is cheaper than the
 // completions.
-constexpr int kMaxCompletionBits = 6;
+constexpr int kMaxCompletionBits = 8;
+
+// std::popcount is a library call on targets without the instruction.
+constexpr int Count(unsigned x) {
+  x = x - ((x >> 1) & 0x5555u);
+  x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+  x = (x + (x >> 4)) & 0x0F0Fu;
+  return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
 
 constexpr uint16_t Flip(uint16_t f, int b) {
   const int s = 1 << b;
@@ -182,7 +190,7 @@ SopCost MinimumCost(Function4 f) {
   uint16_t dc = static_cast<uint16_t>(~care);
   unsigned pairs = (dc & 0xFFu) & (dc >> 8);
   if (pairs == 0) {
-    if (std::popcount(dc) > kMaxCompletionBits) return Search(on, static_cast<uint16_t>(on | dc));
+    if (Count(dc) > kMaxCompletionBits) return Search(on, static_cast<uint16_t>(on | dc));
     return Unpack(t.Best(on, dc));
   }
 
@@ -198,7 +206,7 @@ SopCost MinimumCost(Function4 f) {
   int shapeIndex = 0;
   if (pairs != 0) {
     const unsigned second = static_cast<unsigned>(std::countr_zero(pairs));
-    const int apart = std::popcount(second ^ 7u);
+    const int apart = Count(second ^ 7u);
     int moved = -1;
     if (apart == 1) moved = std::countr_zero(~second & 7u);
     if (apart == 2) moved = std::countr_zero(second);
@@ -210,11 +218,11 @@ SopCost MinimumCost(Function4 f) {
   }
   const uint8_t keep = kKeep[shapeIndex];
   const uint16_t singles = static_cast<uint16_t>(dc & (keep * 0x0101u));
-  if (std::popcount(singles) > kMaxCompletionBits) {
+  if (Count(singles) > kMaxCompletionBits) {
     return Search(static_cast<uint16_t>(f.on & f.care), static_cast<uint16_t>((f.on & f.care) | ~f.care));
   }
   const auto& squeeze = t.squeeze[shapeIndex];
-  const int width = std::popcount(static_cast<unsigned>(keep));
+  const int width = Count(keep);
   auto index = [&](uint16_t g) { return static_cast<unsigned>(squeeze[g & 0xFF] | squeeze[g >> 8] << width); };
   const uint16_t* table = shapeIndex == 0 ? t.shape0.data() : t.shape[shapeIndex - 1].data();
   const unsigned base = index(on);

@@ -30,7 +30,9 @@ struct SopCost {
   friend constexpr SopCost operator+(SopCost a, const SopCost& b) { return a += b; }
 };
 
-// Which exact minimum a cover is.
+// Which exact minimum a cover is. Over four variables the two orders choose
+// the same cover for every function (checked over all of them), but each
+// caller names the order it relies on.
 enum class CoverOrder {
   FewestProducts,  // fewest products, then fewest literals (the stored equations' mend)
   FewestLiterals,  // fewest literals, then fewest products (the optimum)

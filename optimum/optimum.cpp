@@ -1,10 +1,11 @@
 // The exact optimum without trying every assignment on its own. Renaming
 // the code bits permutes the equations and their variables, so it never
 // changes the cost; complementing bit j only swaps Dj for its complement
-// (with xj flipped). So each class of 48 assignments (6 bit orders times 8
-// complement masks) is costed once, from one member and the complements of
-// its three D functions, and only the members that reach the class's least
-// cost are compared for the smallest code list.
+// (with xj flipped), and changes no T, JK or output cost at all. So each
+// class of up to 48 assignments (6 bit orders times 8 complement masks) is
+// costed once, from one member and, for D, the complements of its three
+// functions; only the members that reach the class's least cost are
+// compared for the smallest code list.
 #include "optimum/optimum.h"
 
 #include <algorithm>
@@ -65,9 +66,15 @@ Codes UnpackCodes(uint32_t packed, int n) {
 }
 
 // One member of every class: the one with the smallest code list, which
-// gives A the code 000 (any member XOR A's code is in the class).
-std::vector<Codes> BuildRepresentatives(int n) {
-  std::vector<Codes> out;
+// gives A the code 000 (any member XOR A's code is in the class); and per
+// complement mask, the smallest code list among the members with that mask.
+struct Representative {
+  Codes codes;
+  std::array<uint32_t, 8> smallest;
+};
+
+std::vector<Representative> BuildRepresentatives(int n) {
+  std::vector<Representative> out;
   Codes codes{};
   uint8_t used = 1;  // code 000 goes to A
   auto place = [&](auto& self, int s) -> void {
@@ -78,7 +85,16 @@ std::vector<Codes> BuildRepresentatives(int n) {
         for (int i = 0; i < n; ++i) moved[i] = kBitOrders.code[k][codes[i]];
         if (PackCodes(moved, n) < packed) return;
       }
-      out.push_back(codes);
+      Representative r{codes, {}};
+      for (unsigned mask = 0; mask < 8; ++mask) {
+        r.smallest[mask] = UINT32_MAX;
+        for (int k = 0; k < 6; ++k) {
+          uint32_t moved = 0;
+          for (int i = 0; i < n; ++i) moved = moved << 3 | kBitOrders.code[k][codes[i] ^ mask];
+          r.smallest[mask] = std::min(r.smallest[mask], moved);
+        }
+      }
+      out.push_back(r);
       return;
     }
     for (uint8_t c = 1; c < 8; ++c) {
@@ -93,8 +109,8 @@ std::vector<Codes> BuildRepresentatives(int n) {
   return out;
 }
 
-const std::vector<Codes>& Representatives(int n) {
-  static std::array<std::vector<Codes>, kMaxMachineStates + 1> cache;
+const std::vector<Representative>& Representatives(int n) {
+  static std::array<std::vector<Representative>, kMaxMachineStates + 1> cache;
   static std::array<std::once_flag, kMaxMachineStates + 1> once;
   std::call_once(once[n], [n] { cache[n] = BuildRepresentatives(n); });
   return cache[n];
@@ -126,16 +142,56 @@ struct Transitions {
 
   // care: the points with a next state; next[b]: where its code bit b is 1.
   void Functions(const Codes& codes, uint16_t& care, uint16_t next[3]) const {
-    care = 0;
-    next[0] = next[1] = next[2] = 0;
+    // Branch-free: which bits are set is as good as random.
+    uint32_t all = 0, n0 = 0, n1 = 0, n2 = 0;
     for (int i = 0; i < count; ++i) {
       const Cell& c = cells[i];
-      const uint16_t point = static_cast<uint16_t>(1u << (8 * c.u + codes[c.state]));
-      care = static_cast<uint16_t>(care | point);
-      const uint8_t to = codes[c.next];
-      for (int b = 0; b < 3; ++b)
-        if ((to >> b) & 1u) next[b] = static_cast<uint16_t>(next[b] | point);
+      const unsigned point = 8u * c.u + codes[c.state];
+      const unsigned to = codes[c.next];
+      all |= 1u << point;
+      n0 |= (to & 1u) << point;
+      n1 |= ((to >> 1) & 1u) << point;
+      n2 |= ((to >> 2) & 1u) << point;
     }
+    care = static_cast<uint16_t>(all);
+    next[0] = static_cast<uint16_t>(n0);
+    next[1] = static_cast<uint16_t>(n1);
+    next[2] = static_cast<uint16_t>(n2);
+  }
+};
+
+// The cells with a cared output, and the output functions they give.
+struct OutputCells {
+  struct Entry {
+    uint8_t state;
+    uint8_t u;
+    uint16_t care;   // bit k: output k + 1
+    uint16_t value;
+  };
+  Entry cells[2 * kMaxMachineStates];
+  int count = 0;
+  int outputs = 0;
+
+  explicit OutputCells(const Machine& m) : outputs(m.outputCount) {
+    const uint16_t all = static_cast<uint16_t>((1u << m.outputCount) - 1);
+    for (int s = 0; s < m.nstates; ++s)
+      for (int u = 0; u < 2; ++u) {
+        const uint16_t care = static_cast<uint16_t>(m.outputCare[u][s] & all);
+        if (care == 0) continue;
+        cells[count++] = Entry{static_cast<uint8_t>(s), static_cast<uint8_t>(u), care,
+                               static_cast<uint16_t>(m.outputValue[u][s] & care)};
+      }
+  }
+
+  Function4 Output(const Codes& codes, int k) const {
+    uint32_t care = 0, on = 0;
+    for (int i = 0; i < count; ++i) {
+      const Entry& e = cells[i];
+      const unsigned point = 8u * e.u + codes[e.state];
+      care |= ((e.care >> k) & 1u) << point;
+      on |= ((e.value >> k) & 1u) << point;
+    }
+    return Function4{static_cast<uint16_t>(on), static_cast<uint16_t>(care)};
   }
 };
 
@@ -175,6 +231,13 @@ const char* EquationName(FlipFlopKind kind, size_t i) {
       break;
   }
   return kJK[i];
+}
+
+std::string OutputName(size_t k) {
+  std::string name = "Z";
+  name += std::to_string(k + 1);
+  name += " = ";
+  return name;
 }
 
 [[noreturn]] void Defect(const std::string& what) { throw std::logic_error("optimum self-check: " + what); }
@@ -228,6 +291,17 @@ void SelfCheck(const Machine& m, const OptimumOptions& options, const Optimum& o
         if (got != want) Defect("next state of " + std::to_string(s + 1) + " at u = " + std::to_string(u));
       }
     }
+  if (o.outputs.size() != static_cast<size_t>(m.outputCount)) Defect("output count");
+  const size_t outputsAt = tables.size();
+  for (size_t k = 0; k < o.outputs.size(); ++k) read(o.outputs[k], OutputName(k));
+  for (int s = 0; s < n; ++s)
+    for (int u = 0; u < 2; ++u)
+      for (int k = 0; k < m.outputCount; ++k) {
+        if (((m.outputCare[u][s] >> k) & 1u) == 0) continue;
+        const bool want = (m.outputValue[u][s] >> k) & 1u;
+        const bool got = (tables[outputsAt + k] >> (8 * u + o.codes[s])) & 1u;
+        if (got != want) Defect("output " + std::to_string(k + 1) + " of " + std::to_string(s + 1));
+      }
   if (total != SopCost{o.literals, o.products}) Defect("literal or product count");
 }
 
@@ -237,15 +311,17 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
   const int n = m.nstates;
   if (n < 1 || n > kMaxMachineStates) return std::nullopt;
   if (options.resetState < 0 || options.resetState > n) return std::nullopt;
-  if (m.outputCount != 0) throw std::logic_error("outputs are not handled yet");
+  if (m.outputCount < 0 || m.outputCount > kMaxOutputs) return std::nullopt;
   const Transitions tr(m);
+  const OutputCells outputs(m);
   const FlipFlopKind kind = options.kind;
   const int reset = options.resetState - 1;
 
   const SopCost kNone{1 << 30, 0};
   SopCost bestCost = kNone;
   uint32_t bestCodes = 0;
-  for (const Codes& r : Representatives(n)) {
+  for (const Representative& rep : Representatives(n)) {
+    const Codes& r = rep.codes;
     uint16_t care;
     uint16_t next[3];
     tr.Functions(r, care, next);
@@ -278,16 +354,12 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
           break;
       }
     }
+    // Outputs cost the same in every member of the class.
+    for (int k = 0; k < outputs.outputs && cost <= bestCost; ++k) cost += MinimumCost(outputs.Output(r, k));
     if (cost > bestCost) continue;
     uint32_t smallest = UINT32_MAX;
-    for (unsigned mask = 0; mask < 8; ++mask) {
-      if (((masks >> mask) & 1u) == 0) continue;
-      for (int k = 0; k < 6; ++k) {
-        uint32_t packed = 0;
-        for (int s = 0; s < n; ++s) packed = packed << 3 | kBitOrders.code[k][r[s] ^ mask];
-        smallest = std::min(smallest, packed);
-      }
-    }
+    for (unsigned mask = 0; mask < 8; ++mask)
+      if ((masks >> mask) & 1u) smallest = std::min(smallest, rep.smallest[mask]);
     if (cost < bestCost || smallest < bestCodes) {
       bestCost = cost;
       bestCodes = smallest;
@@ -301,6 +373,13 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
   for (size_t i = 0; i < functions.size(); ++i) {
     const Cover cover = MinimumCover(functions[i], CoverOrder::FewestLiterals);
     o.equations.push_back(EquationName(kind, i) + cover.Text());
+    const SopCost c = cover.Cost();
+    o.literals += c.literals;
+    o.products += c.products;
+  }
+  for (int k = 0; k < outputs.outputs; ++k) {
+    const Cover cover = MinimumCover(outputs.Output(o.codes, k), CoverOrder::FewestLiterals);
+    o.outputs.push_back(OutputName(static_cast<size_t>(k)) + cover.Text());
     const SopCost c = cover.Cost();
     o.literals += c.literals;
     o.products += c.products;

@@ -42,9 +42,14 @@ struct Optimum {
   int32_t products = 0;
 };
 
-// The encoding whose exact minimum equations have the fewest literals in
-// all; ties: fewer products, then the smallest code list (A's code first).
-// nullopt when nstates is not 1..8 or the reset state is out of range.
+// The encoding whose exact minimum equations (each next-state and output
+// equation minimised on its own, fewest literals then fewest products) have
+// the fewest literals in all; ties: fewer products, then the smallest code
+// list (A's code first). Codes no state uses, empty cells, next states above
+// nstates and outputs not cared for are don't-cares. With a reset state,
+// only encodings that give it 000 count.
+// nullopt when nstates is not 1..8, the reset state is out of range or
+// outputCount is not 0..kMaxOutputs.
 // Throws std::logic_error if the result fails its own check against the
 // machine: that is a defect, never an answer.
 std::optional<Optimum> FindOptimum(const Machine& machine, const OptimumOptions& options = {});

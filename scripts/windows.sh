@@ -6,6 +6,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 ORMELO_WIN_BUILD="${ORMELO_WIN_BUILD:-$ORMELO_ROOT/build-win}"
+jobs="${ORMELO_JOBS:-$(nproc)}"
 ormelo_install "${ORMELO_WINDOWS_PACKAGES[@]}"
 
 WINE=/usr/lib/wine/wine64
@@ -17,6 +18,8 @@ if [ -z "$WINE" ]; then
   exit 1
 fi
 export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs while the prefix is set up.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$ORMELO_WIN_BUILD/wine"
 mkdir -p "$ORMELO_WIN_BUILD"
 
@@ -30,12 +33,12 @@ cmake -S "$ORMELO_ROOT" -B "$ORMELO_WIN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Relea
   -DCMAKE_TOOLCHAIN_FILE="$ORMELO_ROOT/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$WINE" \
   -DORMELO_WINDOW=OFF -DORMELO_BENCH=OFF
-cmake --build "$ORMELO_WIN_BUILD"
-ctest --test-dir "$ORMELO_WIN_BUILD" --output-on-failure -j "$(nproc)"
+cmake --build "$ORMELO_WIN_BUILD" -j "$jobs"
+ctest --test-dir "$ORMELO_WIN_BUILD" --output-on-failure -j "$jobs"
 
 # The Linux ormelo-solve to compare with.
 cmake -S "$ORMELO_ROOT" -B "$ORMELO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$ORMELO_BUILD" --target ormelo-solve >/dev/null
+cmake --build "$ORMELO_BUILD" -j "$jobs" --target ormelo-solve >/dev/null
 linux="$ORMELO_BUILD/cli/ormelo-solve"
 windows="$ORMELO_WIN_BUILD/cli/ormelo-solve.exe"
 data="$ORMELO_ROOT/tests/data"

@@ -5,9 +5,11 @@
 // half 0. Short halves may be filled up with don't-care slots (8, 7, ...);
 // a fit whose overlap also matches becomes a line combo.
 #include <algorithm>
+#include <bit>
 
 #include "patterns/patterns.h"
 #include "search/search_work.h"
+#include "search/trace_markers.h"
 #include "text/text_forms.h"
 #include "text/trace.h"
 
@@ -15,14 +17,16 @@ namespace ormelo {
 
 namespace {
 
-// Fills list (holding count entries) up to want entries with don't-care
-// slots; returns the fill, or -1 when the half cannot fit.
-int32_t FitHalf(StateList& list, int32_t& count, int32_t want, int32_t dcCount) {
+// How many don't-care slots fill a half of count entries up to want, or -1
+// when it cannot fit (the fill itself is written by FillHalf).
+int32_t FillNeeded(int32_t count, int32_t want, int32_t dcCount) {
   if (count == want) return 0;
   if (count >= want || count < want - dcCount) return -1;
-  const int32_t fill = want - count;
-  for (int32_t i = 0; i < fill; ++i) list[static_cast<size_t>(count++)] = 8 - i;
-  return fill;
+  return want - count;
+}
+
+void FillHalf(StateList& list, int32_t count, int32_t fill) {
+  for (int32_t i = 0; i < fill; ++i) list[static_cast<size_t>(count + i)] = 8 - i;
 }
 
 int32_t HalfBitword(const StateList& list, int32_t nstates) {
@@ -32,14 +36,13 @@ int32_t HalfBitword(const StateList& list, int32_t nstates) {
   return bits;
 }
 
-std::string HalfLetters(const StateList& list, int32_t nstates) {
-  std::string out;
+void AppendHalfLetters(std::string& out, const StateList& list, int32_t nstates) {
   for (int32_t i = 0; i < nstates; ++i) out += StateLetter(list[static_cast<size_t>(i)]);
-  return out;
 }
 
-void TraceFound(LineSink& trace, const char* prefix, const StateList& list, int32_t nstates) {
-  std::string line = prefix;
+void TraceFound(LineSink& trace, std::string& line, const char* prefix, const StateList& list,
+                int32_t nstates) {
+  line = prefix;
   for (int32_t i = 0; i < nstates && list[static_cast<size_t>(i)] > 0; ++i) {
     line += ' ';
     line += StateLetter(list[static_cast<size_t>(i)]);
@@ -47,16 +50,49 @@ void TraceFound(LineSink& trace, const char* prefix, const StateList& list, int3
   trace.TraceLine(line);
 }
 
+// The predecessors of one set of four slots, which do not depend on the
+// pattern: gathered once per search for each of the 70 sets.
+void GatherCombinations(SearchState& ws) {
+  SearchWork& w = Work(ws);
+  for (int32_t c = 0; c < 70; ++c) {
+    GatheredCombo& g = w.Gathered[c];
+    g.States0.fill(0);
+    g.States1.fill(0);
+    g.Count0 = 0;
+    g.Count1 = 0;
+    int32_t bits0 = 0;
+    int32_t bits1 = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+      const int32_t s = w.SlotCombos.entry[c][i];
+      for (int32_t j = 0; j < ws.nstates; ++j) {
+        const int32_t p0 = ws.Predecessors0[s][j];
+        const int32_t p1 = ws.Predecessors1[s][j];
+        if (p0 > 0) {
+          g.States0[static_cast<size_t>(g.Count0++)] = p0;
+          bits0 |= 1 << (p0 - 1);
+        }
+        if (p1 > 0) {
+          g.States1[static_cast<size_t>(g.Count1++)] = p1;
+          bits1 |= 1 << (p1 - 1);
+        }
+      }
+    }
+    g.exchanged = g.Count1 > g.Count0;
+    if (g.exchanged) {
+      std::swap(g.States0, g.States1);
+      std::swap(g.Count0, g.Count1);
+    }
+    // Every state has one successor per input, so no list repeats a state.
+    g.Overlap = std::popcount(static_cast<uint32_t>(bits0 & bits1));
+  }
+}
+
 void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r,
-                    bool exchanged) {
+                    int32_t c, bool exchanged) {
   SearchWork& w = Work(ws);
   const int32_t e = ws.LineComboCount;
-  uint8_t* flags = w.LineComboFlags[e];
-  std::fill(flags, flags + 10, uint8_t{0});
-  for (int32_t s : w.ComboSlots) flags[s] = 1;
   int32_t xassign = 0;
-  for (int32_t s = 1; s <= 8; ++s)
-    if (flags[s]) xassign |= 1 << (s - 1);
+  for (int32_t s : w.SlotCombos.entry[c]) xassign |= 1 << (s - 1);
 
   LineCombo& lc = ws.LineCombos[e];
   lc.Xassign = xassign;
@@ -69,102 +105,154 @@ void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
   lc.DCused = w.checks.DCused;
   lc.pattern = p;
   lc.exchanged = exchanged;
-
-  std::string bits;
-  for (int32_t s = 1; s <= 8; ++s) bits += flags[s] ? '1' : '0';
-  if (xassign == 0xCA || xassign == 0xCB) {
-    trace.TraceLine("doing 0xCA || 0xCB");
-    if (lc.Bitword0 == 0x15 || lc.Bitword0 == 0x95) trace.TraceLine("doing ACEH for 0xCA or 0xCB");
-    std::string line = "*** x-assignment:  ";
-    for (int32_t s = 1; s <= 8; ++s) line += flags[s] ? " 1" : " 0";
-    trace.TraceLine(line);
-  }
-  if (e == 100) trace.TraceLine(Format("P, const0 for 100:  %d     %d", p, r.const0));
-  if (e == 50)
-    trace.TraceLine(Format("entry %d (with bitwords):    %x / %d     %x / %d    %d    %d", 50,
-                           static_cast<unsigned>(lc.Bitword0), r.const0,
-                           static_cast<unsigned>(lc.Bitword1), r.const1, r.overlap, p));
-  trace.TraceLine(Format("entry %d:         %d", e, lc.DCused) + "  " + bits + "    " +
-                  HalfLetters(w.States0, ws.nstates) + Format("  %d", r.const0) + "  " + "   " +
-                  HalfLetters(w.States1, ws.nstates) + Format("  %d", r.const1) + "  " +
-                  Format("   %d", r.overlap));
   ++ws.LineComboCount;
+  if (trace.Keeps()) TraceStoredLineCombo(trace, w.Line, ws, e, r);
 }
 
 void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r,
                     int32_t c) {
   SearchWork& w = Work(ws);
-  w.Count0 = 0;
-  w.Count1 = 0;
+  const GatheredCombo& g = w.Gathered[c];
   w.checks.DCused = 0;
-  std::fill(w.States0.begin(), w.States0.begin() + 9, 0);
-  std::fill(w.States1.begin(), w.States1.begin() + 9, 0);
-  for (int32_t i = 0; i < 4; ++i) w.ComboSlots[i] = w.SlotCombos.entry[c][i];
+  if (p == kPatternTraceFrom) w.PatternTrace = IsPatternComboOfInterest(p, c);
 
-  for (int32_t s : w.ComboSlots) {
-    for (int32_t j = 0; j < ws.nstates; ++j) {
-      if (ws.Predecessors0[s][j] > 0) w.States0[static_cast<size_t>(w.Count0++)] = ws.Predecessors0[s][j];
-      if (ws.Predecessors1[s][j] > 0) w.States1[static_cast<size_t>(w.Count1++)] = ws.Predecessors1[s][j];
-    }
+  int32_t fill0 = 0;
+  int32_t fill1 = 0;
+  if (g.Count0 != r.pattrn0 || g.Count1 != r.pattrn1) {
+    if (ws.DCcount == 0) return;
+    fill0 = FillNeeded(g.Count0, r.pattrn0, ws.DCcount);
+    if (fill0 < 0) return;
+    fill1 = FillNeeded(g.Count1, r.pattrn1, ws.DCcount);
+    if (fill1 < 0) return;
+    w.checks.DCused = std::max(fill0, fill1);
   }
-
-  bool exchanged = false;
-  if (w.Count1 > w.Count0) {
-    for (int32_t i = 0; i < ws.nstates; ++i) {
-      const auto k = static_cast<size_t>(i);
-      w.SwapScratch[k] = w.States1[k];
-      w.States1[k] = w.States0[k];
-      w.States0[k] = w.SwapScratch[k];
-    }
-    std::swap(w.Count0, w.Count1);
-    exchanged = true;
-  }
-
-  if (p == 30) w.PatternTrace = IsPatternComboOfInterest(30, c);
-
-  bool fits = false;
-  if (w.Count0 == r.pattrn0 && w.Count1 == r.pattrn1) {
-    fits = true;
-  } else if (ws.DCcount > 0) {
-    const int32_t fill0 = FitHalf(w.States0, w.Count0, r.pattrn0, ws.DCcount);
-    const int32_t fill1 = fill0 < 0 ? -1 : FitHalf(w.States1, w.Count1, r.pattrn1, ws.DCcount);
-    fits = fill0 >= 0 && fill1 >= 0;
-    if (fits) w.checks.DCused = std::max(fill0, fill1);
-  }
-  if (!fits) return;
-
-  const int32_t overlap = GetOverlap(w.States0.data(), w.States1.data());
-  if (w.PatternTrace) {
-    trace.TraceLine("(278)Count0,pattrn0, Count1,pattrn1:" +
-                    Format(" %d  %d    %d  %d", w.Count0, r.pattrn0, w.Count1, r.pattrn1));
-    TraceStates(trace, "States0:  ", w.States0.data());
-    TraceStates(trace, "States1:  ", w.States1.data());
-    trace.TraceLine(Format("Pattern, nCombo, overlap, GetOverlap, DCused:  %d   %d   %d   %d    %d",
-                           p, c, r.overlap, overlap, w.checks.DCused));
+  // The fills are the slots 8, 7, ... in both halves.
+  const int32_t overlap = g.Overlap + std::min(fill0, fill1);
+  const bool traced = w.PatternTrace && trace.Keeps();
+  const auto spell = [&] {
+    w.States0 = g.States0;
+    w.States1 = g.States1;
+    FillHalf(w.States0, g.Count0, fill0);
+    FillHalf(w.States1, g.Count1, fill1);
+    w.Count0 = g.Count0 + fill0;
+    w.Count1 = g.Count1 + fill1;
+  };
+  if (traced) {
+    spell();
+    TraceFit(trace, w.Line, ws, p, r, c, overlap);
   }
   if (overlap != r.overlap) return;
-  if (w.PatternTrace) {
+  if (traced) {
     trace.TraceLine("overlap passed");
-    TraceFound(trace, "states found for 0: ", w.States0, ws.nstates);
-    TraceFound(trace, "states found for 1: ", w.States1, ws.nstates);
-    trace.TraceLine(Format("tablerows: %d %d %d %d", w.ComboSlots[0], w.ComboSlots[1],
-                           w.ComboSlots[2], w.ComboSlots[3]));
+    TraceFound(trace, w.Line, "states found for 0: ", w.States0, ws.nstates);
+    TraceFound(trace, w.Line, "states found for 1: ", w.States1, ws.nstates);
+    const int32_t* rows = w.SlotCombos.entry[c];
+    w.Line = "tablerows: ";
+    for (int32_t i = 0; i < 4; ++i) {
+      if (i) w.Line += ' ';
+      AppendInt(w.Line, rows[i]);
+    }
+    trace.TraceLine(w.Line);
   }
   ++ws.FitCount;
   // A full table keeps its first entries; later fits are dropped unseen.
   if (ws.LineComboCount >= MaxLineCombos) return;
-  StoreLineCombo(ws, trace, p, r, exchanged);
+  if (!traced) spell();
+  StoreLineCombo(ws, trace, p, r, c, g.exchanged);
 }
 
 }  // namespace
 
+void TraceFit(LineSink& trace, std::string& line, const SearchState& ws, int32_t p,
+              const PatternRecord& r, int32_t c, int32_t overlap) {
+  const SearchWork& w = Work(ws);
+  line = "(278)Count0,pattrn0, Count1,pattrn1: ";
+  AppendInt(line, w.Count0);
+  line += "  ";
+  AppendInt(line, r.pattrn0);
+  line += "    ";
+  AppendInt(line, w.Count1);
+  line += "  ";
+  AppendInt(line, r.pattrn1);
+  trace.TraceLine(line);
+  StatesTextInto(line, "States0:  ", w.States0.data());
+  trace.TraceLine(line);
+  StatesTextInto(line, "States1:  ", w.States1.data());
+  trace.TraceLine(line);
+  line = "Pattern, nCombo, overlap, GetOverlap, DCused:  ";
+  AppendInt(line, p);
+  line += "   ";
+  AppendInt(line, c);
+  line += "   ";
+  AppendInt(line, r.overlap);
+  line += "   ";
+  AppendInt(line, overlap);
+  line += "    ";
+  AppendInt(line, w.checks.DCused);
+  trace.TraceLine(line);
+}
+
+void TraceStoredLineCombo(LineSink& trace, std::string& line, const SearchState& ws, int32_t e,
+                          const PatternRecord& r) {
+  const SearchWork& w = Work(ws);
+  const LineCombo& lc = ws.LineCombos[e];
+  if (IsMarkedXassignment(lc.Xassign)) {
+    trace.TraceLine(kMarkXassignment);
+    if (IsMarkedHalf0(lc.Bitword0)) trace.TraceLine(kMarkXassignmentHalf0);
+    line = "*** x-assignment:  ";
+    for (int32_t s = 1; s <= 8; ++s) line += (lc.Xassign >> (s - 1)) & 1 ? " 1" : " 0";
+    trace.TraceLine(line);
+  }
+  if (e == kMarkedEntryPattern)
+    trace.TraceLine(Format("P, const0 for 100:  %d     %d", lc.pattern, r.const0));
+  if (e == kMarkedEntryBitwords)
+    trace.TraceLine(Format("entry %d (with bitwords):    %x / %d     %x / %d    %d    %d", e,
+                           static_cast<unsigned>(lc.Bitword0), r.const0,
+                           static_cast<unsigned>(lc.Bitword1), r.const1, r.overlap, lc.pattern));
+  line = "entry ";
+  AppendInt(line, e);
+  line += ":         ";
+  AppendInt(line, lc.DCused);
+  line += "  ";
+  for (int32_t s = 1; s <= 8; ++s) line += (lc.Xassign >> (s - 1)) & 1 ? '1' : '0';
+  line += "    ";
+  AppendHalfLetters(line, w.States0, ws.nstates);
+  line += "  ";
+  AppendInt(line, r.const0);
+  line += "     ";
+  AppendHalfLetters(line, w.States1, ws.nstates);
+  line += "  ";
+  AppendInt(line, r.const1);
+  line += "     ";
+  AppendInt(line, r.overlap);
+  trace.TraceLine(line);
+}
+
 void BuildLineCombos(SearchState& ws, LineSink& trace) {
+  SearchWork& w = Work(ws);
   ws.LineComboCount = 0;
   ws.FitCount = 0;
+  GatherCombinations(ws);
+  const bool keeps = trace.Keeps();
   for (int32_t p = 0; p <= 49; ++p) {
     const PatternRecord& r = LookupPattern(p);
-    trace.TraceLine(Format("pat %d:  %d  %d  %d   %d   %d   %d", p, r.cost, r.pattrn0, r.const0,
-                           r.pattrn1, r.const1, r.overlap));
+    if (keeps) {
+      w.Line = "pat ";
+      AppendInt(w.Line, p);
+      w.Line += ":  ";
+      AppendInt(w.Line, r.cost);
+      w.Line += "  ";
+      AppendInt(w.Line, r.pattrn0);
+      w.Line += "  ";
+      AppendInt(w.Line, r.const0);
+      w.Line += "   ";
+      AppendInt(w.Line, r.pattrn1);
+      w.Line += "   ";
+      AppendInt(w.Line, r.const1);
+      w.Line += "   ";
+      AppendInt(w.Line, r.overlap);
+      trace.TraceLine(w.Line);
+    }
     if (r.pattrn0 == 0) continue;
     for (int32_t c = 0; c < 70; ++c) TryCombination(ws, trace, p, r, c);
   }

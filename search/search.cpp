@@ -2,6 +2,8 @@
 
 #include "search/search_work.h"
 
+#include <algorithm>
+
 #include "patterns/patterns.h"
 #include "search/equation_check.h"
 #include "text/text_forms.h"
@@ -15,14 +17,33 @@ constexpr size_t kTextReserve = 64;
 
 void TraceLineComboListing(const SearchState& ws, LineSink& trace) {
   trace.TraceLine("<TEMPO>");
+  std::string line;
   for (int32_t i = 0; i < ws.LineComboCount; ++i) {
     const LineCombo& lc = ws.LineCombos[i];
     const PatternRecord& r = LookupPattern(lc.pattern);
-    trace.TraceLine(Format("%d:  %d", i, lc.pattern) + "  " + BitwordBinary(lc.Xassign, 8) + "\t" +
-                    Format("%i", r.pattrn0) + "  " + ConstraintLabel(lc.const0) + " " +
-                    BitwordLetters(lc.Bitword0) + "\t" + Format("%i", r.pattrn1) + "  " +
-                    ConstraintLabel(lc.const1) + " " + BitwordLetters(lc.Bitword1) +
-                    Format("   %d", lc.overlap) + Format("   %d", lc.cost));
+    line.clear();
+    AppendInt(line, i);
+    line += ":  ";
+    AppendInt(line, lc.pattern);
+    line += "  ";
+    line += BitwordBinary(lc.Xassign, 8);
+    line += '\t';
+    AppendInt(line, r.pattrn0);
+    line += "  ";
+    line += ConstraintLabel(lc.const0);
+    line += ' ';
+    line += BitwordLetters(lc.Bitword0);
+    line += '\t';
+    AppendInt(line, r.pattrn1);
+    line += "  ";
+    line += ConstraintLabel(lc.const1);
+    line += ' ';
+    line += BitwordLetters(lc.Bitword1);
+    line += "   ";
+    AppendInt(line, lc.overlap);
+    line += "   ";
+    AppendInt(line, lc.cost);
+    trace.TraceLine(line);
   }
   trace.TraceLine("</TEMPO>");
 }
@@ -96,13 +117,11 @@ bool RecordSolution(SearchState& ws, LineSink& trace, int32_t cost) {
 }
 
 // False when the search is to end.
-bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t m) {
+bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t l1, int32_t l2,
+               int32_t l3, int32_t m) {
   SearchWork& w = Work(ws);
   w.Trial = m;
   w.checks.ComboOfInterest = IsComboOfInterest() || ws.TraceAllTrials;
-  const int32_t l1 = w.Lcombos.a[m];
-  const int32_t l2 = w.Lcombos.b[m];
-  const int32_t l3 = w.Lcombos.c[m];
   if (w.checks.ComboOfInterest) {
     trace.TraceLine("** the combo of interest is being tried");
     trace.TraceLine("checking  L1, L2, L3:  " + Format("%i  %i  %i", l1, l2, l3));
@@ -122,6 +141,69 @@ bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t m) {
   if (!RecordSolution(ws, trace, cost)) return false;
   host.ProcessMessages();
   return !host.StopRequested();
+}
+
+bool HasTwoBits(uint32_t bits) {
+  const uint32_t rest = bits & (bits - 1);
+  return rest != 0 && (rest & (rest - 1)) == 0;
+}
+
+// Every triple through TryTriple, for the trace of every trial.
+void TryEveryTriple(SearchState& ws, LineSink& trace, SearchHost& host) {
+  const int32_t n = ws.LineComboCount;
+  int32_t m = 0;
+  for (int32_t a = 0; a < n; ++a)
+    for (int32_t b = a + 1; b < n; ++b)
+      for (int32_t c = b + 1; c < n; ++c) {
+        if (m == ws.TripleCount) return;
+        ws.Tried = m + 1;
+        if (!TryTriple(ws, trace, host, a, b, c, m++)) return;
+      }
+}
+
+// The same triples in the same order, with those whose codes repeat and
+// those the filter rules out turned away before TryTriple. Two x-assignments
+// of four slots each leave room for a third only if they share two slots.
+void TryPromisingTriples(SearchState& ws, LineSink& trace, SearchHost& host) {
+  SearchWork& w = Work(ws);
+  PrepareLineTests(ws);
+  const int32_t n = ws.LineComboCount;
+  const LineCombo* lc = ws.LineCombos;
+  int32_t m = 0;
+  for (int32_t a = 0; a < n; ++a) {
+    const uint32_t xa = static_cast<uint32_t>(lc[a].Xassign);
+    for (int32_t b = a + 1; b < n; ++b) {
+      const int32_t count = std::min(n - 1 - b, ws.TripleCount - m);
+      if (count <= 0) break;
+      const uint32_t xb = static_cast<uint32_t>(lc[b].Xassign);
+      const uint32_t both = xa & xb;
+      if (!w.LineTests[a].dead && !w.LineTests[b].dead && HasTwoBits(both)) {
+        // A third x-assignment gives unique codes exactly when it takes one
+        // slot of each of the four cells of the first two.
+        const uint32_t cells[4] = {both, xa & ~xb & 0xFFu, ~xa & xb & 0xFFu, ~(xa | xb) & 0xFFu};
+        uint64_t third[4] = {};
+        for (uint32_t pick = 0; pick < 16; ++pick) {
+          uint32_t x3 = 0;
+          for (int32_t k = 0; k < 4; ++k) {
+            const uint32_t low = cells[k] & (0u - cells[k]);
+            x3 |= (pick >> k) & 1u ? cells[k] ^ low : low;
+          }
+          third[x3 >> 6] |= uint64_t{1} << (x3 & 63u);
+        }
+        for (int32_t c = b + 1; c <= b + count; ++c) {
+          const uint32_t xc = static_cast<uint32_t>(lc[c].Xassign);
+          if (((third[xc >> 6] >> (xc & 63u)) & 1u) == 0 || w.LineTests[c].dead) continue;
+          if (!MayPassLines(w, a, b, c, lc[a].Xassign, lc[b].Xassign, lc[c].Xassign)) continue;
+          const int32_t at = m + (c - b - 1);
+          ws.Tried = at + 1;
+          if (!TryTriple(ws, trace, host, a, b, c, at)) return;
+        }
+      }
+      m += count;
+    }
+    if (m == ws.TripleCount) break;
+  }
+  ws.Tried = m;
 }
 
 }  // namespace
@@ -158,19 +240,20 @@ std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
 
   BuildLineCombos(ws, trace);
   trace.TraceLine(Format("last L:   %d", ws.LineComboCount));
-  if (ws.TempoTrace) TraceLineComboListing(ws, trace);
+  if (ws.TempoTrace && trace.Keeps()) TraceLineComboListing(ws, trace);
 
   for (size_t i = 0; i < kLiteralTexts.size(); ++i) w.checks.LiteralText[i] = kLiteralTexts[i];
   trace.TraceLine("L: " + Format("%d", ws.LineComboCount));
   if (ws.LineComboCount >= 3) {
-    BuildLcombos(w.Lcombos, ws.LineComboCount);
+    ws.TripleCount = TripleTableSize(ws.LineComboCount);
     trace.TraceLine("");
-    ws.TripleCount = w.Lcombos.LcomboCount;
-    trace.TraceLine("Lcombos: " + Format("%d", w.Lcombos.LcomboCount));
-    for (int32_t m = 0; m < w.Lcombos.LcomboCount; ++m) {
-      ++ws.Tried;
-      if (!TryTriple(ws, trace, host, m)) break;
-    }
+    trace.TraceLine("Lcombos: " + Format("%d", ws.TripleCount));
+    // The probes and the trial switch decide whether every trial is traced;
+    // otherwise the untraced trials need not be visited one by one.
+    if (ws.TraceAllTrials || IsComboOfInterest() || PausesOn())
+      TryEveryTriple(ws, trace, host);
+    else
+      TryPromisingTriples(ws, trace, host);
     if (ws.SolutionCount == 0) trace.TraceLine("No solution found within current pattern table limits");
   }
   w.checks.trace = nullptr;

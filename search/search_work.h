@@ -11,15 +11,46 @@
 #include "search/search.h"
 #include "search/search_state.h"
 #include "sets/sets.h"
+#include "patterns/patterns.h"
 
 namespace ormelo {
+
+// The predecessors of one set of four slots, half 0 the larger.
+struct GatheredCombo {
+  StateList States0;
+  StateList States1;
+  int32_t Count0;
+  int32_t Count1;
+  int32_t Overlap;  // states in both halves
+  bool exchanged;   // half 0 holds the input-1 predecessors
+};
+
+// What the triple filter needs of one line combo, worked out once per
+// search: its two halves as Bitwords and how each half is checked.
+struct LineTest {
+  enum Half : uint8_t {
+    Pass,       // nothing to check
+    Fail,       // can never pass
+    Shape,      // CheckConstraint with code
+    Undecided,  // leave it to the full check
+  };
+  Half half0;
+  Half half1;
+  uint8_t code0;
+  uint8_t code1;
+  uint8_t bits0;
+  uint8_t bits1;
+  uint8_t count0;  // slots in each half
+  uint8_t count1;
+  bool dead;  // fails whatever the codes
+};
 
 struct SearchWork {
   SearchWork();
 
   // First phase.
   SlotComboTable SlotCombos{};
-  int32_t ComboSlots[4]{};
+  GatheredCombo Gathered[70]{};
   StateList States0{};
   StateList States1{};
   StateList SwapScratch{};
@@ -29,7 +60,7 @@ struct SearchWork {
   bool PatternTrace = false;
 
   // Second phase.
-  LcomboTable Lcombos{};
+  LineTest LineTests[MaxLineCombos]{};
   int32_t L1 = 0;
   int32_t L2 = 0;
   int32_t L3 = 0;
@@ -51,6 +82,8 @@ struct SearchWork {
   int32_t Trial = 0;         // index m of the triple under trial
   bool LastCheck = false;    // result of the trial's most recent check
 
+  std::string Line;  // the trace line being built
+
   // The members of state variable v = 1..3.
   int32_t LineOf(int32_t v) const { return v == 1 ? L1 : v == 2 ? L2 : L3; }
   int32_t BitwordXassign(int32_t v) const {
@@ -69,8 +102,24 @@ const SearchWork& Work(const SearchState& ws);
 
 // The pieces of RunSearch.
 void BuildLineCombos(SearchState& ws, LineSink& trace);
+// Fills LineTests for the line combos found.
+void PrepareLineTests(SearchState& ws);
+// False when the triple cannot pass the line checks; true when it may
+// (only the full checks, CheckLine, tell). Codes must be unique.
+bool MayPassLines(const SearchWork& w, int32_t l1, int32_t l2, int32_t l3, int32_t x1, int32_t x2,
+                  int32_t x3);
 bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3);  // false: codes repeat
 bool CheckUniqueness(const SearchState& ws);
 bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host = nullptr);
+
+}  // namespace ormelo
+
+namespace ormelo {
+
+// Trace hooks of the first phase (search/line_combos.cpp).
+void TraceFit(LineSink& trace, std::string& line, const SearchState& ws, int32_t p,
+              const PatternRecord& r, int32_t c, int32_t overlap);
+void TraceStoredLineCombo(LineSink& trace, std::string& line, const SearchState& ws, int32_t e,
+                          const PatternRecord& r);
 
 }  // namespace ormelo

@@ -28,6 +28,13 @@ struct LcomboTable {
 
 bool BuildSlotCombos(SlotComboTable& table, int32_t n);
 bool BuildLcombos(LcomboTable& table, int32_t count);
+// The LcomboCount that BuildLcombos gives for count line combos.
+constexpr int32_t TripleTableSize(int32_t count) {
+  if (count < 3) return 0;
+  const int64_t n = count;
+  const int64_t all = n * (n - 1) * (n - 2) / 6;
+  return all < MaxLcombos ? static_cast<int32_t>(all) : MaxLcombos;
+}
 
 // "first eight entries" readers skip empty entries; "listed" readers take
 // the first CountStates entries.

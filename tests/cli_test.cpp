@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sstream>
@@ -754,3 +755,106 @@ TEST(CliTest, BrokenStreamsAndHugeQuotes) {
 }
 
 }  // namespace
+
+// ---- KISS2 machines and exports ----
+
+TEST(CliTest, Kiss2NamesAreShownAndMapped) {
+  const std::string path = DataPath("detector.kiss2");
+  const RunResult text = Solve({path});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const std::vector<std::string> lines = Lines(text.out);
+  ASSERT_GE(lines.size(), 12u);
+  EXPECT_EQ(lines[1], "states  A = idle, B = s1, C = s11, D = s110, E = s1101, F = wait, G = done");
+  EXPECT_EQ(lines[4], "  state  x1x2x3");
+  EXPECT_EQ(lines[5].substr(0, 9), "  idle   ");
+  EXPECT_EQ(lines[11].substr(0, 9), "  done   ");
+
+  // --kiss2 reads standard input the same way.
+  EXPECT_EQ(Solve({"--kiss2", "-"}, Slurp(path)).out, text.out);
+
+  const RunResult json = Solve({"--json", path});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const Json j = ParseJson(json.out);
+  EXPECT_EQ(j["nstates"].Int(), 7);
+  EXPECT_EQ(j["states"].order, (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
+  EXPECT_EQ(j["states"]["A"].text, "idle");
+  EXPECT_EQ(j["states"]["G"].text, "done");
+  EXPECT_EQ(ParseJson(Solve({"--json", "--cells", kExampleCells}).out)["states"].kind, Json::Null);
+}
+
+TEST(CliTest, Kiss2ResetTakesANameOrTheFilesState) {
+  const std::string path = DataPath("odd_names.kiss2");  // .r end
+  const RunResult fromFile = Solve({"--json", path, "--reset"});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  const Json optimum = ParseJson(fromFile.out)["optimum"];
+  EXPECT_EQ(optimum["codes"]["A"].text, "000");
+  EXPECT_EQ(optimum["outputs"].kind, Json::Array);
+  EXPECT_EQ(Solve({"--json", "--reset", path}).out, fromFile.out);
+
+  const RunResult named = Solve({"--json", "--reset", "a;b", path});
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_EQ(ParseJson(named.out)["optimum"]["codes"]["C"].text, "000");
+}
+
+TEST(CliTest, Kiss2Refusals) {
+  TempFile noReset("0 a b\n1 a c\n0 b d\n1 b e\n- c f\n- d a\n- e a\n- f a\n");
+  TempFile conflict("0 a b\n1 a c\n0 a c\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string errorPart;
+  };
+  const std::vector<Case> cases = {
+      {{"--kiss2", conflict.name()}, conflict.name() + ":3: state 'a' with input 0 goes to 'c' here but to 'b' on line 1"},
+      {{"--kiss2", noReset.name(), "--reset"}, "takes the .r state, and the machine has none"},
+      {{"--kiss2", noReset.name(), "--reset", "g"}, "'g' is not a state of the machine"},
+      {{"--cells", kExampleCells, "--reset"}, "--reset without a state name"},
+      {{"--kiss2", "--cells", kExampleCells}, "--kiss2 reads a file"},
+      {{"--kiss2", noReset.name(), "--export", "vhdl"}, "--export takes kiss2, blif or verilog"},
+      {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "33"}, "there is no solution 33"},
+      {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "0"}, "--solution takes"},
+      {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "2", "--optimum"}, "give one"},
+      {{"--kiss2", noReset.name(), "--solution", "2"}, "--solution needs --export"},
+      {{"--kiss2", noReset.name(), "--output", "x.v"}, "--output needs --export"},
+      {{"--kiss2", noReset.name(), "--export", "blif", "--json"}, "give --output FILE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errorPart);
+    const RunResult run = Solve(c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+  }
+  // Too few states is refused as for a typed table.
+  TempFile five("0 a b\n1 a c\n- b d\n- c e\n- d a\n- e a\n");
+  const RunResult tooFew = Solve({"--kiss2", five.name(), "--json"});
+  EXPECT_EQ(tooFew.exitCode, 1);
+  EXPECT_EQ(ParseJson(tooFew.out)["status"].text, "too_few");
+  EXPECT_EQ(ParseJson(tooFew.out)["nstates"].Int(), 5);
+}
+
+TEST(CliTest, ExportGoesToStandardOutputOrWholeToAFile) {
+  const std::string path = DataPath("detector.kiss2");
+  const RunResult verilog = Solve({path, "--export", "verilog", "--solution", "2"});
+  ASSERT_EQ(verilog.exitCode, 0) << verilog.err;
+  EXPECT_EQ(verilog.out.rfind("module detector (\n", 0), 0u) << verilog.out;
+  EXPECT_NE(verilog.out.find("{x1, x2, x3} <= S_idle;"), std::string::npos);
+  EXPECT_NE(Solve({path, "--export", "verilog"}).out, verilog.out);
+
+  TempFile target("old content\n");
+  const RunResult toFile = Solve({path, "--export", "blif", "--output", target.name()});
+  ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, Solve({path}).out);  // the results, as without --export
+  EXPECT_EQ(Slurp(target.name()), Solve({path, "--export", "blif"}).out);
+
+  // An export that fails leaves the file as it was and prints nothing.
+  std::ofstream(target.name(), std::ios::binary) << "old content\n";
+  const RunResult missing = Solve({path, "--export", "blif", "--solution", "30", "--output", target.name()});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(Slurp(target.name()), "old content\n");
+  const RunResult noFolder = Solve({path, "--export", "blif", "--output", "/nonexistent/dir/x.blif"});
+  EXPECT_EQ(noFolder.exitCode, 2);
+  EXPECT_EQ(noFolder.out, "");
+  EXPECT_NE(noFolder.err.find("cannot write '/nonexistent/dir/x.blif'"), std::string::npos) << noFolder.err;
+}

@@ -4,16 +4,19 @@
 // transition reachable from reset and check the state code and the outputs
 // that the machine cares about.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,7 +29,9 @@
 #include "search/transition_table.h"
 #include "text/line_sink.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace ormelo {
 namespace {
@@ -35,7 +40,13 @@ namespace fs = std::filesystem;
 
 // ---- tools -----------------------------------------------------------------
 
+// The simulators run with the Linux build; a Windows build (under Wine)
+// finds none and skips.
 std::string FindTool(const std::string& name) {
+#ifdef _WIN32
+  (void)name;
+  return {};
+#else
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "");
   std::string dir;
@@ -45,9 +56,13 @@ std::string FindTool(const std::string& name) {
     if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }
   return {};
+#endif
 }
 
 bool ToolsRequired() {
+#ifdef _WIN32
+  return false;
+#endif
   const char* ci = std::getenv("CI");
   const char* require = std::getenv("ORMELO_REQUIRE_TOOLS");
   return (ci && *ci) || (require && std::string(require) == "1");
@@ -67,6 +82,11 @@ struct RunResult {
 };
 
 RunResult RunTool(const std::vector<std::string>& args, const fs::path& dir) {
+#ifdef _WIN32
+  (void)args;
+  (void)dir;
+  return {};
+#else
   const fs::path log = dir / "tool.log";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -86,14 +106,16 @@ RunResult RunTool(const std::vector<std::string>& args, const fs::path& dir) {
   std::ifstream in(log, std::ios::binary);
   result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return result;
+#endif
 }
 
 class TempDir {
  public:
   TempDir() {
-    std::string name = (fs::temp_directory_path() / "ormelo_export_XXXXXX").string();
-    if (!mkdtemp(name.data())) std::abort();
-    path_ = name;
+    std::random_device random;
+    do {
+      path_ = fs::temp_directory_path() / ("ormelo_export_" + std::to_string(random()));
+    } while (!fs::create_directory(path_));
   }
   ~TempDir() {
     std::error_code ignored;

@@ -176,8 +176,9 @@ TEST(IoTest, JsonShape) {
   ASSERT_EQ(first["mended"].items.size(), 3u);
   for (const Json& flag : first["mended"].items) EXPECT_EQ(flag.kind, Json::Bool);
   const Json& o = (*j)["optimum"];
-  EXPECT_EQ(Keys(o), (std::vector<std::string>{"flip_flops", "codes", "equations", "literals",
-                                               "products"}));
+  EXPECT_EQ(Keys(o), (std::vector<std::string>{"flip_flops", "codes", "equations", "outputs",
+                                               "literals", "products"}));
+  EXPECT_TRUE(o["outputs"].items.empty());
   EXPECT_EQ(o["flip_flops"].text, "d");
   EXPECT_EQ(Keys(o["codes"]), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
   EXPECT_EQ(o["codes"]["B"].text, "100");

@@ -322,6 +322,42 @@ TEST(Uniqueness, EightCodesOrNothing) {
   EXPECT_FALSE(SpreadTriple(*ws, 0, 0, 1));
 }
 
+// The filter in front of the line checks may let a triple through that the
+// checks then refuse, but never the other way round.
+TEST(Search, FilterNeverTurnsAwayAPassingTriple) {
+  SearchRun run;
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  int64_t passing = 0;
+  for (int machine = 0; machine < 60; ++machine) {
+    const uint32_t n = 6 + static_cast<uint32_t>(machine % 3);
+    std::string cells;
+    for (int k = 0; k < 16; ++k) {
+      if (k) cells += ',';
+      if (static_cast<uint32_t>(k % 8) < n) cells += static_cast<char>('A' + next(n));
+    }
+    ASSERT_EQ(run.Start(Cells(cells.c_str())), StartOutcome::Searched) << cells;
+    SearchState& ws = *run.ws;
+    SearchWork& w = Work(ws);
+    PrepareLineTests(ws);
+    const int32_t count = ws.LineComboCount;
+    for (int32_t a = 0; a < count; ++a)
+      for (int32_t b = a + 1; b < count; ++b)
+        for (int32_t c = b + 1; c < count; ++c) {
+          if (!SpreadTriple(ws, a, b, c)) continue;
+          const bool checked = CheckLine(ws, 1, a) && CheckLine(ws, 2, b) && CheckLine(ws, 3, c);
+          const bool filtered = MayPassLines(w, a, b, c, ws.LineCombos[a].Xassign,
+                                             ws.LineCombos[b].Xassign, ws.LineCombos[c].Xassign);
+          ASSERT_TRUE(filtered || !checked) << cells << ": " << a << " " << b << " " << c;
+          passing += checked ? 1 : 0;
+        }
+  }
+  EXPECT_GT(passing, 300);
+}
+
 TEST(Search, EightStatesUseNoDontCares) {
   SearchRun run;
   ASSERT_EQ(run.Start(Cells("B,C,D,E,F,G,H,A,C,A,E,B,H,D,F,G")), StartOutcome::Searched);

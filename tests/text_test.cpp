@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "text/text_forms.h"
 #include "text/trace.h"
 
@@ -71,6 +73,7 @@ TEST(Trace, FormattedLines) {
   };
   EXPECT_EQ(sink.lines, expected);
   EXPECT_EQ(Format("pat %d:  %d", 3, -2), "pat 3:  -2");
+  EXPECT_EQ(Format("%i|%d|%x|%x|%%", INT32_MIN, 0, 0u, 0xDEADBEEFu), "-2147483648|0|0|deadbeef|%");
   EXPECT_EQ(Format("%s", std::string(300, 'x').c_str()).size(), 300u);
 }
 

@@ -11,11 +11,14 @@ class LineSink {
  public:
   virtual ~LineSink() = default;
   virtual void TraceLine(const std::string& line) = 0;
+  // False for a sink that drops every line: the search then builds none.
+  virtual bool Keeps() const { return true; }
 };
 
 class NullSink final : public LineSink {
  public:
   void TraceLine(const std::string&) override {}
+  bool Keeps() const override { return false; }
 };
 
 class LineCollector final : public LineSink {

@@ -1,41 +1,73 @@
 #include "text/trace.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "text/text_forms.h"
 
 namespace ormelo {
 
+void AppendInt(std::string& out, int32_t value) {
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  auto magnitude = static_cast<uint32_t>(value);
+  if (value < 0) magnitude = 0u - magnitude;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--p = '-';
+  out.append(p, static_cast<size_t>(end - p));
+}
+
+void AppendHex(std::string& out, uint32_t value) {
+  char digits[8];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  do {
+    *--p = "0123456789abcdef"[value & 15u];
+    value >>= 4;
+  } while (value != 0);
+  out.append(p, static_cast<size_t>(end - p));
+}
+
 std::string Format(const char* fmt, ...) {
-  char buffer[256];
+  std::string out;
   va_list args;
   va_start(args, fmt);
-  va_list copy;
-  va_copy(copy, args);
-  const int n = std::vsnprintf(buffer, sizeof buffer, fmt, args);
+  for (const char* p = fmt; *p != '\0'; ++p) {
+    if (*p != '%') {
+      out += *p;
+      continue;
+    }
+    switch (*++p) {
+      case 'd':
+      case 'i': AppendInt(out, va_arg(args, int)); break;
+      case 'x': AppendHex(out, va_arg(args, unsigned)); break;
+      case 's': out += va_arg(args, const char*); break;
+      case '%': out += '%'; break;
+      case '\0': --p; break;
+      default: out += '%'; out += *p; break;
+    }
+  }
   va_end(args);
-  std::string out;
-  if (n < 0) {
-    va_end(copy);
-    return out;
-  }
-  if (static_cast<size_t>(n) < sizeof buffer) {
-    out.assign(buffer, static_cast<size_t>(n));
-  } else {
-    out.resize(static_cast<size_t>(n));
-    std::vsnprintf(out.data(), out.size() + 1, fmt, copy);
-  }
-  va_end(copy);
   return out;
 }
 
-std::string StatesText(const std::string& prefix, const int32_t* list) {
-  std::string line = prefix;
+void StatesTextInto(std::string& out, std::string_view prefix, const int32_t* list) {
+  char text[16];
+  size_t n = 0;
   for (int i = 0; i < 8; ++i) {
-    line += StateLetter(list[i]);
-    line += ' ';
+    if (list[i] >= 1 && list[i] <= 8) text[n++] = static_cast<char>('A' + list[i] - 1);
+    text[n++] = ' ';
   }
+  out = prefix;
+  out.append(text, n);
+}
+
+std::string StatesText(const std::string& prefix, const int32_t* list) {
+  std::string line;
+  StatesTextInto(line, prefix, list);
   return line;
 }
 
@@ -48,7 +80,7 @@ namespace {
 // Slots 1..8, each bit followed by a blank.
 void AppendCodeBits(std::string& out, const uint8_t* bits) {
   for (int s = 1; s <= 8; ++s) {
-    out += std::to_string(bits[s]);
+    AppendInt(out, bits[s]);
     out += ' ';
   }
 }
@@ -71,13 +103,13 @@ void TraceXassignment(LineSink& sink, const std::string& prefix, const uint8_t* 
   std::string out = prefix;
   AppendCodeBits(out, bits);
   out += "     entry:  ";
-  out += Format("%i", line);
+  AppendInt(out, line);
   out += "   ";
   for (int i = 0; i < 8; ++i) out += StateLetter(list0[i]);
   out += "  |  ";
   for (int i = 0; i < 8; ++i) out += StateLetter(list1[i]);
   out += "  pat: ";
-  out += Format("%i", pattern);
+  AppendInt(out, pattern);
   sink.TraceLine(out);
 }
 

@@ -1,0 +1,118 @@
+// The exact optimum per machine, self-check included, over 1,000 seeded
+// random machines of each state count, fully specified and with 1-4 empty
+// cells. What matters is the time of one machine, so each is timed on its
+// own (best of three runs, which keeps timer and scheduler noise out of the
+// worst case) and the median and worst over the machines are the counters.
+// Start-up is the very first call of the process, tables and all.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "optimum/optimum.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMachines = 1000;
+constexpr int kRunsPerMachine = 3;
+
+std::vector<ormelo::Machine> Machines(int states, bool withEmptyCells) {
+  std::mt19937 rng(static_cast<uint32_t>(1000 * states + (withEmptyCells ? 1 : 0)));
+  std::vector<ormelo::Machine> out;
+  for (int i = 0; i < kMachines; ++i) {
+    ormelo::Machine m;
+    m.nstates = states;
+    for (int u = 0; u < 2; ++u)
+      for (int s = 0; s < states; ++s) m.next[u][s] = 1 + static_cast<int32_t>(rng() % states);
+    if (withEmptyCells) {
+      // 1-4 distinct cells left empty.
+      const int empties = 1 + static_cast<int>(rng() % 4);
+      for (int e = 0; e < empties;) {
+        int32_t& cell = m.next[rng() % 2][rng() % states];
+        if (cell == 0) continue;
+        cell = 0;
+        ++e;
+      }
+    }
+    out.push_back(m);
+  }
+  return out;
+}
+
+double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double g_startupUs = 0;
+
+void BM_Optimum(benchmark::State& state) {
+  const int states = static_cast<int>(state.range(0));
+  const bool empty = state.range(1) != 0;
+  const ormelo::OptimumOptions options{static_cast<ormelo::FlipFlopKind>(state.range(2)), 0};
+  const std::vector<ormelo::Machine> machines = Machines(states, empty);
+  std::vector<double> best(machines.size());
+  std::vector<double> single(machines.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < machines.size(); ++i) {
+      best[i] = 1e30;
+      single[i] = 0;
+      for (int run = 0; run < kRunsPerMachine; ++run) {
+        const auto start = Clock::now();
+        auto result = ormelo::FindOptimum(machines[i], options);
+        const double us = Microseconds(Clock::now() - start);
+        benchmark::DoNotOptimize(result);
+        best[i] = std::min(best[i], us);
+        single[i] = std::max(single[i], us);
+      }
+    }
+  }
+  std::vector<double> sorted = best;
+  std::sort(sorted.begin(), sorted.end());
+  state.counters["median_us"] = sorted[sorted.size() / 2];
+  state.counters["p99_us"] = sorted[sorted.size() * 99 / 100];
+  state.counters["worst_us"] = sorted.back();
+  state.counters["worst_single_run_us"] = *std::max_element(single.begin(), single.end());
+}
+
+// D for every state count, fully specified and with empty cells; T and JK
+// for the 8-state machines.
+BENCHMARK(BM_Optimum)
+    ->ArgNames({"states", "empty_cells", "kind"})
+    ->Args({6, 0, 0})
+    ->Args({6, 1, 0})
+    ->Args({7, 0, 0})
+    ->Args({7, 1, 0})
+    ->Args({8, 0, 0})
+    ->Args({8, 1, 0})
+    ->Args({8, 0, 1})
+    ->Args({8, 1, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Startup(benchmark::State& state) {
+  for (auto _ : state) {
+  }
+  state.counters["first_call_us"] = g_startupUs;
+}
+BENCHMARK(BM_Startup)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything else touches the optimum or its tables.
+  const std::vector<ormelo::Machine> first = Machines(8, false);
+  const auto start = Clock::now();
+  auto result = ormelo::FindOptimum(first.front());
+  g_startupUs = Microseconds(Clock::now() - start);
+  benchmark::DoNotOptimize(result);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
