@@ -720,7 +720,8 @@ TEST(CliTest, BrokenStreamsAndHugeQuotes) {
       "<stdin>:1: expected");
   add("a long state name", {"-"}, std::string(100000, 'Q') + " A B\n", Redirect(), Redirect(),
       "got 'QQQQ");
-  add("a long unknown option", {"--" + std::string(100000, 'z')}, "", Redirect(), Redirect(),
+  // Windows caps a command line at 32767 characters.
+  add("a long unknown option", {"--" + std::string(30000, 'z')}, "", Redirect(), Redirect(),
       "unknown option '--zzz");
 #ifndef _WIN32
   const Redirect full = Redirect::File("/dev/full");
