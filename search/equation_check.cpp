@@ -26,6 +26,30 @@ RequiredFunction RequiredD(const SearchState& ws, int32_t x1, int32_t x2, int32_
   return f;
 }
 
+namespace {
+
+const std::string& CachedMinimum(MinimumCache& cache, const RequiredFunction& f) {
+  const uint32_t key = static_cast<uint32_t>(f.care) << 16 | f.on;
+  uint32_t slot = (key * 2654435761u) >> 25;  // 7 bits: kSize entries
+  for (uint32_t probe = 0; probe < MinimumCache::kSize; ++probe) {
+    const uint32_t i = (slot + probe) % MinimumCache::kSize;
+    if (cache.used[i] && cache.key[i] == key) return cache.text[i];
+    if (!cache.used[i]) {
+      cache.used[i] = true;
+      cache.key[i] = key;
+      cache.text[i] = MinimumSumOfProducts(f.on, static_cast<uint16_t>(~f.care & 0xFFFF));
+      return cache.text[i];
+    }
+  }
+  // Full: the last slot probed is reused.
+  const uint32_t i = (slot + MinimumCache::kSize - 1) % MinimumCache::kSize;
+  cache.key[i] = key;
+  cache.text[i] = MinimumSumOfProducts(f.on, static_cast<uint16_t>(~f.care & 0xFFFF));
+  return cache.text[i];
+}
+
+}  // namespace
+
 int32_t MendEquations(SearchState& ws) {
   SearchWork& w = Work(ws);
   int32_t mended = 0;
@@ -37,7 +61,7 @@ int32_t MendEquations(SearchState& ws) {
         SumOfProductsTruthTable(std::string_view(text).substr(prefix.size()));
     if (table && ((*table ^ f.on) & f.care) == 0) continue;
     text = prefix;
-    text += MinimumSumOfProducts(f.on, static_cast<uint16_t>(~f.care & 0xFFFF));
+    text += CachedMinimum(w.Minimums, f);
     mended |= 1 << v;
   }
   return mended;

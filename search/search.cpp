@@ -232,6 +232,7 @@ const SearchWork& Work(const SearchState& ws) { return *ws.work_; }
 std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
   SearchWork& w = Work(ws);
   ws.SolutionCount = 0;
+  w.Minimums.Clear();
   ws.TripleCount = 0;
   ws.Tried = 0;
   w.PatternTrace = false;

@@ -3,6 +3,7 @@
 // The search's own members and pieces, for the search itself and for the
 // tests and benchmarks that look inside it; callers use search/search.h.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,16 @@ struct LineTest {
   bool dead;  // fails whatever the codes
 };
 
+// Exact minimum covers already worked out in this search: solutions often
+// need the same function rebuilt.
+struct MinimumCache {
+  static constexpr uint32_t kSize = 128;
+  uint32_t key[kSize];  // care << 16 | on
+  bool used[kSize];
+  std::string text[kSize];
+  void Clear() { std::fill(used, used + kSize, false); }
+};
+
 struct SearchWork {
   SearchWork();
 
@@ -83,6 +94,7 @@ struct SearchWork {
   bool LastCheck = false;    // result of the trial's most recent check
 
   std::string Line;  // the trace line being built
+  MinimumCache Minimums{};
 
   // The members of state variable v = 1..3.
   int32_t LineOf(int32_t v) const { return v == 1 ? L1 : v == 2 ? L2 : L3; }
