@@ -8,12 +8,38 @@ namespace ormelo::fuzz {
 
 namespace {
 
-// Value of a sum of products such as "ux1'x2 + x3" at in[0] = u and
-// in[1..3] = x1..x3; nullopt when the text is not one. Literals must come
-// in the written order u, x1, x2, x3, each at most once per product.
-// Read here, not with the search's own text helpers, so a fault they share
-// with the search still shows.
-std::optional<bool> Evaluate(std::string_view sum, const int (&in)[4]) {
+int Bit(int32_t mask, int32_t slot) { return (mask >> (slot - 1)) & 1; }
+
+void CheckSolution(const SearchState& ws, int32_t k) {
+  const SolutionRecord& s = ws.Solutions[k];
+  const int32_t x[3] = {s.x1, s.x2, s.x3};
+  int32_t seen = 0;
+  for (int32_t slot = 1; slot <= 8; ++slot) {
+    const int32_t code = Bit(s.x1, slot) << 2 | Bit(s.x2, slot) << 1 | Bit(s.x3, slot);
+    if (seen & (1 << code)) Fail("two slots share a code", std::to_string(k));
+    seen |= 1 << code;
+  }
+  for (int32_t v = 1; v <= 3; ++v) {
+    const std::string& text = ws.SolutionEquations[k][v - 1];
+    const std::string prefix = "D" + std::to_string(v) + " = ";
+    if (text.compare(0, prefix.size(), prefix) != 0) Fail("equation without its prefix", text);
+    const std::string_view sum = std::string_view(text).substr(prefix.size());
+    for (int32_t state = 1; state <= ws.nstates; ++state) {
+      for (int u = 0; u < 2; ++u) {
+        const int32_t next = ws.TransitionTable[u][state];
+        if (next < 1 || next > ws.nstates) continue;
+        const int in[4] = {u, Bit(x[0], state), Bit(x[1], state), Bit(x[2], state)};
+        const std::optional<bool> value = EvaluateSum(sum, in);
+        if (!value) Fail("equation is not a sum of products", text);
+        if (*value != (Bit(x[v - 1], next) == 1)) Fail("equation gives a wrong next state", text);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<bool> EvaluateSum(std::string_view sum, const int (&in)[4]) {
   if (sum == "0") return false;
   if (sum == "1") return true;
   bool result = false;
@@ -50,43 +76,21 @@ std::optional<bool> Evaluate(std::string_view sum, const int (&in)[4]) {
   }
 }
 
-int Bit(int32_t mask, int32_t slot) { return (mask >> (slot - 1)) & 1; }
-
-void CheckSolution(const SearchState& ws, int32_t k) {
-  const SolutionRecord& s = ws.Solutions[k];
-  const int32_t x[3] = {s.x1, s.x2, s.x3};
-  int32_t seen = 0;
-  for (int32_t slot = 1; slot <= 8; ++slot) {
-    const int32_t code = Bit(s.x1, slot) << 2 | Bit(s.x2, slot) << 1 | Bit(s.x3, slot);
-    if (seen & (1 << code)) Fail("two slots share a code", std::to_string(k));
-    seen |= 1 << code;
-  }
-  for (int32_t v = 1; v <= 3; ++v) {
-    const std::string& text = ws.SolutionEquations[k][v - 1];
-    const std::string prefix = "D" + std::to_string(v) + " = ";
-    if (text.compare(0, prefix.size(), prefix) != 0) Fail("equation without its prefix", text);
-    const std::string_view sum = std::string_view(text).substr(prefix.size());
-    for (int32_t state = 1; state <= ws.nstates; ++state) {
-      for (int u = 0; u < 2; ++u) {
-        const int32_t next = ws.TransitionTable[u][state];
-        if (next < 1 || next > ws.nstates) continue;
-        const int in[4] = {u, Bit(x[0], state), Bit(x[1], state), Bit(x[2], state)};
-        const std::optional<bool> value = Evaluate(sum, in);
-        if (!value) Fail("equation is not a sum of products", text);
-        if (*value != (Bit(x[v - 1], next) == 1)) Fail("equation gives a wrong next state", text);
-      }
-    }
-  }
-}
-
-}  // namespace
-
 void Fail(std::string_view what, std::string_view detail) {
   std::fprintf(stderr, "fuzz check failed: %.*s", static_cast<int>(what.size()), what.data());
   if (!detail.empty())
     std::fprintf(stderr, ": '%.*s'", static_cast<int>(detail.size()), detail.data());
   std::fputc('\n', stderr);
   std::abort();
+}
+
+void CheckErrorLine(std::string_view message, std::string_view place, size_t longest) {
+  if (message.size() > longest) Fail("error message too long", message.substr(0, 200));
+  for (const char ch : message) {
+    if (ch < 0x20 || ch >= 0x7F) Fail("error message is not one printable line", message);
+  }
+  if (message.substr(0, place.size()) != place || message.substr(place.size(), 1) != ":")
+    Fail("error message does not say where", message);
 }
 
 void CountingSink::TraceLine(const std::string& line) {

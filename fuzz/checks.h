@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,17 @@ namespace ormelo::fuzz {
 
 // Prints what broke and aborts, so libFuzzer keeps the input as a crash.
 [[noreturn]] void Fail(std::string_view what, std::string_view detail = {});
+
+// Value of a sum of products such as "ux1'x2 + x3", or "0" or "1", at
+// in[0] = u and in[1..3] = x1..x3; nullopt when the text is not one.
+// Literals must come in the written order u, x1, x2, x3, each at most once
+// a product. Read here, not with the program's own text helpers, so that a
+// fault they share with the search still shows.
+std::optional<bool> EvaluateSum(std::string_view sum, const int (&in)[4]);
+
+// An input error's message: one printable ASCII line of at most `longest`
+// bytes that starts with "place:".
+void CheckErrorLine(std::string_view message, std::string_view place, size_t longest);
 
 // Keeps the trace (every line is formatted and handed over) without letting
 // it grow from one input to the next.

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -14,17 +13,8 @@
 
 namespace {
 
-// Room for the file name, the line number and two quotes cut short.
-constexpr size_t kLongestMessage = 200;
-
-void CheckMessage(const std::string& message) {
-  if (message.empty()) ormelo::fuzz::Fail("empty error message");
-  if (message.size() > kLongestMessage) ormelo::fuzz::Fail("error message too long", message);
-  for (const char ch : message) {
-    if (ch < 0x20 || ch >= 0x7F) ormelo::fuzz::Fail("error message is not one printable line", message);
-  }
-  if (message.rfind("fuzz.table:", 0) != 0) ormelo::fuzz::Fail("error message without its place", message);
-}
+// Room for the file name, the line number and a quote cut short.
+constexpr size_t kLongestMessage = 160;
 
 }  // namespace
 
@@ -34,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     cells = ormelo::CellsFromTable(content, "fuzz.table");
   } catch (const ormelo::InputError& error) {
-    CheckMessage(error.what());
+    ormelo::fuzz::CheckErrorLine(error.what(), "fuzz.table", kLongestMessage);
     return 0;
   }
   // A cell is one token of a line: never a blank, a line end, a comment or

@@ -7,8 +7,8 @@
 #   ORMELO_FUZZ_BUILD    build folder (default build-fuzz)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-ORMELO_PACKAGES=("${ORMELO_FUZZ_PACKAGES[@]}")
-ormelo_install
+
+ormelo_install "${ORMELO_FUZZ_PACKAGES[@]}"
 
 build="${ORMELO_FUZZ_BUILD:-$ORMELO_ROOT/build-fuzz}"
 seconds="${ORMELO_FUZZ_SECONDS:-60}"
