@@ -9,6 +9,7 @@ ORMELO_BUILD="${ORMELO_BUILD:-$ORMELO_ROOT/build}"
 ORMELO_PACKAGES=(
   build-essential cmake ninja-build git
   qt6-base-dev fonts-crosextra-carlito fonts-wine
+  libxcb1-dev xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
   iverilog yosys
 )

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,11 +15,16 @@
 #include <QWindow>
 #include <QtTest>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef ORMELO_TEST_X11
+#include <xcb/xcb.h>
+#endif
 
 #include "app/main_form.h"
 #include "app/message_box.h"
@@ -47,6 +53,34 @@ class ShowSpy final : public QObject {
     return QObject::eventFilter(watched, event);
   }
 };
+
+#ifdef ORMELO_TEST_X11
+// The title an X11 window manager shows: the window's _NET_WM_NAME.
+QString X11Title(const QWidget& window) {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return QStringLiteral("(not on X11)");
+  xcb_connection_t* c = x11->connection();
+  auto atom = [c](const char* name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return a;
+  };
+  const xcb_get_property_cookie_t cookie =
+      xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), atom("_NET_WM_NAME"),
+                       atom("UTF8_STRING"), 0, 1024);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+  if (!reply) return QStringLiteral("(no reply)");
+  const QString title = reply->type == XCB_ATOM_NONE
+                            ? QStringLiteral("(not set)")
+                            : QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                                                xcb_get_property_value_length(reply));
+  std::free(reply);
+  return title;
+}
+#endif
 
 ormelo::CellTexts Cells(const char* table) { return ormelo::CellsFromList(table).value(); }
 
@@ -394,8 +428,9 @@ class WindowTest : public QObject {
   void messageBoxCaptionIsEmpty() {
     const auto recorder = ormelo::app::SetMessageHook({});
     QString title = QStringLiteral("(no box)");
-    QString platformTitle, appName, displayName, text;
+    QString platformTitle, appName, displayName, text, x11Title;
     qsizetype buttons = 0;
+    const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
     QTimer::singleShot(0, form.get(), [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
@@ -405,6 +440,9 @@ class WindowTest : public QObject {
       displayName = QGuiApplication::applicationDisplayName();
       text = box->text();
       buttons = box->buttons().size();
+#ifdef ORMELO_TEST_X11
+      if (onX11) x11Title = X11Title(*box);
+#endif
       QTest::keyClick(box, Qt::Key_Return);
     });
     typeTable("B,C,D,E,A,,,,C,D,E,A,B,,,");
@@ -418,6 +456,12 @@ class WindowTest : public QObject {
     QCOMPARE(text, QStringLiteral("state count must be >= 6"));
     QCOMPARE(buttons, 1);
     QVERIFY(!QApplication::activeModalWidget());
+#ifdef ORMELO_TEST_X11
+    if (onX11) {
+      QCOMPARE(x11Title, QString());
+      QCOMPARE(X11Title(*form), QStringLiteral("Ormelo"));
+    }
+#endif
   }
 
   // The "0" and "1" headings fit their 9-pixel labels in Tahoma.
