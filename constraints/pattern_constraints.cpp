@@ -1,6 +1,7 @@
 #include "constraints/constraints.h"
 #include "text/text_forms.h"
 #include "text/trace.h"
+#include "text/trace_markers.h"
 
 namespace ormelo {
 
@@ -104,7 +105,7 @@ bool Check149(CheckState& cs, const int32_t* half0, const int32_t* half1) {
     }
   }
   if (a == 0) {
-    if (TracingTrial(cs)) cs.trace->TraceLine("Constraint5 fails @ 437");
+    if (TracingTrial(cs)) cs.trace->TraceLine(marks::kPair49Fails);
     return false;
   }
   cs.PairStates[0] = a;
@@ -120,7 +121,7 @@ bool Check149(CheckState& cs, const int32_t* half0, const int32_t* half1) {
   if (e == 0) return false;
   if (TracingTrial(cs)) cs.trace->TraceLine("extra: " + std::string(StateLetter(e)));
   if (e != half1[0]) {
-    if (TracingTrial(cs)) cs.trace->TraceLine("Constraint5 fails @ 437");
+    if (TracingTrial(cs)) cs.trace->TraceLine(marks::kPair49Fails);
     return false;
   }
   cs.CheckText += " + ";

@@ -8,10 +8,10 @@
 #include <bit>
 
 #include "patterns/patterns.h"
+#include "search/search_trace.h"
 #include "search/search_work.h"
-#include "search/trace_markers.h"
-#include "text/text_forms.h"
 #include "text/trace.h"
+#include "text/trace_markers.h"
 
 namespace ormelo {
 
@@ -34,20 +34,6 @@ int32_t HalfBitword(const StateList& list, int32_t nstates) {
   for (int32_t i = 0; i < nstates && list[static_cast<size_t>(i)] > 0; ++i)
     bits |= 1 << (list[static_cast<size_t>(i)] - 1);
   return bits;
-}
-
-void AppendHalfLetters(std::string& out, const StateList& list, int32_t nstates) {
-  for (int32_t i = 0; i < nstates; ++i) out += StateLetter(list[static_cast<size_t>(i)]);
-}
-
-void TraceFound(LineSink& trace, std::string& line, const char* prefix, const StateList& list,
-                int32_t nstates) {
-  line = prefix;
-  for (int32_t i = 0; i < nstates && list[static_cast<size_t>(i)] > 0; ++i) {
-    line += ' ';
-    line += StateLetter(list[static_cast<size_t>(i)]);
-  }
-  trace.TraceLine(line);
 }
 
 // The predecessors of one set of four slots, which do not depend on the
@@ -106,7 +92,7 @@ void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
   lc.pattern = p;
   lc.exchanged = exchanged;
   ++ws.LineComboCount;
-  if (trace.Keeps()) TraceStoredLineCombo(trace, w.Line, ws, e, r);
+  TraceStoredLineCombo(trace, w.Line, ws, e, r);
 }
 
 void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r,
@@ -114,7 +100,7 @@ void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
   SearchWork& w = Work(ws);
   const GatheredCombo& g = w.Gathered[c];
   w.checks.DCused = 0;
-  if (p == kPatternTraceFrom) w.PatternTrace = IsPatternComboOfInterest(p, c);
+  if (p == marks::kPatternTraceFrom) w.PatternTrace = IsPatternComboOfInterest(p, c);
 
   int32_t fill0 = 0;
   int32_t fill1 = 0;
@@ -142,18 +128,7 @@ void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
     TraceFit(trace, w.Line, ws, p, r, c, overlap);
   }
   if (overlap != r.overlap) return;
-  if (traced) {
-    trace.TraceLine("overlap passed");
-    TraceFound(trace, w.Line, "states found for 0: ", w.States0, ws.nstates);
-    TraceFound(trace, w.Line, "states found for 1: ", w.States1, ws.nstates);
-    const int32_t* rows = w.SlotCombos.entry[c];
-    w.Line = "tablerows: ";
-    for (int32_t i = 0; i < 4; ++i) {
-      if (i) w.Line += ' ';
-      AppendInt(w.Line, rows[i]);
-    }
-    trace.TraceLine(w.Line);
-  }
+  if (traced) TraceFitPassed(trace, w.Line, ws, c);
   ++ws.FitCount;
   // A full table keeps its first entries; later fits are dropped unseen.
   if (ws.LineComboCount >= MaxLineCombos) return;
@@ -163,96 +138,14 @@ void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
 
 }  // namespace
 
-void TraceFit(LineSink& trace, std::string& line, const SearchState& ws, int32_t p,
-              const PatternRecord& r, int32_t c, int32_t overlap) {
-  const SearchWork& w = Work(ws);
-  line = "(278)Count0,pattrn0, Count1,pattrn1: ";
-  AppendInt(line, w.Count0);
-  line += "  ";
-  AppendInt(line, r.pattrn0);
-  line += "    ";
-  AppendInt(line, w.Count1);
-  line += "  ";
-  AppendInt(line, r.pattrn1);
-  trace.TraceLine(line);
-  StatesTextInto(line, "States0:  ", w.States0.data());
-  trace.TraceLine(line);
-  StatesTextInto(line, "States1:  ", w.States1.data());
-  trace.TraceLine(line);
-  line = "Pattern, nCombo, overlap, GetOverlap, DCused:  ";
-  AppendInt(line, p);
-  line += "   ";
-  AppendInt(line, c);
-  line += "   ";
-  AppendInt(line, r.overlap);
-  line += "   ";
-  AppendInt(line, overlap);
-  line += "    ";
-  AppendInt(line, w.checks.DCused);
-  trace.TraceLine(line);
-}
-
-void TraceStoredLineCombo(LineSink& trace, std::string& line, const SearchState& ws, int32_t e,
-                          const PatternRecord& r) {
-  const SearchWork& w = Work(ws);
-  const LineCombo& lc = ws.LineCombos[e];
-  if (IsMarkedXassignment(lc.Xassign)) {
-    trace.TraceLine(kMarkXassignment);
-    if (IsMarkedHalf0(lc.Bitword0)) trace.TraceLine(kMarkXassignmentHalf0);
-    line = "*** x-assignment:  ";
-    for (int32_t s = 1; s <= 8; ++s) line += (lc.Xassign >> (s - 1)) & 1 ? " 1" : " 0";
-    trace.TraceLine(line);
-  }
-  if (e == kMarkedEntryPattern)
-    trace.TraceLine(Format("P, const0 for 100:  %d     %d", lc.pattern, r.const0));
-  if (e == kMarkedEntryBitwords)
-    trace.TraceLine(Format("entry %d (with bitwords):    %x / %d     %x / %d    %d    %d", e,
-                           static_cast<unsigned>(lc.Bitword0), r.const0,
-                           static_cast<unsigned>(lc.Bitword1), r.const1, r.overlap, lc.pattern));
-  line = "entry ";
-  AppendInt(line, e);
-  line += ":         ";
-  AppendInt(line, lc.DCused);
-  line += "  ";
-  for (int32_t s = 1; s <= 8; ++s) line += (lc.Xassign >> (s - 1)) & 1 ? '1' : '0';
-  line += "    ";
-  AppendHalfLetters(line, w.States0, ws.nstates);
-  line += "  ";
-  AppendInt(line, r.const0);
-  line += "     ";
-  AppendHalfLetters(line, w.States1, ws.nstates);
-  line += "  ";
-  AppendInt(line, r.const1);
-  line += "     ";
-  AppendInt(line, r.overlap);
-  trace.TraceLine(line);
-}
-
 void BuildLineCombos(SearchState& ws, LineSink& trace) {
   SearchWork& w = Work(ws);
   ws.LineComboCount = 0;
   ws.FitCount = 0;
   GatherCombinations(ws);
-  const bool keeps = trace.Keeps();
   for (int32_t p = 0; p <= 49; ++p) {
     const PatternRecord& r = LookupPattern(p);
-    if (keeps) {
-      w.Line = "pat ";
-      AppendInt(w.Line, p);
-      w.Line += ":  ";
-      AppendInt(w.Line, r.cost);
-      w.Line += "  ";
-      AppendInt(w.Line, r.pattrn0);
-      w.Line += "  ";
-      AppendInt(w.Line, r.const0);
-      w.Line += "   ";
-      AppendInt(w.Line, r.pattrn1);
-      w.Line += "   ";
-      AppendInt(w.Line, r.const1);
-      w.Line += "   ";
-      AppendInt(w.Line, r.overlap);
-      trace.TraceLine(w.Line);
-    }
+    TracePatternHeader(trace, w.Line, p, r);
     if (r.pattrn0 == 0) continue;
     for (int32_t c = 0; c < 70; ++c) TryCombination(ws, trace, p, r, c);
   }

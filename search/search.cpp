@@ -6,6 +6,7 @@
 
 #include "patterns/patterns.h"
 #include "search/equation_check.h"
+#include "search/search_trace.h"
 #include "text/text_forms.h"
 #include "text/trace.h"
 
@@ -14,39 +15,6 @@ namespace ormelo {
 namespace {
 
 constexpr size_t kTextReserve = 64;
-
-void TraceLineComboListing(const SearchState& ws, LineSink& trace) {
-  trace.TraceLine("<TEMPO>");
-  std::string line;
-  for (int32_t i = 0; i < ws.LineComboCount; ++i) {
-    const LineCombo& lc = ws.LineCombos[i];
-    const PatternRecord& r = LookupPattern(lc.pattern);
-    line.clear();
-    AppendInt(line, i);
-    line += ":  ";
-    AppendInt(line, lc.pattern);
-    line += "  ";
-    line += BitwordBinary(lc.Xassign, 8);
-    line += '\t';
-    AppendInt(line, r.pattrn0);
-    line += "  ";
-    line += ConstraintLabel(lc.const0);
-    line += ' ';
-    line += BitwordLetters(lc.Bitword0);
-    line += '\t';
-    AppendInt(line, r.pattrn1);
-    line += "  ";
-    line += ConstraintLabel(lc.const1);
-    line += ' ';
-    line += BitwordLetters(lc.Bitword1);
-    line += "   ";
-    AppendInt(line, lc.overlap);
-    line += "   ";
-    AppendInt(line, lc.cost);
-    trace.TraceLine(line);
-  }
-  trace.TraceLine("</TEMPO>");
-}
 
 void BuildEquationTexts(SearchState& ws) {
   SearchWork& w = Work(ws);
@@ -87,25 +55,10 @@ bool RecordSolution(SearchState& ws, LineSink& trace, int32_t cost) {
   SearchWork& w = Work(ws);
   if (ws.SolutionCount == MaxSolutions) return false;
   const int32_t k = ws.SolutionCount;
-  trace.TraceLine("");
-  trace.TraceLine(Format("*** SOLUTION FOUND (%d) :", k));
-  trace.TraceLine(Format("L1, L2, L3:    %i  %i  %i", w.L1, w.L2, w.L3));
-  static constexpr const char* kAssignment[4] = {"", "x1 assignment: ", "x2 assignment: ",
-                                                 "x3 assignment: "};
-  for (int32_t v = 1; v <= 3; ++v) {
-    TraceXassignment(trace, kAssignment[v], w.checks.Xassign(v), w.LineOf(v),
-                     w.LineHalf(v, 0).data(), w.LineHalf(v, 1).data(),
-                     ws.LineCombos[w.LineOf(v)].pattern);
-  }
-
+  TraceSolutionHead(trace, ws, k);
   BuildEquationTexts(ws);
   ws.SolutionMended[k] = MendEquations(ws);
-  trace.TraceLine("Eq1:  " + w.EquationText[1]);
-  trace.TraceLine("Eq2 :  " + w.EquationText[2]);
-  trace.TraceLine("Eq3 :  " + w.EquationText[3]);
-  const int32_t computed = EquationCost(w.EquationText[1]) + EquationCost(w.EquationText[2]) +
-                           EquationCost(w.EquationText[3]);
-  trace.TraceLine("ComputedCost:  " + Format("%i", computed));
+  TraceSolutionEquations(trace, w);
 
   ws.Solutions[k] = {w.BitwordXassign1, w.BitwordXassign2, w.BitwordXassign3, cost};
   for (int32_t v = 1; v <= 3; ++v) {
@@ -122,12 +75,7 @@ bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t l1, i
   SearchWork& w = Work(ws);
   w.Trial = m;
   w.checks.ComboOfInterest = IsComboOfInterest() || ws.TraceAllTrials;
-  if (w.checks.ComboOfInterest) {
-    trace.TraceLine("** the combo of interest is being tried");
-    trace.TraceLine("checking  L1, L2, L3:  " + Format("%i  %i  %i", l1, l2, l3));
-    trace.TraceLine("m:  " + Format("%d", m));
-  }
-  if (PauseHere(m)) trace.TraceLine("we're at 677");
+  TraceTrialStart(trace, w, l1, l2, l3, m);
   if (!SpreadTriple(ws, l1, l2, l3)) return true;
   for (auto& terms : w.TermText) {
     terms[0].clear();
@@ -241,7 +189,7 @@ std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
 
   BuildLineCombos(ws, trace);
   trace.TraceLine(Format("last L:   %d", ws.LineComboCount));
-  if (ws.TempoTrace && trace.Keeps()) TraceLineComboListing(ws, trace);
+  if (ws.TempoTrace) TraceLineComboListing(trace, ws);
 
   for (size_t i = 0; i < kLiteralTexts.size(); ++i) w.checks.LiteralText[i] = kLiteralTexts[i];
   trace.TraceLine("L: " + Format("%d", ws.LineComboCount));
@@ -249,8 +197,7 @@ std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
     ws.TripleCount = TripleTableSize(ws.LineComboCount);
     trace.TraceLine("");
     trace.TraceLine("Lcombos: " + Format("%d", ws.TripleCount));
-    // The probes and the trial switch decide whether every trial is traced;
-    // otherwise the untraced trials need not be visited one by one.
+    // Only a traced trial needs to be visited on its own (text/trace.h).
     if (ws.TraceAllTrials || IsComboOfInterest() || PausesOn())
       TryEveryTriple(ws, trace, host);
     else

@@ -62,12 +62,11 @@ struct SearchWork {
   // First phase.
   SlotComboTable SlotCombos{};
   GatheredCombo Gathered[70]{};
+  // The halves of the fit under way, filled up with don't-care slots.
   StateList States0{};
   StateList States1{};
-  StateList SwapScratch{};
   int32_t Count0 = 0;
   int32_t Count1 = 0;
-  uint8_t LineComboFlags[MaxLineCombos][10]{};
   bool PatternTrace = false;
 
   // Second phase.
@@ -107,6 +106,9 @@ struct SearchWork {
     if (v == 2) return half == 0 ? L2states0 : L2states1;
     return half == 0 ? L3states0 : L3states1;
   }
+  const StateList& LineHalf(int32_t v, int32_t half) const {
+    return const_cast<SearchWork*>(this)->LineHalf(v, half);
+  }
 };
 
 SearchWork& Work(SearchState& ws);
@@ -126,12 +128,3 @@ bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host = nullpt
 
 }  // namespace ormelo
 
-namespace ormelo {
-
-// Trace hooks of the first phase (search/line_combos.cpp).
-void TraceFit(LineSink& trace, std::string& line, const SearchState& ws, int32_t p,
-              const PatternRecord& r, int32_t c, int32_t overlap);
-void TraceStoredLineCombo(LineSink& trace, std::string& line, const SearchState& ws, int32_t e,
-                          const PatternRecord& r);
-
-}  // namespace ormelo
