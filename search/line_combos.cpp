@@ -63,8 +63,8 @@ void GatherCombinations(SearchState& ws) {
         }
       }
     }
-    g.exchanged = g.Count1 > g.Count0;
-    if (g.exchanged) {
+    g.Exchanged = g.Count1 > g.Count0;
+    if (g.Exchanged) {
       std::swap(g.States0, g.States1);
       std::swap(g.Count0, g.Count1);
     }
@@ -74,7 +74,7 @@ void GatherCombinations(SearchState& ws) {
 }
 
 void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r,
-                    int32_t c, bool exchanged) {
+                    int32_t c, bool Exchanged) {
   SearchWork& w = Work(ws);
   const int32_t e = ws.LineComboCount;
   int32_t xassign = 0;
@@ -88,9 +88,9 @@ void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
   lc.const1 = r.const1;
   lc.overlap = r.overlap;
   lc.cost = r.cost;
-  lc.DCused = w.checks.DCused;
+  lc.DCused = w.Checks.DCused;
   lc.pattern = p;
-  lc.exchanged = exchanged;
+  lc.Exchanged = Exchanged;
   ++ws.LineComboCount;
   TraceStoredLineCombo(trace, w.Line, ws, e, r);
 }
@@ -99,7 +99,7 @@ void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
                     int32_t c) {
   SearchWork& w = Work(ws);
   const GatheredCombo& g = w.Gathered[c];
-  w.checks.DCused = 0;
+  w.Checks.DCused = 0;
   if (p == marks::kPatternTraceFrom) w.PatternTrace = IsPatternComboOfInterest(p, c);
 
   int32_t fill0 = 0;
@@ -110,7 +110,7 @@ void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
     if (fill0 < 0) return;
     fill1 = FillNeeded(g.Count1, r.pattrn1, ws.DCcount);
     if (fill1 < 0) return;
-    w.checks.DCused = std::max(fill0, fill1);
+    w.Checks.DCused = std::max(fill0, fill1);
   }
   // The fills are the slots 8, 7, ... in both halves.
   const int32_t overlap = g.Overlap + std::min(fill0, fill1);
@@ -133,7 +133,7 @@ void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
   // A full table keeps its first entries; later fits are dropped unseen.
   if (ws.LineComboCount >= MaxLineCombos) return;
   if (!traced) spell();
-  StoreLineCombo(ws, trace, p, r, c, g.exchanged);
+  StoreLineCombo(ws, trace, p, r, c, g.Exchanged);
 }
 
 }  // namespace

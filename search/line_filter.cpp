@@ -88,7 +88,8 @@ bool ShapeHolds(int32_t code, uint32_t bits, const uint32_t x[3], const Edges& e
   }
 }
 
-bool HalfMayPass(LineTest::Half kind, uint8_t code, uint8_t bits, const uint32_t x[3], const Edges& edges) {
+bool HalfMayPass(LineTest::Half kind, uint8_t code, uint8_t bits, const uint32_t x[3],
+                 const Edges& edges) {
   switch (kind) {
     case LineTest::Fail: return false;
     case LineTest::Shape: return ShapeHolds(code, bits, x, edges);
@@ -110,37 +111,37 @@ void PrepareLineTests(SearchState& ws) {
     const LineCombo& e = ws.LineCombos[i];
     const PatternRecord& r = LookupPattern(e.pattern);
     LineTest& t = w.LineTests[i];
-    t.bits0 = static_cast<uint8_t>(e.Bitword0);
-    t.bits1 = static_cast<uint8_t>(e.Bitword1);
-    t.count0 = static_cast<uint8_t>(Count(t.bits0));
-    t.count1 = static_cast<uint8_t>(Count(t.bits1));
-    t.code0 = static_cast<uint8_t>(e.const0 >= 1 && e.const0 <= 8 ? e.const0 : 0);
-    t.code1 = static_cast<uint8_t>(e.const1 >= 1 && e.const1 <= 8 ? e.const1 : 0);
+    t.Bits0 = static_cast<uint8_t>(e.Bitword0);
+    t.Bits1 = static_cast<uint8_t>(e.Bitword1);
+    t.Count0 = static_cast<uint8_t>(Count(t.Bits0));
+    t.Count1 = static_cast<uint8_t>(Count(t.Bits1));
+    t.Code0 = static_cast<uint8_t>(e.const0 >= 1 && e.const0 <= 8 ? e.const0 : 0);
+    t.Code1 = static_cast<uint8_t>(e.const1 >= 1 && e.const1 <= 8 ? e.const1 : 0);
 
     // A group of four meets the line's own four slots in 0, 2 or 4 slots.
     bool self = true;
     const auto own = static_cast<uint32_t>(e.Xassign);
-    if (e.const0 == 1) self = Count(own & t.bits0) % 2 == 0;
-    if (e.const1 == 1) self = self && Count(own & t.bits1) % 2 == 0;
+    if (e.const0 == 1) self = Count(own & t.Bits0) % 2 == 0;
+    if (e.const1 == 1) self = self && Count(own & t.Bits1) % 2 == 0;
 
     if (r.pattrn0 == 8) {
-      t.half0 = LineTest::Pass;
+      t.Half0 = LineTest::Pass;
     } else if (e.const0 >= 101) {
       switch (e.const0) {
         case 125:
         case 126:
         case 134:
         case 136:
-        case 149: t.half0 = LineTest::Undecided; break;
-        default: t.half0 = LineTest::Fail; break;  // 140 among them: it never holds
+        case 149: t.Half0 = LineTest::Undecided; break;
+        default: t.Half0 = LineTest::Fail; break;  // 140 among them: it never holds
       }
     } else if (e.const0 > 0) {
-      t.half0 = ShapeKind(e.const0, t.count0, r.pattrn0, e.DCused);
+      t.Half0 = ShapeKind(e.const0, t.Count0, r.pattrn0, e.DCused);
     } else {
-      t.half0 = LineTest::Pass;
+      t.Half0 = LineTest::Pass;
     }
-    t.half1 = e.const1 > 0 ? ShapeKind(e.const1, t.count1, r.pattrn1, e.DCused) : LineTest::Pass;
-    t.dead = !self || t.half0 == LineTest::Fail || t.half1 == LineTest::Fail;
+    t.Half1 = e.const1 > 0 ? ShapeKind(e.const1, t.Count1, r.pattrn1, e.DCused) : LineTest::Pass;
+    t.Dead = !self || t.Half0 == LineTest::Fail || t.Half1 == LineTest::Fail;
   }
 }
 
@@ -151,8 +152,8 @@ bool MayPassLines(const SearchWork& w, int32_t l1, int32_t l2, int32_t l3, int32
   const Edges edges(x[0], x[1], x[2]);
   for (int32_t l : {l1, l2, l3}) {
     const LineTest& t = w.LineTests[l];
-    if (t.dead || !HalfMayPass(t.half0, t.code0, t.bits0, x, edges) ||
-        !HalfMayPass(t.half1, t.code1, t.bits1, x, edges))
+    if (t.Dead || !HalfMayPass(t.Half0, t.Code0, t.Bits0, x, edges) ||
+        !HalfMayPass(t.Half1, t.Code1, t.Bits1, x, edges))
       return false;
   }
   return true;

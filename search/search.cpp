@@ -28,8 +28,8 @@ void BuildEquationTexts(SearchState& ws) {
       // The one slot of half 0 outside half 1, with a neighbour from half 1.
       const int32_t p = FirstNotListed(s0, s1);
       if (p > 0) {
-        term0 = e.exchanged ? "u" : "u'";
-        term0 += AdjacentTermText(w.checks, s1, p);
+        term0 = e.Exchanged ? "u" : "u'";
+        term0 += AdjacentTermText(w.Checks, s1, p);
       }
     }
     std::string& text = w.EquationText[v];
@@ -74,7 +74,7 @@ bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t l1, i
                int32_t l3, int32_t m) {
   SearchWork& w = Work(ws);
   w.Trial = m;
-  w.checks.ComboOfInterest = IsComboOfInterest() || ws.TraceAllTrials;
+  w.Checks.ComboOfInterest = IsComboOfInterest() || ws.TraceAllTrials;
   TraceTrialStart(trace, w, l1, l2, l3, m);
   if (!SpreadTriple(ws, l1, l2, l3)) return true;
   for (auto& terms : w.TermText) {
@@ -125,7 +125,7 @@ void TryPromisingTriples(SearchState& ws, LineSink& trace, SearchHost& host) {
       if (count <= 0) break;
       const uint32_t xb = static_cast<uint32_t>(lc[b].Xassign);
       const uint32_t both = xa & xb;
-      if (!w.LineTests[a].dead && !w.LineTests[b].dead && HasTwoBits(both)) {
+      if (!w.LineTests[a].Dead && !w.LineTests[b].Dead && HasTwoBits(both)) {
         // A third x-assignment gives unique codes exactly when it takes one
         // slot of each of the four cells of the first two.
         const uint32_t cells[4] = {both, xa & ~xb & 0xFFu, ~xa & xb & 0xFFu, ~(xa | xb) & 0xFFu};
@@ -140,7 +140,7 @@ void TryPromisingTriples(SearchState& ws, LineSink& trace, SearchHost& host) {
         }
         for (int32_t c = b + 1; c <= b + count; ++c) {
           const uint32_t xc = static_cast<uint32_t>(lc[c].Xassign);
-          if (((third[xc >> 6] >> (xc & 63u)) & 1u) == 0 || w.LineTests[c].dead) continue;
+          if (((third[xc >> 6] >> (xc & 63u)) & 1u) == 0 || w.LineTests[c].Dead) continue;
           if (!MayPassLines(w, a, b, c, lc[a].Xassign, lc[b].Xassign, lc[c].Xassign)) continue;
           const int32_t at = m + (c - b - 1);
           ws.Tried = at + 1;
@@ -184,14 +184,14 @@ std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
   ws.TripleCount = 0;
   ws.Tried = 0;
   w.PatternTrace = false;
-  w.checks.trace = &trace;
+  w.Checks.Trace = &trace;
   BuildSlotCombos(w.SlotCombos, 8);
 
   BuildLineCombos(ws, trace);
   trace.TraceLine(Format("last L:   %d", ws.LineComboCount));
   if (ws.TempoTrace) TraceLineComboListing(trace, ws);
 
-  for (size_t i = 0; i < kLiteralTexts.size(); ++i) w.checks.LiteralText[i] = kLiteralTexts[i];
+  for (size_t i = 0; i < kLiteralTexts.size(); ++i) w.Checks.LiteralText[i] = kLiteralTexts[i];
   trace.TraceLine("L: " + Format("%d", ws.LineComboCount));
   if (ws.LineComboCount >= 3) {
     ws.TripleCount = TripleTableSize(ws.LineComboCount);
@@ -204,7 +204,7 @@ std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
       TryPromisingTriples(ws, trace, host);
     if (ws.SolutionCount == 0) trace.TraceLine("No solution found within current pattern table limits");
   }
-  w.checks.trace = nullptr;
+  w.Checks.Trace = nullptr;
 
   if (ws.SolutionCount == 0) return kNoSolutionMessage;
   return Format("%d", ws.SolutionCount) + " solutions found";

@@ -23,7 +23,7 @@ struct LineCombo {
   int32_t pattern;
   // Half 0 is the input-1 predecessors: the input literals of the two
   // halves trade places in the equation text.
-  bool exchanged;
+  bool Exchanged;
 };
 
 struct SolutionRecord {

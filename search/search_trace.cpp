@@ -23,10 +23,12 @@ void TraceFound(LineSink& trace, std::string& line, const char* prefix, const St
 }
 
 // The trace sink of a traced trial, or nullptr.
-LineSink* TrialSink(const SearchWork& w) { return w.checks.ComboOfInterest ? w.checks.trace : nullptr; }
+LineSink* TrialSink(const SearchWork& w) {
+  return w.Checks.ComboOfInterest ? w.Checks.Trace : nullptr;
+}
 
 void PauseLine(const SearchWork& w, const char* text) {
-  if (PauseHere(w.Trial) && w.checks.trace) w.checks.trace->TraceLine(text);
+  if (PauseHere(w.Trial) && w.Checks.Trace) w.Checks.Trace->TraceLine(text);
 }
 
 }  // namespace
@@ -75,7 +77,7 @@ void TraceFit(LineSink& trace, std::string& line, const SearchState& ws, int32_t
   line += "   ";
   AppendInt(line, overlap);
   line += "    ";
-  AppendInt(line, w.checks.DCused);
+  AppendInt(line, w.Checks.DCused);
   trace.TraceLine(line);
 }
 
@@ -166,7 +168,7 @@ void TraceLineComboListing(LineSink& trace, const SearchState& ws) {
 
 void TraceTrialStart(LineSink& trace, const SearchWork& w, int32_t l1, int32_t l2, int32_t l3,
                      int32_t m) {
-  if (w.checks.ComboOfInterest) {
+  if (w.Checks.ComboOfInterest) {
     trace.TraceLine("** the combo of interest is being tried");
     trace.TraceLine("checking  L1, L2, L3:  " + Format("%i  %i  %i", l1, l2, l3));
     trace.TraceLine("m:  " + Format("%d", m));
@@ -176,9 +178,9 @@ void TraceTrialStart(LineSink& trace, const SearchWork& w, int32_t l1, int32_t l
 
 void TraceSpread(const SearchWork& w) {
   if (LineSink* trace = TrialSink(w)) {
-    TraceCodeBits(*trace, "Xassign1: ", w.checks.Xassign1.data());
-    TraceCodeBits(*trace, "Xassign2: ", w.checks.Xassign2.data());
-    TraceCodeBits(*trace, "Xassign3: ", w.checks.Xassign3.data());
+    TraceCodeBits(*trace, "Xassign1: ", w.Checks.Xassign1.data());
+    TraceCodeBits(*trace, "Xassign2: ", w.Checks.Xassign2.data());
+    TraceCodeBits(*trace, "Xassign3: ", w.Checks.Xassign3.data());
     TraceHex(*trace, marks::kSpreadBitword3, w.BitwordXassign3);
     if (!w.LastCheck) trace->TraceLine("call CheckUniqueness");
   }
@@ -187,7 +189,8 @@ void TraceSpread(const SearchWork& w) {
 
 void TraceUniqueness(const SearchWork& w) {
   if (LineSink* trace = TrialSink(w)) {
-    for (int32_t v = 1; v <= 3; ++v) TraceCodeBits(*trace, marks::kUniqueness[v], w.checks.Xassign(v));
+    for (int32_t v = 1; v <= 3; ++v)
+      TraceCodeBits(*trace, marks::kUniqueness[v], w.Checks.Xassign(v));
     if (w.LastCheck) trace->TraceLine("CheckUniqueness good");
   }
   PauseLine(w, marks::kPauseUnique);
@@ -197,10 +200,10 @@ void LineTrace::States(const char* prefix, const StateList& list) const {
   Line(StatesText(prefix, list.data()));
 }
 
-bool LineTrace::Pausing() const { return PauseHere(w_.Trial) && w_.checks.trace != nullptr; }
+bool LineTrace::Pausing() const { return PauseHere(w_.Trial) && w_.Checks.Trace != nullptr; }
 
 void LineTrace::PauseLine(const std::string& text) const {
-  if (Pausing()) w_.checks.trace->TraceLine(text);
+  if (Pausing()) w_.Checks.Trace->TraceLine(text);
 }
 
 void LineTrace::PauseBox() const {
@@ -229,8 +232,10 @@ void TraceLineStart(const LineTrace& t, int32_t lv, const LineCombo& e, const Pa
 void TraceLists(const LineTrace& t, const LineCombo& e, const StateList& s0, const StateList& s1) {
   if (!t) return;
   if (t.v() == 1) {
-    t.Line(StatesText("States0 for L1: ", s0.data()) + (e.const0 > 0 ? "    const0: " + Format("%d", e.const0) : ""));
-    t.Line(StatesText("States1 for L1: ", s1.data()) + (e.const1 > 0 ? "    const1: " + Format("%d", e.const1) : ""));
+    t.Line(StatesText("States0 for L1: ", s0.data()) +
+           (e.const0 > 0 ? "    const0: " + Format("%d", e.const0) : ""));
+    t.Line(StatesText("States1 for L1: ", s1.data()) +
+           (e.const1 > 0 ? "    const1: " + Format("%d", e.const1) : ""));
   } else if (t.v() == 3) {
     t.States("States0 for L3:  ", s0);
     t.States("States1 for L3:  ", s1);
@@ -242,9 +247,9 @@ void TraceSelfCompatibility(const LineTrace& t, int32_t lv, int32_t common) {
   const SearchWork& w = t.work();
   if (t.v() == 1) {
     t.Line(Format("L1common0 for L1:  %d    %d", w.Trial, common));
-    t.Line(Format("L1, L1common0, DCused for L1:  %d    %d     %d", lv, common, w.checks.DCused));
+    t.Line(Format("L1, L1common0, DCused for L1:  %d    %d     %d", lv, common, w.Checks.DCused));
   } else if (t.v() == 3) {
-    t.Line(marks::kLine3Common + Format("%d   %d", common, w.checks.DCused));
+    t.Line(marks::kLine3Common + Format("%d   %d", common, w.Checks.DCused));
   }
 }
 
@@ -258,7 +263,8 @@ void TraceBeforeHalf0(const LineTrace& t, const LineCombo& e, const PatternRecor
     }
     if (t.Pausing()) {
       t.PauseLine(marks::kPauseHalf0[0]);
-      t.PauseLine(Format("patt = %d   pattrn0 = %d     const0 = %d", e.pattern, r.pattrn0, e.const0));
+      t.PauseLine(
+          Format("patt = %d   pattrn0 = %d     const0 = %d", e.pattern, r.pattrn0, e.const0));
       t.PauseLine(StatesText(marks::kPauseHalf0States, s0.data()));
       t.PauseLine(marks::kPauseHalf0[1]);
     }
@@ -270,12 +276,14 @@ void TraceBeforeHalf0(const LineTrace& t, const LineCombo& e, const PatternRecor
     t.Line("L3 self-compatibility ok");
     t.States("L3states0:  ", s0);
     t.States("L3states1   ", s1);
-    t.Line(marks::kLine3Half1 + Format("%d   %d    %d", e.overlap, CountStates(s1.data()), e.const1));
+    t.Line(marks::kLine3Half1 +
+           Format("%d   %d    %d", e.overlap, CountStates(s1.data()), e.const1));
   }
 }
 
 void TraceHalf0Passed(const LineTrace& t) {
-  static constexpr const char* kConst0Good[4] = {"", "L1 const0 good", "L2 const0 good", "L3 const0 good"};
+  static constexpr const char* kConst0Good[4] = {"", "L1 const0 good", "L2 const0 good",
+                                                 "L3 const0 good"};
   t.Line(kConst0Good[t.v()]);
   if (t.v() == 1) {
     t.PauseLine(marks::kPauseHalf0Passed[0]);
@@ -302,10 +310,10 @@ void TraceSolutionHead(LineSink& trace, const SearchState& ws, int32_t k) {
   trace.TraceLine("");
   trace.TraceLine(Format("*** SOLUTION FOUND (%d) :", k));
   trace.TraceLine(Format("L1, L2, L3:    %i  %i  %i", w.L1, w.L2, w.L3));
-  static constexpr const char* kAssignment[4] = {"", "x1 assignment: ", "x2 assignment: ",
-                                                 "x3 assignment: "};
+  static constexpr const char* kAssignment[4] = {
+      "", "x1 assignment: ", "x2 assignment: ", "x3 assignment: "};
   for (int32_t v = 1; v <= 3; ++v) {
-    TraceXassignment(trace, kAssignment[v], w.checks.Xassign(v), w.LineOf(v),
+    TraceXassignment(trace, kAssignment[v], w.Checks.Xassign(v), w.LineOf(v),
                      w.LineHalf(v, 0).data(), w.LineHalf(v, 1).data(),
                      ws.LineCombos[w.LineOf(v)].pattern);
   }

@@ -34,7 +34,7 @@ void TraceUniqueness(const SearchWork& w);
 class LineTrace {
  public:
   LineTrace(SearchWork& w, int32_t v, SearchHost* host)
-      : w_(w), v_(v), host_(host), sink_(w.checks.ComboOfInterest ? w.checks.trace : nullptr) {}
+      : w_(w), v_(v), host_(host), sink_(w.Checks.ComboOfInterest ? w.Checks.Trace : nullptr) {}
 
   explicit operator bool() const { return sink_ != nullptr; }
   void Line(const std::string& text) const {

@@ -25,7 +25,7 @@ void Spread(int32_t bitword, std::array<uint8_t, 10>& bits, StateList& slots) {
 
 bool CheckUniqueness(const SearchState& ws) {
   const SearchWork& w = Work(ws);
-  const CheckState& cs = w.checks;
+  const CheckState& cs = w.Checks;
   int32_t code[9];
   for (size_t s = 1; s <= 8; ++s) code[s] = cs.Xassign3[s] * 4 + cs.Xassign2[s] * 2 + cs.Xassign1[s];
   for (int32_t i = 1; i <= 8; ++i)
@@ -44,31 +44,31 @@ bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3) {
   w.BitwordXassign3 = ws.LineCombos[l3].Xassign;
   // Most triples repeat a code; they are turned away before anything is
   // spread (nothing reads the spread members of a rejected triple).
-  if (!w.checks.ComboOfInterest &&
+  if (!w.Checks.ComboOfInterest &&
       !CodesAreUnique(w.BitwordXassign1, w.BitwordXassign2, w.BitwordXassign3)) {
     w.LastCheck = false;
     return false;
   }
-  Spread(w.BitwordXassign1, w.checks.Xassign1, w.Xstates1);
-  Spread(w.BitwordXassign2, w.checks.Xassign2, w.Xstates2);
-  Spread(w.BitwordXassign3, w.checks.Xassign3, w.Xstates3);
+  Spread(w.BitwordXassign1, w.Checks.Xassign1, w.Xstates1);
+  Spread(w.BitwordXassign2, w.Checks.Xassign2, w.Xstates2);
+  Spread(w.BitwordXassign3, w.Checks.Xassign3, w.Xstates3);
   TraceSpread(w);
   // Off the traced path the Bitword test above has already answered.
-  w.LastCheck = w.checks.ComboOfInterest ? CheckUniqueness(ws) : true;
+  w.LastCheck = w.Checks.ComboOfInterest ? CheckUniqueness(ws) : true;
   TraceUniqueness(w);
   return w.LastCheck;
 }
 
 bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host) {
   SearchWork& w = Work(ws);
-  CheckState& cs = w.checks;
+  CheckState& cs = w.Checks;
   const LineCombo& e = ws.LineCombos[lv];
   const PatternRecord& r = LookupPattern(e.pattern);
   const StateList& xs = w.Xstates(v);
   StateList& s0 = w.LineHalf(v, 0);
   StateList& s1 = w.LineHalf(v, 1);
   const LineTrace t(w, v, host);
-  LineSink* trace = t ? cs.trace : nullptr;
+  LineSink* trace = t ? cs.Trace : nullptr;
   w.LastCheck = false;
 
   TraceLineStart(t, lv, e, r);
@@ -90,8 +90,8 @@ bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host) {
 
   // Both halves are one set: their products carry no input literal.
   const bool merged = e.overlap > 0 && e.overlap == CountStates(s1.data());
-  const char* literal0 = e.exchanged ? "u" : "u'";
-  const char* literal1 = e.exchanged ? "u'" : "u";
+  const char* literal0 = e.Exchanged ? "u" : "u'";
+  const char* literal1 = e.Exchanged ? "u'" : "u";
 
   TraceBeforeHalf0(t, e, r, s0, s1);
   if (r.pattrn0 == 8) {

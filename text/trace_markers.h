@@ -14,20 +14,24 @@ inline constexpr int32_t kPatternTraceFrom = 30;
 inline constexpr const char* kFitCounts = "(278)Count0,pattrn0, Count1,pattrn1: ";
 inline constexpr const char* kXassignment = "doing 0xCA || 0xCB";
 inline constexpr const char* kXassignmentHalf0 = "doing ACEH for 0xCA or 0xCB";
-inline constexpr bool IsMarkedXassignment(int32_t xassign) { return xassign == 0xCA || xassign == 0xCB; }
-inline constexpr bool IsMarkedHalf0(int32_t bitword0) { return bitword0 == 0x15 || bitword0 == 0x95; }
-inline constexpr int32_t kEntryWithPattern = 100;   // "P, const0 for 100:"
-inline constexpr int32_t kEntryWithBitwords = 50;   // "entry 50 (with bitwords):"
+inline constexpr bool IsMarkedXassignment(int32_t xassign) {
+  return xassign == 0xCA || xassign == 0xCB;
+}
+inline constexpr bool IsMarkedHalf0(int32_t bitword0) {
+  return bitword0 == 0x15 || bitword0 == 0x95;
+}
+inline constexpr int32_t kEntryWithPattern = 100;  // "P, const0 for 100:"
+inline constexpr int32_t kEntryWithBitwords = 50;  // "entry 50 (with bitwords):"
 
 // A traced trial.
 inline constexpr const char* kSpreadBitword3 = "BitwordXassign3 at 652:  ";
-inline constexpr const char* kUniqueness[4] = {"", "Xassign1 at 720: ", "Xassign2 at 720: ",
-                                               "Xassign3 at 720: "};
+inline constexpr const char* kUniqueness[4] = {
+    "", "Xassign1 at 720: ", "Xassign2 at 720: ", "Xassign3 at 720: "};
 inline constexpr const char* kLine2Start = "at 935";
 inline constexpr const char* kLine3Common = "1000:   ";
 inline constexpr const char* kLine3Half1 = "1040:   ";
-inline constexpr const char* kLinePassed[4] = {"", "Eq1 @ 800 :  ", "Eq2 @ 1030 :  ",
-                                               "Eq3 @ 985 :  "};
+inline constexpr const char* kLinePassed[4] = {"",
+                                               "Eq1 @ 800 :  ", "Eq2 @ 1030 :  ", "Eq3 @ 985 :  "};
 inline constexpr const char* kPair49Fails = "Constraint5 fails @ 437";
 
 // Pause points, written only where PauseHere holds (text/trace.h).
