@@ -55,17 +55,23 @@ struct Edges {
   }
 };
 
+bool IsGroupCode(uint8_t code) { return code == 1 || code == 4; }
+
+// Some state variable is the same on four slots of the half.
+bool HoldsGroup(uint32_t bits, const uint32_t x[3]) {
+  if (Count(bits) < 4) return false;
+  for (int32_t v = 0; v < 3; ++v)
+    if (Count(bits & x[v]) >= 4 || Count(bits & ~x[v] & 0xFFu) >= 4) return true;
+  return false;
+}
+
 // CheckConstraint's answer for a half given as a Bitword (its list holds
 // the slots in ascending order), with the count already checked.
 bool ShapeHolds(int32_t code, uint32_t bits, const uint32_t x[3], const Edges& edges) {
   const int32_t n = Count(bits);
   switch (code) {
     case 1:
-    case 4:
-      if (n < 4) return false;
-      for (int32_t v = 0; v < 3; ++v)
-        if (Count(bits & x[v]) >= 4 || Count(bits & ~x[v] & 0xFFu) >= 4) return true;
-      return false;
+    case 4: return HoldsGroup(bits, x);
     case 2: return n == 2 && edges.Is(bits);
     case 3: return n == 3 && edges.Within(bits) >= 2;
     case 5: return n >= 3 && edges.Within(bits) >= 1;
@@ -142,6 +148,7 @@ void PrepareLineTests(SearchState& ws) {
     }
     t.Half1 = e.const1 > 0 ? ShapeKind(e.const1, t.Count1, r.pattrn1, e.DCused) : LineTest::Pass;
     t.Dead = !self || t.Half0 == LineTest::Fail || t.Half1 == LineTest::Fail;
+    w.FilterKey[i] = static_cast<uint16_t>(t.Dead ? 256 : e.Xassign);
   }
 }
 
@@ -149,11 +156,19 @@ bool MayPassLines(const SearchWork& w, int32_t l1, int32_t l2, int32_t l3, int32
                   int32_t x3) {
   const uint32_t x[3] = {static_cast<uint32_t>(x1), static_cast<uint32_t>(x2),
                          static_cast<uint32_t>(x3)};
+  const LineTest* tests[3] = {&w.LineTests[l1], &w.LineTests[l2], &w.LineTests[l3]};
+  // Groups of four need no pairs: the lines are looked at with those first.
+  for (const LineTest* t : tests) {
+    if (t->Dead) return false;
+    if (t->Half0 == LineTest::Shape && IsGroupCode(t->Code0) && !HoldsGroup(t->Bits0, x))
+      return false;
+    if (t->Half1 == LineTest::Shape && IsGroupCode(t->Code1) && !HoldsGroup(t->Bits1, x))
+      return false;
+  }
   const Edges edges(x[0], x[1], x[2]);
-  for (int32_t l : {l1, l2, l3}) {
-    const LineTest& t = w.LineTests[l];
-    if (t.Dead || !HalfMayPass(t.Half0, t.Code0, t.Bits0, x, edges) ||
-        !HalfMayPass(t.Half1, t.Code1, t.Bits1, x, edges))
+  for (const LineTest* t : tests) {
+    if (!HalfMayPass(t->Half0, t->Code0, t->Bits0, x, edges) ||
+        !HalfMayPass(t->Half1, t->Code1, t->Bits1, x, edges))
       return false;
   }
   return true;

@@ -129,7 +129,7 @@ void TryPromisingTriples(SearchState& ws, LineSink& trace, SearchHost& host) {
         // A third x-assignment gives unique codes exactly when it takes one
         // slot of each of the four cells of the first two.
         const uint32_t cells[4] = {both, xa & ~xb & 0xFFu, ~xa & xb & 0xFFu, ~(xa | xb) & 0xFFu};
-        uint64_t third[4] = {};
+        uint64_t third[5] = {};  // the fifth word stands for the dead line combos
         for (uint32_t pick = 0; pick < 16; ++pick) {
           uint32_t x3 = 0;
           for (int32_t k = 0; k < 4; ++k) {
@@ -139,8 +139,8 @@ void TryPromisingTriples(SearchState& ws, LineSink& trace, SearchHost& host) {
           third[x3 >> 6] |= uint64_t{1} << (x3 & 63u);
         }
         for (int32_t c = b + 1; c <= b + count; ++c) {
-          const uint32_t xc = static_cast<uint32_t>(lc[c].Xassign);
-          if (((third[xc >> 6] >> (xc & 63u)) & 1u) == 0 || w.LineTests[c].Dead) continue;
+          const uint32_t key = w.FilterKey[c];
+          if (((third[key >> 6] >> (key & 63u)) & 1u) == 0) continue;
           if (!MayPassLines(w, a, b, c, lc[a].Xassign, lc[b].Xassign, lc[c].Xassign)) continue;
           const int32_t at = m + (c - b - 1);
           ws.Tried = at + 1;

@@ -71,6 +71,7 @@ struct SearchWork {
 
   // Second phase.
   LineTest LineTests[MaxLineCombos]{};
+  uint16_t FilterKey[MaxLineCombos]{};  // Xassign, or 256 for a dead line combo
   int32_t L1 = 0;
   int32_t L2 = 0;
   int32_t L3 = 0;
