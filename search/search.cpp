@@ -1,12 +1,11 @@
 #include "search/search.h"
 
-#include "search/search_work.h"
-
 #include <algorithm>
 
 #include "patterns/patterns.h"
 #include "search/equation_check.h"
 #include "search/search_trace.h"
+#include "search/search_work.h"
 #include "text/text_forms.h"
 #include "text/trace.h"
 
