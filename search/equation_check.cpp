@@ -12,12 +12,13 @@
 namespace ormelo {
 
 RequiredFunction RequiredD(const SearchState& ws, int32_t x1, int32_t x2, int32_t x3, int32_t v) {
+  const SearchWork& w = Work(ws);
   const int32_t bitword = v == 1 ? x1 : v == 2 ? x2 : x3;
   RequiredFunction f{0, 0};
-  for (int32_t s = 1; s <= ws.nstates; ++s) {
+  for (int32_t s = 1; s <= w.nstates; ++s) {
     for (int32_t u = 0; u < 2; ++u) {
-      const int32_t next = ws.TransitionTable[u][s];
-      if (next < 1 || next > ws.nstates) continue;  // no transition: don't care
+      const int32_t next = w.TransitionTable[u][s];
+      if (next < 1 || next > w.nstates) continue;  // no transition: don't care
       const auto point = static_cast<uint16_t>(1u << (u * 8 + StateCode(x1, x2, x3, s)));
       f.Care = static_cast<uint16_t>(f.Care | point);
       if ((bitword >> (next - 1)) & 1) f.On = static_cast<uint16_t>(f.On | point);

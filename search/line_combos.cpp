@@ -50,9 +50,9 @@ void GatherCombinations(SearchState& ws) {
     int32_t bits1 = 0;
     for (int32_t i = 0; i < 4; ++i) {
       const int32_t s = w.SlotCombos.entry[c][i];
-      for (int32_t j = 0; j < ws.nstates; ++j) {
-        const int32_t p0 = ws.Predecessors0[s][j];
-        const int32_t p1 = ws.Predecessors1[s][j];
+      for (int32_t j = 0; j < w.nstates; ++j) {
+        const int32_t p0 = w.Predecessors0[s][j];
+        const int32_t p1 = w.Predecessors1[s][j];
         if (p0 > 0) {
           g.States0[static_cast<size_t>(g.Count0++)] = p0;
           bits0 |= 1 << (p0 - 1);
@@ -76,14 +76,14 @@ void GatherCombinations(SearchState& ws) {
 void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r,
                     int32_t c, bool Exchanged) {
   SearchWork& w = Work(ws);
-  const int32_t e = ws.LineComboCount;
+  const int32_t e = w.LineComboCount;
   int32_t xassign = 0;
   for (int32_t s : w.SlotCombos.entry[c]) xassign |= 1 << (s - 1);
 
-  LineCombo& lc = ws.LineCombos[e];
+  LineCombo& lc = w.LineCombos[e];
   lc.Xassign = xassign;
-  lc.Bitword0 = HalfBitword(w.States0, ws.nstates);
-  lc.Bitword1 = HalfBitword(w.States1, ws.nstates);
+  lc.Bitword0 = HalfBitword(w.States0, w.nstates);
+  lc.Bitword1 = HalfBitword(w.States1, w.nstates);
   lc.const0 = r.const0;
   lc.const1 = r.const1;
   lc.overlap = r.overlap;
@@ -91,7 +91,7 @@ void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
   lc.DCused = w.Checks.DCused;
   lc.pattern = p;
   lc.Exchanged = Exchanged;
-  ++ws.LineComboCount;
+  ++w.LineComboCount;
   TraceStoredLineCombo(trace, w.Line, ws, e, r);
 }
 
@@ -105,10 +105,10 @@ void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
   int32_t fill0 = 0;
   int32_t fill1 = 0;
   if (g.Count0 != r.pattrn0 || g.Count1 != r.pattrn1) {
-    if (ws.DCcount == 0) return;
-    fill0 = FillNeeded(g.Count0, r.pattrn0, ws.DCcount);
+    if (w.DCcount == 0) return;
+    fill0 = FillNeeded(g.Count0, r.pattrn0, w.DCcount);
     if (fill0 < 0) return;
-    fill1 = FillNeeded(g.Count1, r.pattrn1, ws.DCcount);
+    fill1 = FillNeeded(g.Count1, r.pattrn1, w.DCcount);
     if (fill1 < 0) return;
     w.Checks.DCused = std::max(fill0, fill1);
   }
@@ -129,9 +129,9 @@ void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
   }
   if (overlap != r.overlap) return;
   if (traced) TraceFitPassed(trace, w.Line, ws, c);
-  ++ws.FitCount;
+  ++w.FitCount;
   // A full table keeps its first entries; later fits are dropped unseen.
-  if (ws.LineComboCount >= MaxLineCombos) return;
+  if (w.LineComboCount >= MaxLineCombos) return;
   if (!traced) spell();
   StoreLineCombo(ws, trace, p, r, c, g.Exchanged);
 }
@@ -140,8 +140,8 @@ void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
 
 void BuildLineCombos(SearchState& ws, LineSink& trace) {
   SearchWork& w = Work(ws);
-  ws.LineComboCount = 0;
-  ws.FitCount = 0;
+  w.LineComboCount = 0;
+  w.FitCount = 0;
   GatherCombinations(ws);
   for (int32_t p = 0; p <= 49; ++p) {
     const PatternRecord& r = LookupPattern(p);

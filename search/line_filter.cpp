@@ -113,8 +113,8 @@ LineTest::Half ShapeKind(int32_t code, int32_t count, int32_t pattrn, int32_t dc
 
 void PrepareLineTests(SearchState& ws) {
   SearchWork& w = Work(ws);
-  for (int32_t i = 0; i < ws.LineComboCount; ++i) {
-    const LineCombo& e = ws.LineCombos[i];
+  for (int32_t i = 0; i < w.LineComboCount; ++i) {
+    const LineCombo& e = w.LineCombos[i];
     const PatternRecord& r = LookupPattern(e.pattern);
     LineTest& t = w.LineTests[i];
     t.Bits0 = static_cast<uint8_t>(e.Bitword0);

@@ -18,7 +18,7 @@ constexpr size_t kTextReserve = 64;
 void BuildEquationTexts(SearchState& ws) {
   SearchWork& w = Work(ws);
   for (int32_t v = 1; v <= 3; ++v) {
-    const LineCombo& e = ws.LineCombos[w.LineOf(v)];
+    const LineCombo& e = w.LineCombos[w.LineOf(v)];
     const int32_t* s0 = w.LineHalf(v, 0).data();
     const int32_t* s1 = w.LineHalf(v, 1).data();
     std::string& term0 = w.TermText[v][0];
@@ -52,19 +52,19 @@ void BuildEquationTexts(SearchState& ws) {
 // Returns false when the store is full: the search ends there.
 bool RecordSolution(SearchState& ws, LineSink& trace, int32_t cost) {
   SearchWork& w = Work(ws);
-  if (ws.SolutionCount == MaxSolutions) return false;
-  const int32_t k = ws.SolutionCount;
+  if (w.SolutionCount == MaxSolutions) return false;
+  const int32_t k = w.SolutionCount;
   TraceSolutionHead(trace, ws, k);
   BuildEquationTexts(ws);
-  ws.SolutionMended[k] = MendEquations(ws);
+  w.SolutionMended[k] = MendEquations(ws);
   TraceSolutionEquations(trace, w);
 
-  ws.Solutions[k] = {w.BitwordXassign1, w.BitwordXassign2, w.BitwordXassign3, cost};
+  w.Solutions[k] = {w.BitwordXassign1, w.BitwordXassign2, w.BitwordXassign3, cost};
   for (int32_t v = 1; v <= 3; ++v) {
-    ws.SolutionEquations[k][v - 1] = w.EquationText[v];
-    ws.SolutionLines[k][v - 1] = w.LineOf(v);
+    w.SolutionEquations[k][v - 1] = w.EquationText[v];
+    w.SolutionLines[k][v - 1] = w.LineOf(v);
   }
-  ++ws.SolutionCount;
+  ++w.SolutionCount;
   return true;
 }
 
@@ -84,7 +84,7 @@ bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t l1, i
       !CheckLine(ws, 3, w.L3, &host))
     return true;
   const int32_t cost =
-      ws.LineCombos[w.L1].cost + ws.LineCombos[w.L2].cost + ws.LineCombos[w.L3].cost;
+      w.LineCombos[w.L1].cost + w.LineCombos[w.L2].cost + w.LineCombos[w.L3].cost;
   if (!RecordSolution(ws, trace, cost)) return false;
   host.ProcessMessages();
   return !host.StopRequested();
@@ -97,13 +97,14 @@ bool HasTwoBits(uint32_t bits) {
 
 // Every triple through TryTriple, for the trace of every trial.
 void TryEveryTriple(SearchState& ws, LineSink& trace, SearchHost& host) {
-  const int32_t n = ws.LineComboCount;
+  SearchWork& w = Work(ws);
+  const int32_t n = w.LineComboCount;
   int32_t m = 0;
   for (int32_t a = 0; a < n; ++a)
     for (int32_t b = a + 1; b < n; ++b)
       for (int32_t c = b + 1; c < n; ++c) {
-        if (m == ws.TripleCount) return;
-        ws.Tried = m + 1;
+        if (m == w.TripleCount) return;
+        w.Tried = m + 1;
         if (!TryTriple(ws, trace, host, a, b, c, m++)) return;
       }
 }
@@ -114,13 +115,13 @@ void TryEveryTriple(SearchState& ws, LineSink& trace, SearchHost& host) {
 void TryPromisingTriples(SearchState& ws, LineSink& trace, SearchHost& host) {
   SearchWork& w = Work(ws);
   PrepareLineTests(ws);
-  const int32_t n = ws.LineComboCount;
-  const LineCombo* lc = ws.LineCombos;
+  const int32_t n = w.LineComboCount;
+  const LineCombo* lc = w.LineCombos;
   int32_t m = 0;
   for (int32_t a = 0; a < n; ++a) {
     const uint32_t xa = static_cast<uint32_t>(lc[a].Xassign);
     for (int32_t b = a + 1; b < n; ++b) {
-      const int32_t count = std::min(n - 1 - b, ws.TripleCount - m);
+      const int32_t count = std::min(n - 1 - b, w.TripleCount - m);
       if (count <= 0) break;
       const uint32_t xb = static_cast<uint32_t>(lc[b].Xassign);
       const uint32_t both = xa & xb;
@@ -142,15 +143,15 @@ void TryPromisingTriples(SearchState& ws, LineSink& trace, SearchHost& host) {
           if (((third[key >> 6] >> (key & 63u)) & 1u) == 0) continue;
           if (!MayPassLines(w, a, b, c, lc[a].Xassign, lc[b].Xassign, lc[c].Xassign)) continue;
           const int32_t at = m + (c - b - 1);
-          ws.Tried = at + 1;
+          w.Tried = at + 1;
           if (!TryTriple(ws, trace, host, a, b, c, at)) return;
         }
       }
       m += count;
     }
-    if (m == ws.TripleCount) break;
+    if (m == w.TripleCount) break;
   }
-  ws.Tried = m;
+  w.Tried = m;
 }
 
 }  // namespace
@@ -170,7 +171,23 @@ SearchWork::SearchWork() {
   for (auto& text : EquationText) text.reserve(kTextReserve);
 }
 
-SearchState::SearchState() : work_(std::make_unique<SearchWork>()) {}
+SearchState::SearchState()
+    : work_(std::make_unique<SearchWork>()),
+      TransitionTable(work_->TransitionTable),
+      nstates(work_->nstates),
+      DCcount(work_->DCcount),
+      Predecessors0(work_->Predecessors0),
+      Predecessors1(work_->Predecessors1),
+      LineCombos(work_->LineCombos),
+      LineComboCount(work_->LineComboCount),
+      FitCount(work_->FitCount),
+      TripleCount(work_->TripleCount),
+      Tried(work_->Tried),
+      Solutions(work_->Solutions),
+      SolutionEquations(work_->SolutionEquations),
+      SolutionLines(work_->SolutionLines),
+      SolutionMended(work_->SolutionMended),
+      SolutionCount(work_->SolutionCount) {}
 SearchState::~SearchState() = default;
 
 SearchWork& Work(SearchState& ws) { return *ws.work_; }
@@ -178,35 +195,35 @@ const SearchWork& Work(const SearchState& ws) { return *ws.work_; }
 
 std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
   SearchWork& w = Work(ws);
-  ws.SolutionCount = 0;
+  w.SolutionCount = 0;
   w.Minimums.Clear();
-  ws.TripleCount = 0;
-  ws.Tried = 0;
+  w.TripleCount = 0;
+  w.Tried = 0;
   w.PatternTrace = false;
   w.Checks.Trace = &trace;
   BuildSlotCombos(w.SlotCombos, 8);
 
   BuildLineCombos(ws, trace);
-  trace.TraceLine(Format("last L:   %d", ws.LineComboCount));
+  trace.TraceLine(Format("last L:   %d", w.LineComboCount));
   if (ws.TempoTrace) TraceLineComboListing(trace, ws);
 
   for (size_t i = 0; i < kLiteralTexts.size(); ++i) w.Checks.LiteralText[i] = kLiteralTexts[i];
-  trace.TraceLine("L: " + Format("%d", ws.LineComboCount));
-  if (ws.LineComboCount >= 3) {
-    ws.TripleCount = TripleTableSize(ws.LineComboCount);
+  trace.TraceLine("L: " + Format("%d", w.LineComboCount));
+  if (w.LineComboCount >= 3) {
+    w.TripleCount = TripleTableSize(w.LineComboCount);
     trace.TraceLine("");
-    trace.TraceLine("Lcombos: " + Format("%d", ws.TripleCount));
+    trace.TraceLine("Lcombos: " + Format("%d", w.TripleCount));
     // Only a traced trial needs to be visited on its own (text/trace.h).
     if (ws.TraceAllTrials || IsComboOfInterest() || PausesOn())
       TryEveryTriple(ws, trace, host);
     else
       TryPromisingTriples(ws, trace, host);
-    if (ws.SolutionCount == 0) trace.TraceLine("No solution found within current pattern table limits");
+    if (w.SolutionCount == 0) trace.TraceLine("No solution found within current pattern table limits");
   }
   w.Checks.Trace = nullptr;
 
-  if (ws.SolutionCount == 0) return kNoSolutionMessage;
-  return Format("%d", ws.SolutionCount) + " solutions found";
+  if (w.SolutionCount == 0) return kNoSolutionMessage;
+  return Format("%d", w.SolutionCount) + " solutions found";
 }
 
 StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trace,
@@ -222,9 +239,10 @@ StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trac
 
 StartOutcome StartSearchTable(SearchState& ws, const int32_t table[2][10], int32_t nstates,
                               LineSink& trace, SearchHost& host, std::string& message) {
+  SearchWork& w = Work(ws);
   message.clear();
   for (int32_t u = 0; u < 2; ++u)
-    for (int32_t k = 0; k < 10; ++k) ws.TransitionTable[u][k] = table[u][k];
+    for (int32_t k = 0; k < 10; ++k) w.TransitionTable[u][k] = table[u][k];
   if (nstates <= 0) return StartOutcome::Empty;
   if (nstates <= 5) return StartOutcome::TooFew;
   PrepareStateLists(ws, nstates, trace);

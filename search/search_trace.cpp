@@ -84,8 +84,8 @@ void TraceFit(LineSink& trace, std::string& line, const SearchState& ws, int32_t
 void TraceFitPassed(LineSink& trace, std::string& line, const SearchState& ws, int32_t c) {
   const SearchWork& w = Work(ws);
   trace.TraceLine("overlap passed");
-  TraceFound(trace, line, "states found for 0: ", w.States0, ws.nstates);
-  TraceFound(trace, line, "states found for 1: ", w.States1, ws.nstates);
+  TraceFound(trace, line, "states found for 0: ", w.States0, w.nstates);
+  TraceFound(trace, line, "states found for 1: ", w.States1, w.nstates);
   const int32_t* rows = w.SlotCombos.entry[c];
   line = "tablerows: ";
   for (int32_t i = 0; i < 4; ++i) {
@@ -99,7 +99,7 @@ void TraceStoredLineCombo(LineSink& trace, std::string& line, const SearchState&
                           const PatternRecord& r) {
   if (!trace.Keeps()) return;
   const SearchWork& w = Work(ws);
-  const LineCombo& lc = ws.LineCombos[e];
+  const LineCombo& lc = w.LineCombos[e];
   if (marks::IsMarkedXassignment(lc.Xassign)) {
     trace.TraceLine(marks::kXassignment);
     if (marks::IsMarkedHalf0(lc.Bitword0)) trace.TraceLine(marks::kXassignmentHalf0);
@@ -120,11 +120,11 @@ void TraceStoredLineCombo(LineSink& trace, std::string& line, const SearchState&
   line += "  ";
   for (int32_t s = 1; s <= 8; ++s) line += (lc.Xassign >> (s - 1)) & 1 ? '1' : '0';
   line += "    ";
-  AppendHalfLetters(line, w.States0, ws.nstates);
+  AppendHalfLetters(line, w.States0, w.nstates);
   line += "  ";
   AppendInt(line, r.const0);
   line += "     ";
-  AppendHalfLetters(line, w.States1, ws.nstates);
+  AppendHalfLetters(line, w.States1, w.nstates);
   line += "  ";
   AppendInt(line, r.const1);
   line += "     ";
@@ -133,11 +133,12 @@ void TraceStoredLineCombo(LineSink& trace, std::string& line, const SearchState&
 }
 
 void TraceLineComboListing(LineSink& trace, const SearchState& ws) {
+  const SearchWork& w = Work(ws);
   if (!trace.Keeps()) return;
   trace.TraceLine("<TEMPO>");
   std::string line;
-  for (int32_t i = 0; i < ws.LineComboCount; ++i) {
-    const LineCombo& lc = ws.LineCombos[i];
+  for (int32_t i = 0; i < w.LineComboCount; ++i) {
+    const LineCombo& lc = w.LineCombos[i];
     const PatternRecord& r = LookupPattern(lc.pattern);
     line.clear();
     AppendInt(line, i);
@@ -315,7 +316,7 @@ void TraceSolutionHead(LineSink& trace, const SearchState& ws, int32_t k) {
   for (int32_t v = 1; v <= 3; ++v) {
     TraceXassignment(trace, kAssignment[v], w.Checks.Xassign(v), w.LineOf(v),
                      w.LineHalf(v, 0).data(), w.LineHalf(v, 1).data(),
-                     ws.LineCombos[w.LineOf(v)].pattern);
+                     w.LineCombos[w.LineOf(v)].pattern);
   }
 }
 

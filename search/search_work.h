@@ -59,6 +59,23 @@ struct MinimumCache {
 struct SearchWork {
   SearchWork();
 
+  // What callers read through SearchState.
+  int32_t TransitionTable[2][10]{};
+  int32_t nstates = 0;
+  int32_t DCcount = 0;
+  int32_t Predecessors0[10][10]{};
+  int32_t Predecessors1[10][10]{};
+  LineCombo LineCombos[MaxLineCombos]{};
+  int32_t LineComboCount = 0;
+  int32_t FitCount = 0;
+  int32_t TripleCount = 0;
+  int32_t Tried = 0;
+  SolutionRecord Solutions[MaxSolutions]{};
+  std::string SolutionEquations[MaxSolutions][3];
+  int32_t SolutionLines[MaxSolutions][3]{};
+  int32_t SolutionMended[MaxSolutions]{};
+  int32_t SolutionCount = 0;
+
   // First phase.
   SlotComboTable SlotCombos{};
   GatheredCombo Gathered[70]{};

@@ -39,9 +39,9 @@ bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3) {
   w.L1 = l1;
   w.L2 = l2;
   w.L3 = l3;
-  w.BitwordXassign1 = ws.LineCombos[l1].Xassign;
-  w.BitwordXassign2 = ws.LineCombos[l2].Xassign;
-  w.BitwordXassign3 = ws.LineCombos[l3].Xassign;
+  w.BitwordXassign1 = w.LineCombos[l1].Xassign;
+  w.BitwordXassign2 = w.LineCombos[l2].Xassign;
+  w.BitwordXassign3 = w.LineCombos[l3].Xassign;
   // Most triples repeat a code; they are turned away before anything is
   // spread (nothing reads the spread members of a rejected triple).
   if (!w.Checks.ComboOfInterest &&
@@ -62,7 +62,7 @@ bool SpreadTriple(SearchState& ws, int32_t l1, int32_t l2, int32_t l3) {
 bool CheckLine(SearchState& ws, int32_t v, int32_t lv, SearchHost* host) {
   SearchWork& w = Work(ws);
   CheckState& cs = w.Checks;
-  const LineCombo& e = ws.LineCombos[lv];
+  const LineCombo& e = w.LineCombos[lv];
   const PatternRecord& r = LookupPattern(e.pattern);
   const StateList& xs = w.Xstates(v);
   StateList& s0 = w.LineHalf(v, 0);

@@ -293,7 +293,7 @@ TEST(Uniqueness, EightCodesOrNothing) {
   SearchWork& w = Work(*ws);
   int32_t n = 0;
   for (int32_t bits = 0; bits < 256; ++bits)
-    if (__builtin_popcount(static_cast<unsigned>(bits)) == 4) ws->LineCombos[n++].Xassign = bits;
+    if (__builtin_popcount(static_cast<unsigned>(bits)) == 4) w.LineCombos[n++].Xassign = bits;
   ASSERT_EQ(n, 70);
   int32_t passing = 0;
   for (int32_t a = 0; a < 70; ++a)
@@ -308,10 +308,10 @@ TEST(Uniqueness, EightCodesOrNothing) {
       }
   EXPECT_EQ(passing, 40320);
 
-  ws->LineCombos[0].Xassign = 0x0F;
-  ws->LineCombos[1].Xassign = 0x33;
-  ws->LineCombos[2].Xassign = 0x55;
-  ws->LineCombos[3].Xassign = 0x3C;
+  w.LineCombos[0].Xassign = 0x0F;
+  w.LineCombos[1].Xassign = 0x33;
+  w.LineCombos[2].Xassign = 0x55;
+  w.LineCombos[3].Xassign = 0x3C;
   ASSERT_TRUE(SpreadTriple(*ws, 0, 1, 2));
   const int32_t codes[8] = {7, 3, 5, 1, 6, 2, 4, 0};
   for (size_t s = 1; s <= 8; ++s)
