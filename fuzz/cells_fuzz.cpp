@@ -25,6 +25,16 @@ ormelo::SearchState& Workspace() {
   return *ws;
 }
 
+ormelo::SearchState& Other() {
+  static ormelo::SearchState* ws = new ormelo::SearchState();
+  return *ws;
+}
+
+const ormelo::CellTexts& Example() {
+  static const ormelo::CellTexts cells = ormelo::ExampleCells();
+  return cells;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,5 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string message;
   const ormelo::StartOutcome outcome = ormelo::StartSearch(ws, *cells, trace, host, message);
   ormelo::fuzz::CheckStart(ws, outcome, message);
+  if (outcome != ormelo::StartOutcome::Searched) return 0;
+
+  // The same table on a second workspace, without the trace, right after
+  // another search: neither the trace nor what a reused workspace holds
+  // from before may change what is found. The other search comes first
+  // each time, so a crash file still reproduces on its own.
+  ormelo::SearchState& other = Other();
+  ormelo::NullSink untraced;
+  std::string otherMessage;
+  ormelo::StartSearch(other, Example(), untraced, host, otherMessage);
+  if (ormelo::StartSearch(other, *cells, untraced, host, otherMessage) != outcome ||
+      otherMessage != message)
+    ormelo::fuzz::Fail("another outcome without the trace or after another search", message);
+  ormelo::fuzz::CheckSameResults(ws, other);
   return 0;
 }

@@ -121,4 +121,21 @@ void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& 
   for (int32_t k = 0; k < ws.SolutionCount; ++k) CheckSolution(ws, k);
 }
 
+void CheckSameResults(const SearchState& a, const SearchState& b) {
+  if (a.nstates != b.nstates || a.DCcount != b.DCcount ||
+      a.LineComboCount != b.LineComboCount || a.TripleCount != b.TripleCount ||
+      a.Tried != b.Tried || a.SolutionCount != b.SolutionCount)
+    Fail("the two searches give other counts");
+  for (int32_t k = 0; k < b.SolutionCount; ++k) {
+    const SolutionRecord& sa = a.Solutions[k];
+    const SolutionRecord& sb = b.Solutions[k];
+    if (sa.x1 != sb.x1 || sa.x2 != sb.x2 || sa.x3 != sb.x3 || sa.cost != sb.cost)
+      Fail("the two searches give another solution", std::to_string(k));
+    for (int v = 0; v < 3; ++v) {
+      if (a.SolutionEquations[k][v] != b.SolutionEquations[k][v])
+        Fail("the two searches give another equation", a.SolutionEquations[k][v]);
+    }
+  }
+}
+
 }  // namespace ormelo::fuzz
