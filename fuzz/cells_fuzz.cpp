@@ -1,6 +1,7 @@
 // The 16 cell texts, written as `ormelo-solve --cells` takes them, through
-// the table checks and the whole search with its trace. A crash file is a
-// reproducer as it stands: ormelo-solve --cells "$(cat crash-...)".
+// the table checks and the whole search with its trace. A crash file
+// reproduces on its own, and a wrong solution also shows with
+// ormelo-solve --cells "$(cat crash-...)".
 
 #include <cstddef>
 #include <cstdint>
