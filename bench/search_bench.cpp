@@ -1,6 +1,6 @@
-// Search speed on the example machine and on the worst case, next to the
-// floor of the second phase: a bare loop that only tests code uniqueness over
-// the same triples.
+// Search speed on the example machine, the worst case and the two slowest
+// six-state tables known, next to the floor of the second phase: a bare loop
+// that only tests code uniqueness over 163998 triples.
 
 #include <benchmark/benchmark.h>
 
@@ -54,16 +54,24 @@ const ormelo::CellTexts& ExampleCells() {
   return cells;
 }
 
-// Fills all 150 line combos, so that 163998 triples are tried.
+// Fills all 150 line combos (163998 triples in the table) and stops at its
+// 33rd solution, after 9483 of them.
 const ormelo::CellTexts& WorstCells() {
   static const ormelo::CellTexts cells = ormelo::CellsFromList("D,D,D,D,A,D,,,F,D,A,B,A,B,,").value();
   return cells;
 }
 
-// Also 150 line combos, but too few solutions to end early: every one of the
-// 163998 triples is checked, and far more of them reach the line checks.
+// Also 150 line combos, but no solution: every one of the 163998 triples
+// is tried, and far more of them reach the line checks.
 const ormelo::CellTexts& NoSolutionCells() {
   static const ormelo::CellTexts cells = ormelo::CellsFromList("F,F,D,C,C,E,,,F,A,A,A,F,D,,").value();
+  return cells;
+}
+
+// 109 line combos and one solution after all 163998 triples: the slowest
+// six-state table found.
+const ormelo::CellTexts& SlowestCells() {
+  static const ormelo::CellTexts cells = ormelo::CellsFromList("C,F,B,F,D,B,,,F,D,C,C,B,C,,").value();
   return cells;
 }
 
@@ -137,19 +145,18 @@ double BareLoopSeconds() {
   return seconds;
 }
 
+// Counters per tried triple: the worst case tries 9483 of its 163998.
+// x_bare_loop is the whole search over one pass of the bare loop.
 void ReportSearch(benchmark::State& state, const ormelo::SearchState& ws, double searchSeconds,
                   int64_t allocations) {
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["line_combos"] = ws.LineComboCount;
   state.counters["triples"] = ws.TripleCount;
+  state.counters["tried"] = ws.Tried;
   state.counters["solutions"] = ws.SolutionCount;
   state.counters["allocs_per_search"] = static_cast<double>(allocations) / iterations;
-  state.counters["time_per_triple"] = benchmark::Counter(
-      ws.TripleCount, benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
-  // Per triple, so that the example's figure compares too.
-  const double perTriple = searchSeconds / iterations / std::max(1, ws.TripleCount);
-  state.counters["x_bare_loop"] = perTriple / (BareLoopSeconds() / ormelo::MaxLcombos);
+  state.counters["ns_per_tried"] = searchSeconds / iterations / std::max(1, ws.Tried) * 1e9;
+  state.counters["x_bare_loop"] = searchSeconds / iterations / BareLoopSeconds();
 }
 
 template <class Sink>
@@ -196,6 +203,11 @@ void BM_NoSolutionSearchTraced(benchmark::State& state) {
   RunSearchBenchmark<ormelo::LineCollector>(state, NoSolutionCells());
 }
 BENCHMARK(BM_NoSolutionSearchTraced)->Unit(benchmark::kMicrosecond);
+
+void BM_SlowestSearchTraced(benchmark::State& state) {
+  RunSearchBenchmark<ormelo::LineCollector>(state, SlowestCells());
+}
+BENCHMARK(BM_SlowestSearchTraced)->Unit(benchmark::kMicrosecond);
 
 // The search split at the first trial: the time of each part and the heap
 // allocations of the trials (every trace line is still built, then dropped).
@@ -245,11 +257,10 @@ void BM_BareUniquenessLoop(benchmark::State& state) {
     unique = BareUniquenessLoop(ws, t);
     benchmark::DoNotOptimize(unique);
   }
-  state.counters["triples"] = ws.TripleCount;
+  state.counters["triples"] = t.LcomboCount;
   state.counters["unique"] = unique;
-  state.counters["time_per_triple"] = benchmark::Counter(
-      ws.TripleCount, benchmark::Counter::kIsIterationInvariantRate |
-                                  benchmark::Counter::kInvert);
+  state.counters["ns_per_triple"] = benchmark::Counter(
+      t.LcomboCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareUniquenessLoop)->Unit(benchmark::kMicrosecond);
 

@@ -7,10 +7,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_form.h"
+#include "app/memo_sink.h"
 #include "search/search.h"
 #include "search/transition_table.h"
 #include "text/line_sink.h"
@@ -25,17 +29,49 @@ void EnterTable(const char* table) {
     g_form->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(i + 1))->setText(cells.value(i));
 }
 
+// One Start's trace of these cells, as the library writes it.
+std::vector<std::string> TraceOf(const char* table) {
+  const ormelo::CellTexts cells = ormelo::CellsFromList(table).value();
+  auto ws = std::make_unique<ormelo::SearchState>();
+  ws->TempoTrace = true;
+  ormelo::SearchHost host;
+  ormelo::LineCollector trace;
+  std::string message;
+  ormelo::StartSearch(*ws, cells, trace, host, message);
+  return trace.lines;
+}
+
+// memo_share: the time to put the trace into the window's memo as Start
+// does (empty it, gather the lines, insert them in one go), timed between
+// the Starts, over the time of a Start.
 void StartToShown(benchmark::State& state, const char* table) {
   EnterTable(table);
   auto* start = g_form->findChild<QPushButton*>(QStringLiteral("Bstart"));
   auto* memo = g_form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  const std::vector<std::string> lines = TraceOf(table);
+  ormelo::app::MemoSink sink(memo);
+  double startSeconds = 0;
+  double memoSeconds = 0;
   for (auto _ : state) {
+    auto begin = std::chrono::steady_clock::now();
     start->click();
     // Let the labels repaint, so the solution is really on show.
     QCoreApplication::processEvents();
+    auto end = std::chrono::steady_clock::now();
+    startSeconds += std::chrono::duration<double>(end - begin).count();
+
+    state.PauseTiming();
+    begin = std::chrono::steady_clock::now();
+    sink.Clear();
+    for (const std::string& line : lines) sink.TraceLine(line);
+    sink.Flush();
+    end = std::chrono::steady_clock::now();
+    memoSeconds += std::chrono::duration<double>(end - begin).count();
+    state.ResumeTiming();
   }
   state.counters["solutions"] = g_form->Workspace().SolutionCount;
   state.counters["memo_lines"] = memo->document()->blockCount();
+  state.counters["memo_share"] = memoSeconds / startSeconds;
 }
 
 // The same Start below the window, trace into a plain line list: what the

@@ -52,8 +52,8 @@ bool CheckConstraint(CheckState& cs, int32_t line, const int32_t* list, int32_t 
   if (code == 0) return true;
   int32_t n = 0;
   while (n < 8 && list[n] != 0) ++n;
-  if (cs.ComboOfInterest && cs.trace)
-    cs.trace->TraceLine("nstates in CheckConstraint  " + Format("%i", n) + " , " +
+  if (cs.ComboOfInterest && cs.Trace)
+    cs.Trace->TraceLine("nstates in CheckConstraint  " + Format("%i", n) + " , " +
                         Format("%i", code));
   // The half may be short by the don't-care slots the line was filled with.
   if (n < pattrn - cs.DCused) return false;
@@ -66,7 +66,7 @@ bool CheckConstraint(CheckState& cs, int32_t line, const int32_t* list, int32_t 
       return true;
     case 2:
       if (n != 2) return false;
-      if (cs.ComboOfInterest && cs.trace) TraceStates(*cs.trace, "constr2 states:  ", list);
+      if (cs.ComboOfInterest && cs.Trace) TraceStates(*cs.Trace, "constr2 states:  ", list);
       if (!TestAdjacent(cs, list[0], list[1])) return false;
       cs.CheckText = cs.PairText;
       return true;
@@ -171,17 +171,17 @@ bool CoverThreeByPairs(CheckState& cs, int32_t a, int32_t b, int32_t c) {
 }
 
 bool CheckConstraint6(CheckState& cs, const int32_t* list, int32_t n) {
-  if (cs.ComboOfInterest && cs.trace) {
-    TraceStates(*cs.trace, "states in constraint 6:  ", list);
-    cs.trace->TraceLine("nstates in constraint 6:  " + Format("%i", n));
+  if (cs.ComboOfInterest && cs.Trace) {
+    TraceStates(*cs.Trace, "states in constraint 6:  ", list);
+    cs.Trace->TraceLine("nstates in constraint 6:  " + Format("%i", n));
   }
   // Six slots form this shape when the two slots they leave out are a pair.
   int32_t chosen[2] = {0, 0};
   int32_t found = 0;
   for (int32_t s = 1; s <= 8 && found < 2; ++s)
     if (!IsListed(s, list, n)) chosen[found++] = s;
-  if (cs.ComboOfInterest && cs.trace)
-    cs.trace->TraceLine(Format("state1 = %d   state2 = %d", chosen[0], chosen[1]));
+  if (cs.ComboOfInterest && cs.Trace)
+    cs.Trace->TraceLine(Format("state1 = %d   state2 = %d", chosen[0], chosen[1]));
   if (!TestAdjacent(cs, chosen[0], chosen[1])) return false;
   cs.CheckText = cs.PairText;
   return true;

@@ -32,7 +32,7 @@ struct CheckState {
   std::string PairTextB;
 
   // Only written to when ComboOfInterest is set.
-  LineSink* trace = nullptr;
+  LineSink* Trace = nullptr;
 
   const uint8_t* Xassign(int32_t v) const {
     return v == 1 ? Xassign1.data() : v == 2 ? Xassign2.data() : Xassign3.data();

@@ -1,6 +1,7 @@
 #include "constraints/constraints.h"
 #include "text/text_forms.h"
 #include "text/trace.h"
+#include "text/trace_markers.h"
 
 namespace ormelo {
 
@@ -9,7 +10,7 @@ namespace {
 // Shapes that tie the two halves together, or mix a group of four with a
 // pair; each belongs to one catalogue record (code = 100 + its index).
 
-bool TracingTrial(const CheckState& cs) { return cs.ComboOfInterest && cs.trace != nullptr; }
+bool TracingTrial(const CheckState& cs) { return cs.ComboOfInterest && cs.Trace != nullptr; }
 
 void TracePair(CheckState& cs, const char* prefix) {
   std::string line = prefix;
@@ -17,7 +18,7 @@ void TracePair(CheckState& cs, const char* prefix) {
     line += StateLetter(s);
     line += ' ';
   }
-  cs.trace->TraceLine(line);
+  cs.Trace->TraceLine(line);
 }
 
 const std::string& GroupText(const CheckState& cs, int32_t line) {
@@ -104,23 +105,23 @@ bool Check149(CheckState& cs, const int32_t* half0, const int32_t* half1) {
     }
   }
   if (a == 0) {
-    if (TracingTrial(cs)) cs.trace->TraceLine("Constraint5 fails @ 437");
+    if (TracingTrial(cs)) cs.Trace->TraceLine(marks::kPair49Fails);
     return false;
   }
   cs.PairStates[0] = a;
   cs.PairStates[1] = b;
   cs.CheckText = cs.PairText;
   if (TracingTrial(cs)) {
-    TraceStates(*cs.trace, "States0 for patt 49: ", half0);
-    cs.trace->TraceLine("BlcokStates2 for patt 49 : " + Format("%i", a) + " " + Format("%i", b));
+    TraceStates(*cs.Trace, "States0 for patt 49: ", half0);
+    cs.Trace->TraceLine("BlcokStates2 for patt 49 : " + Format("%i", a) + " " + Format("%i", b));
   }
   int32_t e = 0;
   for (int32_t i = 0; i < 3; ++i)
     if (half0[i] != a && half0[i] != b) e = half0[i];
   if (e == 0) return false;
-  if (TracingTrial(cs)) cs.trace->TraceLine("extra: " + std::string(StateLetter(e)));
+  if (TracingTrial(cs)) cs.Trace->TraceLine("extra: " + std::string(StateLetter(e)));
   if (e != half1[0]) {
-    if (TracingTrial(cs)) cs.trace->TraceLine("Constraint5 fails @ 437");
+    if (TracingTrial(cs)) cs.Trace->TraceLine(marks::kPair49Fails);
     return false;
   }
   cs.CheckText += " + ";

@@ -96,6 +96,8 @@ class Reader {
     for (size_t i = 0; i < names_.size(); ++i) {
       if (names_[i] == name) return static_cast<int32_t>(i + 1);
     }
+    // '*' and '-' stand for no state wherever a next state may stand.
+    if (name == "*" || name == "-") Fail("a state cannot be named " + Quoted(name));
     for (unsigned char ch : name) {
       if (ch < 0x20 || ch == 0x7F) Fail("state name " + Quoted(name) + " holds a control character");
     }

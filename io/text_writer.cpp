@@ -67,7 +67,7 @@ void WriteText(std::ostream& out, const Report& report) {
       out << kTooFewStatesMessage << '\n';
       return;
     case StartOutcome::Empty:
-      out << "no cell holds a state letter\n";
+      out << (report.stateNames ? "the machine has no states\n" : "no cell holds a state letter\n");
       return;
     case StartOutcome::Invalid:
       out << report.message << '\n';

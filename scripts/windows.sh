@@ -36,8 +36,13 @@ cmake -S "$ORMELO_ROOT" -B "$ORMELO_WIN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Relea
 cmake --build "$ORMELO_WIN_BUILD" -j "$jobs"
 ctest --test-dir "$ORMELO_WIN_BUILD" --output-on-failure -j "$jobs"
 
-# The Linux ormelo-solve to compare with.
-cmake -S "$ORMELO_ROOT" -B "$ORMELO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The Linux ormelo-solve to compare with: from the usual build when there is
+# one, else from a build of the core alone (no Qt needed).
+if [ ! -f "$ORMELO_BUILD/CMakeCache.txt" ]; then
+  ORMELO_BUILD="$ORMELO_WIN_BUILD/linux"
+  cmake -S "$ORMELO_ROOT" -B "$ORMELO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DORMELO_WINDOW=OFF -DORMELO_TESTS=OFF -DORMELO_BENCH=OFF >/dev/null
+fi
 cmake --build "$ORMELO_BUILD" -j "$jobs" --target ormelo-solve >/dev/null
 linux="$ORMELO_BUILD/cli/ormelo-solve"
 windows="$ORMELO_WIN_BUILD/cli/ormelo-solve.exe"

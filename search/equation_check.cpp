@@ -12,19 +12,44 @@
 namespace ormelo {
 
 RequiredFunction RequiredD(const SearchState& ws, int32_t x1, int32_t x2, int32_t x3, int32_t v) {
+  const SearchWork& w = Work(ws);
   const int32_t bitword = v == 1 ? x1 : v == 2 ? x2 : x3;
   RequiredFunction f{0, 0};
-  for (int32_t s = 1; s <= ws.nstates; ++s) {
+  for (int32_t s = 1; s <= w.nstates; ++s) {
     for (int32_t u = 0; u < 2; ++u) {
-      const int32_t next = ws.TransitionTable[u][s];
-      if (next < 1 || next > ws.nstates) continue;  // no transition: don't care
+      const int32_t next = w.TransitionTable[u][s];
+      if (next < 1 || next > w.nstates) continue;  // no transition: don't care
       const auto point = static_cast<uint16_t>(1u << (u * 8 + StateCode(x1, x2, x3, s)));
-      f.care = static_cast<uint16_t>(f.care | point);
-      if ((bitword >> (next - 1)) & 1) f.on = static_cast<uint16_t>(f.on | point);
+      f.Care = static_cast<uint16_t>(f.Care | point);
+      if ((bitword >> (next - 1)) & 1) f.On = static_cast<uint16_t>(f.On | point);
     }
   }
   return f;
 }
+
+namespace {
+
+const std::string& CachedMinimum(MinimumCache& cache, const RequiredFunction& f) {
+  const uint32_t key = static_cast<uint32_t>(f.Care) << 16 | f.On;
+  uint32_t slot = (key * 2654435761u) >> 25;  // 7 bits: kSize entries
+  for (uint32_t probe = 0; probe < MinimumCache::kSize; ++probe) {
+    const uint32_t i = (slot + probe) % MinimumCache::kSize;
+    if (cache.Used[i] && cache.Key[i] == key) return cache.Text[i];
+    if (!cache.Used[i]) {
+      cache.Used[i] = true;
+      cache.Key[i] = key;
+      cache.Text[i] = MinimumSumOfProducts(f.On, static_cast<uint16_t>(~f.Care & 0xFFFF));
+      return cache.Text[i];
+    }
+  }
+  // Full: the last slot probed is reused.
+  const uint32_t i = (slot + MinimumCache::kSize - 1) % MinimumCache::kSize;
+  cache.Key[i] = key;
+  cache.Text[i] = MinimumSumOfProducts(f.On, static_cast<uint16_t>(~f.Care & 0xFFFF));
+  return cache.Text[i];
+}
+
+}  // namespace
 
 int32_t MendEquations(SearchState& ws) {
   SearchWork& w = Work(ws);
@@ -35,9 +60,9 @@ int32_t MendEquations(SearchState& ws) {
     const RequiredFunction f = RequiredD(ws, w.BitwordXassign1, w.BitwordXassign2, w.BitwordXassign3, v);
     const std::optional<uint16_t> table =
         SumOfProductsTruthTable(std::string_view(text).substr(prefix.size()));
-    if (table && ((*table ^ f.on) & f.care) == 0) continue;
+    if (table && ((*table ^ f.On) & f.Care) == 0) continue;
     text = prefix;
-    text += MinimumSumOfProducts(f.on, static_cast<uint16_t>(~f.care & 0xFFFF));
+    text += CachedMinimum(w.Minimums, f);
     mended |= 1 << v;
   }
   return mended;

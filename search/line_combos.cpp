@@ -8,10 +8,10 @@
 #include <bit>
 
 #include "patterns/patterns.h"
+#include "search/search_trace.h"
 #include "search/search_work.h"
-#include "search/trace_markers.h"
-#include "text/text_forms.h"
 #include "text/trace.h"
+#include "text/trace_markers.h"
 
 namespace ormelo {
 
@@ -36,20 +36,6 @@ int32_t HalfBitword(const StateList& list, int32_t nstates) {
   return bits;
 }
 
-void AppendHalfLetters(std::string& out, const StateList& list, int32_t nstates) {
-  for (int32_t i = 0; i < nstates; ++i) out += StateLetter(list[static_cast<size_t>(i)]);
-}
-
-void TraceFound(LineSink& trace, std::string& line, const char* prefix, const StateList& list,
-                int32_t nstates) {
-  line = prefix;
-  for (int32_t i = 0; i < nstates && list[static_cast<size_t>(i)] > 0; ++i) {
-    line += ' ';
-    line += StateLetter(list[static_cast<size_t>(i)]);
-  }
-  trace.TraceLine(line);
-}
-
 // The predecessors of one set of four slots, which do not depend on the
 // pattern: gathered once per search for each of the 70 sets.
 void GatherCombinations(SearchState& ws) {
@@ -64,9 +50,9 @@ void GatherCombinations(SearchState& ws) {
     int32_t bits1 = 0;
     for (int32_t i = 0; i < 4; ++i) {
       const int32_t s = w.SlotCombos.entry[c][i];
-      for (int32_t j = 0; j < ws.nstates; ++j) {
-        const int32_t p0 = ws.Predecessors0[s][j];
-        const int32_t p1 = ws.Predecessors1[s][j];
+      for (int32_t j = 0; j < w.nstates; ++j) {
+        const int32_t p0 = w.Predecessors0[s][j];
+        const int32_t p1 = w.Predecessors1[s][j];
         if (p0 > 0) {
           g.States0[static_cast<size_t>(g.Count0++)] = p0;
           bits0 |= 1 << (p0 - 1);
@@ -77,8 +63,8 @@ void GatherCombinations(SearchState& ws) {
         }
       }
     }
-    g.exchanged = g.Count1 > g.Count0;
-    if (g.exchanged) {
+    g.Exchanged = g.Count1 > g.Count0;
+    if (g.Exchanged) {
       std::swap(g.States0, g.States1);
       std::swap(g.Count0, g.Count1);
     }
@@ -88,43 +74,43 @@ void GatherCombinations(SearchState& ws) {
 }
 
 void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r,
-                    int32_t c, bool exchanged) {
+                    int32_t c, bool Exchanged) {
   SearchWork& w = Work(ws);
-  const int32_t e = ws.LineComboCount;
+  const int32_t e = w.LineComboCount;
   int32_t xassign = 0;
   for (int32_t s : w.SlotCombos.entry[c]) xassign |= 1 << (s - 1);
 
-  LineCombo& lc = ws.LineCombos[e];
+  LineCombo& lc = w.LineCombos[e];
   lc.Xassign = xassign;
-  lc.Bitword0 = HalfBitword(w.States0, ws.nstates);
-  lc.Bitword1 = HalfBitword(w.States1, ws.nstates);
+  lc.Bitword0 = HalfBitword(w.States0, w.nstates);
+  lc.Bitword1 = HalfBitword(w.States1, w.nstates);
   lc.const0 = r.const0;
   lc.const1 = r.const1;
   lc.overlap = r.overlap;
   lc.cost = r.cost;
-  lc.DCused = w.checks.DCused;
+  lc.DCused = w.Checks.DCused;
   lc.pattern = p;
-  lc.exchanged = exchanged;
-  ++ws.LineComboCount;
-  if (trace.Keeps()) TraceStoredLineCombo(trace, w.Line, ws, e, r);
+  lc.Exchanged = Exchanged;
+  ++w.LineComboCount;
+  TraceStoredLineCombo(trace, w.Line, ws, e, r);
 }
 
 void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r,
                     int32_t c) {
   SearchWork& w = Work(ws);
   const GatheredCombo& g = w.Gathered[c];
-  w.checks.DCused = 0;
-  if (p == kPatternTraceFrom) w.PatternTrace = IsPatternComboOfInterest(p, c);
+  w.Checks.DCused = 0;
+  if (p == marks::kPatternTraceFrom) w.PatternTrace = IsPatternComboOfInterest(p, c);
 
   int32_t fill0 = 0;
   int32_t fill1 = 0;
   if (g.Count0 != r.pattrn0 || g.Count1 != r.pattrn1) {
-    if (ws.DCcount == 0) return;
-    fill0 = FillNeeded(g.Count0, r.pattrn0, ws.DCcount);
+    if (w.DCcount == 0) return;
+    fill0 = FillNeeded(g.Count0, r.pattrn0, w.DCcount);
     if (fill0 < 0) return;
-    fill1 = FillNeeded(g.Count1, r.pattrn1, ws.DCcount);
+    fill1 = FillNeeded(g.Count1, r.pattrn1, w.DCcount);
     if (fill1 < 0) return;
-    w.checks.DCused = std::max(fill0, fill1);
+    w.Checks.DCused = std::max(fill0, fill1);
   }
   // The fills are the slots 8, 7, ... in both halves.
   const int32_t overlap = g.Overlap + std::min(fill0, fill1);
@@ -142,117 +128,24 @@ void TryCombination(SearchState& ws, LineSink& trace, int32_t p, const PatternRe
     TraceFit(trace, w.Line, ws, p, r, c, overlap);
   }
   if (overlap != r.overlap) return;
-  if (traced) {
-    trace.TraceLine("overlap passed");
-    TraceFound(trace, w.Line, "states found for 0: ", w.States0, ws.nstates);
-    TraceFound(trace, w.Line, "states found for 1: ", w.States1, ws.nstates);
-    const int32_t* rows = w.SlotCombos.entry[c];
-    w.Line = "tablerows: ";
-    for (int32_t i = 0; i < 4; ++i) {
-      if (i) w.Line += ' ';
-      AppendInt(w.Line, rows[i]);
-    }
-    trace.TraceLine(w.Line);
-  }
-  ++ws.FitCount;
+  if (traced) TraceFitPassed(trace, w.Line, ws, c);
+  ++w.FitCount;
   // A full table keeps its first entries; later fits are dropped unseen.
-  if (ws.LineComboCount >= MaxLineCombos) return;
+  if (w.LineComboCount >= MaxLineCombos) return;
   if (!traced) spell();
-  StoreLineCombo(ws, trace, p, r, c, g.exchanged);
+  StoreLineCombo(ws, trace, p, r, c, g.Exchanged);
 }
 
 }  // namespace
 
-void TraceFit(LineSink& trace, std::string& line, const SearchState& ws, int32_t p,
-              const PatternRecord& r, int32_t c, int32_t overlap) {
-  const SearchWork& w = Work(ws);
-  line = "(278)Count0,pattrn0, Count1,pattrn1: ";
-  AppendInt(line, w.Count0);
-  line += "  ";
-  AppendInt(line, r.pattrn0);
-  line += "    ";
-  AppendInt(line, w.Count1);
-  line += "  ";
-  AppendInt(line, r.pattrn1);
-  trace.TraceLine(line);
-  StatesTextInto(line, "States0:  ", w.States0.data());
-  trace.TraceLine(line);
-  StatesTextInto(line, "States1:  ", w.States1.data());
-  trace.TraceLine(line);
-  line = "Pattern, nCombo, overlap, GetOverlap, DCused:  ";
-  AppendInt(line, p);
-  line += "   ";
-  AppendInt(line, c);
-  line += "   ";
-  AppendInt(line, r.overlap);
-  line += "   ";
-  AppendInt(line, overlap);
-  line += "    ";
-  AppendInt(line, w.checks.DCused);
-  trace.TraceLine(line);
-}
-
-void TraceStoredLineCombo(LineSink& trace, std::string& line, const SearchState& ws, int32_t e,
-                          const PatternRecord& r) {
-  const SearchWork& w = Work(ws);
-  const LineCombo& lc = ws.LineCombos[e];
-  if (IsMarkedXassignment(lc.Xassign)) {
-    trace.TraceLine(kMarkXassignment);
-    if (IsMarkedHalf0(lc.Bitword0)) trace.TraceLine(kMarkXassignmentHalf0);
-    line = "*** x-assignment:  ";
-    for (int32_t s = 1; s <= 8; ++s) line += (lc.Xassign >> (s - 1)) & 1 ? " 1" : " 0";
-    trace.TraceLine(line);
-  }
-  if (e == kMarkedEntryPattern)
-    trace.TraceLine(Format("P, const0 for 100:  %d     %d", lc.pattern, r.const0));
-  if (e == kMarkedEntryBitwords)
-    trace.TraceLine(Format("entry %d (with bitwords):    %x / %d     %x / %d    %d    %d", e,
-                           static_cast<unsigned>(lc.Bitword0), r.const0,
-                           static_cast<unsigned>(lc.Bitword1), r.const1, r.overlap, lc.pattern));
-  line = "entry ";
-  AppendInt(line, e);
-  line += ":         ";
-  AppendInt(line, lc.DCused);
-  line += "  ";
-  for (int32_t s = 1; s <= 8; ++s) line += (lc.Xassign >> (s - 1)) & 1 ? '1' : '0';
-  line += "    ";
-  AppendHalfLetters(line, w.States0, ws.nstates);
-  line += "  ";
-  AppendInt(line, r.const0);
-  line += "     ";
-  AppendHalfLetters(line, w.States1, ws.nstates);
-  line += "  ";
-  AppendInt(line, r.const1);
-  line += "     ";
-  AppendInt(line, r.overlap);
-  trace.TraceLine(line);
-}
-
 void BuildLineCombos(SearchState& ws, LineSink& trace) {
   SearchWork& w = Work(ws);
-  ws.LineComboCount = 0;
-  ws.FitCount = 0;
+  w.LineComboCount = 0;
+  w.FitCount = 0;
   GatherCombinations(ws);
-  const bool keeps = trace.Keeps();
   for (int32_t p = 0; p <= 49; ++p) {
     const PatternRecord& r = LookupPattern(p);
-    if (keeps) {
-      w.Line = "pat ";
-      AppendInt(w.Line, p);
-      w.Line += ":  ";
-      AppendInt(w.Line, r.cost);
-      w.Line += "  ";
-      AppendInt(w.Line, r.pattrn0);
-      w.Line += "  ";
-      AppendInt(w.Line, r.const0);
-      w.Line += "   ";
-      AppendInt(w.Line, r.pattrn1);
-      w.Line += "   ";
-      AppendInt(w.Line, r.const1);
-      w.Line += "   ";
-      AppendInt(w.Line, r.overlap);
-      trace.TraceLine(w.Line);
-    }
+    TracePatternHeader(trace, w.Line, p, r);
     if (r.pattrn0 == 0) continue;
     for (int32_t c = 0; c < 70; ++c) TryCombination(ws, trace, p, r, c);
   }

@@ -55,17 +55,23 @@ struct Edges {
   }
 };
 
+bool IsGroupCode(uint8_t code) { return code == 1 || code == 4; }
+
+// Some state variable is the same on four slots of the half.
+bool HoldsGroup(uint32_t bits, const uint32_t x[3]) {
+  if (Count(bits) < 4) return false;
+  for (int32_t v = 0; v < 3; ++v)
+    if (Count(bits & x[v]) >= 4 || Count(bits & ~x[v] & 0xFFu) >= 4) return true;
+  return false;
+}
+
 // CheckConstraint's answer for a half given as a Bitword (its list holds
 // the slots in ascending order), with the count already checked.
 bool ShapeHolds(int32_t code, uint32_t bits, const uint32_t x[3], const Edges& edges) {
   const int32_t n = Count(bits);
   switch (code) {
     case 1:
-    case 4:
-      if (n < 4) return false;
-      for (int32_t v = 0; v < 3; ++v)
-        if (Count(bits & x[v]) >= 4 || Count(bits & ~x[v] & 0xFFu) >= 4) return true;
-      return false;
+    case 4: return HoldsGroup(bits, x);
     case 2: return n == 2 && edges.Is(bits);
     case 3: return n == 3 && edges.Within(bits) >= 2;
     case 5: return n >= 3 && edges.Within(bits) >= 1;
@@ -88,7 +94,8 @@ bool ShapeHolds(int32_t code, uint32_t bits, const uint32_t x[3], const Edges& e
   }
 }
 
-bool HalfMayPass(LineTest::Half kind, uint8_t code, uint8_t bits, const uint32_t x[3], const Edges& edges) {
+bool HalfMayPass(LineTest::Half kind, uint8_t code, uint8_t bits, const uint32_t x[3],
+                 const Edges& edges) {
   switch (kind) {
     case LineTest::Fail: return false;
     case LineTest::Shape: return ShapeHolds(code, bits, x, edges);
@@ -106,41 +113,42 @@ LineTest::Half ShapeKind(int32_t code, int32_t count, int32_t pattrn, int32_t dc
 
 void PrepareLineTests(SearchState& ws) {
   SearchWork& w = Work(ws);
-  for (int32_t i = 0; i < ws.LineComboCount; ++i) {
-    const LineCombo& e = ws.LineCombos[i];
+  for (int32_t i = 0; i < w.LineComboCount; ++i) {
+    const LineCombo& e = w.LineCombos[i];
     const PatternRecord& r = LookupPattern(e.pattern);
     LineTest& t = w.LineTests[i];
-    t.bits0 = static_cast<uint8_t>(e.Bitword0);
-    t.bits1 = static_cast<uint8_t>(e.Bitword1);
-    t.count0 = static_cast<uint8_t>(Count(t.bits0));
-    t.count1 = static_cast<uint8_t>(Count(t.bits1));
-    t.code0 = static_cast<uint8_t>(e.const0 >= 1 && e.const0 <= 8 ? e.const0 : 0);
-    t.code1 = static_cast<uint8_t>(e.const1 >= 1 && e.const1 <= 8 ? e.const1 : 0);
+    t.Bits0 = static_cast<uint8_t>(e.Bitword0);
+    t.Bits1 = static_cast<uint8_t>(e.Bitword1);
+    t.Count0 = static_cast<uint8_t>(Count(t.Bits0));
+    t.Count1 = static_cast<uint8_t>(Count(t.Bits1));
+    t.Code0 = static_cast<uint8_t>(e.const0 >= 1 && e.const0 <= 8 ? e.const0 : 0);
+    t.Code1 = static_cast<uint8_t>(e.const1 >= 1 && e.const1 <= 8 ? e.const1 : 0);
 
     // A group of four meets the line's own four slots in 0, 2 or 4 slots.
     bool self = true;
     const auto own = static_cast<uint32_t>(e.Xassign);
-    if (e.const0 == 1) self = Count(own & t.bits0) % 2 == 0;
-    if (e.const1 == 1) self = self && Count(own & t.bits1) % 2 == 0;
+    if (e.const0 == 1) self = Count(own & t.Bits0) % 2 == 0;
+    if (e.const1 == 1) self = self && Count(own & t.Bits1) % 2 == 0;
 
     if (r.pattrn0 == 8) {
-      t.half0 = LineTest::Pass;
+      t.Half0 = LineTest::Pass;
     } else if (e.const0 >= 101) {
       switch (e.const0) {
         case 125:
         case 126:
         case 134:
         case 136:
-        case 149: t.half0 = LineTest::Undecided; break;
-        default: t.half0 = LineTest::Fail; break;  // 140 among them: it never holds
+        case 149: t.Half0 = LineTest::Undecided; break;
+        default: t.Half0 = LineTest::Fail; break;  // 140 among them: it never holds
       }
     } else if (e.const0 > 0) {
-      t.half0 = ShapeKind(e.const0, t.count0, r.pattrn0, e.DCused);
+      t.Half0 = ShapeKind(e.const0, t.Count0, r.pattrn0, e.DCused);
     } else {
-      t.half0 = LineTest::Pass;
+      t.Half0 = LineTest::Pass;
     }
-    t.half1 = e.const1 > 0 ? ShapeKind(e.const1, t.count1, r.pattrn1, e.DCused) : LineTest::Pass;
-    t.dead = !self || t.half0 == LineTest::Fail || t.half1 == LineTest::Fail;
+    t.Half1 = e.const1 > 0 ? ShapeKind(e.const1, t.Count1, r.pattrn1, e.DCused) : LineTest::Pass;
+    t.Dead = !self || t.Half0 == LineTest::Fail || t.Half1 == LineTest::Fail;
+    w.FilterKey[i] = static_cast<uint16_t>(t.Dead ? 256 : e.Xassign);
   }
 }
 
@@ -148,11 +156,19 @@ bool MayPassLines(const SearchWork& w, int32_t l1, int32_t l2, int32_t l3, int32
                   int32_t x3) {
   const uint32_t x[3] = {static_cast<uint32_t>(x1), static_cast<uint32_t>(x2),
                          static_cast<uint32_t>(x3)};
+  const LineTest* tests[3] = {&w.LineTests[l1], &w.LineTests[l2], &w.LineTests[l3]};
+  // Groups of four need no pairs: the lines are looked at with those first.
+  for (const LineTest* t : tests) {
+    if (t->Dead) return false;
+    if (t->Half0 == LineTest::Shape && IsGroupCode(t->Code0) && !HoldsGroup(t->Bits0, x))
+      return false;
+    if (t->Half1 == LineTest::Shape && IsGroupCode(t->Code1) && !HoldsGroup(t->Bits1, x))
+      return false;
+  }
   const Edges edges(x[0], x[1], x[2]);
-  for (int32_t l : {l1, l2, l3}) {
-    const LineTest& t = w.LineTests[l];
-    if (t.dead || !HalfMayPass(t.half0, t.code0, t.bits0, x, edges) ||
-        !HalfMayPass(t.half1, t.code1, t.bits1, x, edges))
+  for (const LineTest* t : tests) {
+    if (!HalfMayPass(t->Half0, t->Code0, t->Bits0, x, edges) ||
+        !HalfMayPass(t->Half1, t->Code1, t->Bits1, x, edges))
       return false;
   }
   return true;

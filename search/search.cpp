@@ -1,11 +1,11 @@
 #include "search/search.h"
 
-#include "search/search_work.h"
-
 #include <algorithm>
 
 #include "patterns/patterns.h"
 #include "search/equation_check.h"
+#include "search/search_trace.h"
+#include "search/search_work.h"
 #include "text/text_forms.h"
 #include "text/trace.h"
 
@@ -15,43 +15,10 @@ namespace {
 
 constexpr size_t kTextReserve = 64;
 
-void TraceLineComboListing(const SearchState& ws, LineSink& trace) {
-  trace.TraceLine("<TEMPO>");
-  std::string line;
-  for (int32_t i = 0; i < ws.LineComboCount; ++i) {
-    const LineCombo& lc = ws.LineCombos[i];
-    const PatternRecord& r = LookupPattern(lc.pattern);
-    line.clear();
-    AppendInt(line, i);
-    line += ":  ";
-    AppendInt(line, lc.pattern);
-    line += "  ";
-    line += BitwordBinary(lc.Xassign, 8);
-    line += '\t';
-    AppendInt(line, r.pattrn0);
-    line += "  ";
-    line += ConstraintLabel(lc.const0);
-    line += ' ';
-    line += BitwordLetters(lc.Bitword0);
-    line += '\t';
-    AppendInt(line, r.pattrn1);
-    line += "  ";
-    line += ConstraintLabel(lc.const1);
-    line += ' ';
-    line += BitwordLetters(lc.Bitword1);
-    line += "   ";
-    AppendInt(line, lc.overlap);
-    line += "   ";
-    AppendInt(line, lc.cost);
-    trace.TraceLine(line);
-  }
-  trace.TraceLine("</TEMPO>");
-}
-
 void BuildEquationTexts(SearchState& ws) {
   SearchWork& w = Work(ws);
   for (int32_t v = 1; v <= 3; ++v) {
-    const LineCombo& e = ws.LineCombos[w.LineOf(v)];
+    const LineCombo& e = w.LineCombos[w.LineOf(v)];
     const int32_t* s0 = w.LineHalf(v, 0).data();
     const int32_t* s1 = w.LineHalf(v, 1).data();
     std::string& term0 = w.TermText[v][0];
@@ -60,8 +27,8 @@ void BuildEquationTexts(SearchState& ws) {
       // The one slot of half 0 outside half 1, with a neighbour from half 1.
       const int32_t p = FirstNotListed(s0, s1);
       if (p > 0) {
-        term0 = e.exchanged ? "u" : "u'";
-        term0 += AdjacentTermText(w.checks, s1, p);
+        term0 = e.Exchanged ? "u" : "u'";
+        term0 += AdjacentTermText(w.Checks, s1, p);
       }
     }
     std::string& text = w.EquationText[v];
@@ -85,34 +52,19 @@ void BuildEquationTexts(SearchState& ws) {
 // Returns false when the store is full: the search ends there.
 bool RecordSolution(SearchState& ws, LineSink& trace, int32_t cost) {
   SearchWork& w = Work(ws);
-  if (ws.SolutionCount == MaxSolutions) return false;
-  const int32_t k = ws.SolutionCount;
-  trace.TraceLine("");
-  trace.TraceLine(Format("*** SOLUTION FOUND (%d) :", k));
-  trace.TraceLine(Format("L1, L2, L3:    %i  %i  %i", w.L1, w.L2, w.L3));
-  static constexpr const char* kAssignment[4] = {"", "x1 assignment: ", "x2 assignment: ",
-                                                 "x3 assignment: "};
-  for (int32_t v = 1; v <= 3; ++v) {
-    TraceXassignment(trace, kAssignment[v], w.checks.Xassign(v), w.LineOf(v),
-                     w.LineHalf(v, 0).data(), w.LineHalf(v, 1).data(),
-                     ws.LineCombos[w.LineOf(v)].pattern);
-  }
-
+  if (w.SolutionCount == MaxSolutions) return false;
+  const int32_t k = w.SolutionCount;
+  TraceSolutionHead(trace, ws, k);
   BuildEquationTexts(ws);
-  ws.SolutionMended[k] = MendEquations(ws);
-  trace.TraceLine("Eq1:  " + w.EquationText[1]);
-  trace.TraceLine("Eq2 :  " + w.EquationText[2]);
-  trace.TraceLine("Eq3 :  " + w.EquationText[3]);
-  const int32_t computed = EquationCost(w.EquationText[1]) + EquationCost(w.EquationText[2]) +
-                           EquationCost(w.EquationText[3]);
-  trace.TraceLine("ComputedCost:  " + Format("%i", computed));
+  w.SolutionMended[k] = MendEquations(ws);
+  TraceSolutionEquations(trace, w);
 
-  ws.Solutions[k] = {w.BitwordXassign1, w.BitwordXassign2, w.BitwordXassign3, cost};
+  w.Solutions[k] = {w.BitwordXassign1, w.BitwordXassign2, w.BitwordXassign3, cost};
   for (int32_t v = 1; v <= 3; ++v) {
-    ws.SolutionEquations[k][v - 1] = w.EquationText[v];
-    ws.SolutionLines[k][v - 1] = w.LineOf(v);
+    w.SolutionEquations[k][v - 1] = w.EquationText[v];
+    w.SolutionLines[k][v - 1] = w.LineOf(v);
   }
-  ++ws.SolutionCount;
+  ++w.SolutionCount;
   return true;
 }
 
@@ -121,13 +73,8 @@ bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t l1, i
                int32_t l3, int32_t m) {
   SearchWork& w = Work(ws);
   w.Trial = m;
-  w.checks.ComboOfInterest = IsComboOfInterest() || ws.TraceAllTrials;
-  if (w.checks.ComboOfInterest) {
-    trace.TraceLine("** the combo of interest is being tried");
-    trace.TraceLine("checking  L1, L2, L3:  " + Format("%i  %i  %i", l1, l2, l3));
-    trace.TraceLine("m:  " + Format("%d", m));
-  }
-  if (PauseHere(m)) trace.TraceLine("we're at 677");
+  w.Checks.ComboOfInterest = IsComboOfInterest() || ws.TraceAllTrials;
+  TraceTrialStart(trace, w, l1, l2, l3, m);
   if (!SpreadTriple(ws, l1, l2, l3)) return true;
   for (auto& terms : w.TermText) {
     terms[0].clear();
@@ -137,7 +84,7 @@ bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t l1, i
       !CheckLine(ws, 3, w.L3, &host))
     return true;
   const int32_t cost =
-      ws.LineCombos[w.L1].cost + ws.LineCombos[w.L2].cost + ws.LineCombos[w.L3].cost;
+      w.LineCombos[w.L1].cost + w.LineCombos[w.L2].cost + w.LineCombos[w.L3].cost;
   if (!RecordSolution(ws, trace, cost)) return false;
   host.ProcessMessages();
   return !host.StopRequested();
@@ -150,13 +97,14 @@ bool HasTwoBits(uint32_t bits) {
 
 // Every triple through TryTriple, for the trace of every trial.
 void TryEveryTriple(SearchState& ws, LineSink& trace, SearchHost& host) {
-  const int32_t n = ws.LineComboCount;
+  SearchWork& w = Work(ws);
+  const int32_t n = w.LineComboCount;
   int32_t m = 0;
   for (int32_t a = 0; a < n; ++a)
     for (int32_t b = a + 1; b < n; ++b)
       for (int32_t c = b + 1; c < n; ++c) {
-        if (m == ws.TripleCount) return;
-        ws.Tried = m + 1;
+        if (m == w.TripleCount) return;
+        w.Tried = m + 1;
         if (!TryTriple(ws, trace, host, a, b, c, m++)) return;
       }
 }
@@ -167,21 +115,21 @@ void TryEveryTriple(SearchState& ws, LineSink& trace, SearchHost& host) {
 void TryPromisingTriples(SearchState& ws, LineSink& trace, SearchHost& host) {
   SearchWork& w = Work(ws);
   PrepareLineTests(ws);
-  const int32_t n = ws.LineComboCount;
-  const LineCombo* lc = ws.LineCombos;
+  const int32_t n = w.LineComboCount;
+  const LineCombo* lc = w.LineCombos;
   int32_t m = 0;
   for (int32_t a = 0; a < n; ++a) {
     const uint32_t xa = static_cast<uint32_t>(lc[a].Xassign);
     for (int32_t b = a + 1; b < n; ++b) {
-      const int32_t count = std::min(n - 1 - b, ws.TripleCount - m);
+      const int32_t count = std::min(n - 1 - b, w.TripleCount - m);
       if (count <= 0) break;
       const uint32_t xb = static_cast<uint32_t>(lc[b].Xassign);
       const uint32_t both = xa & xb;
-      if (!w.LineTests[a].dead && !w.LineTests[b].dead && HasTwoBits(both)) {
+      if (!w.LineTests[a].Dead && !w.LineTests[b].Dead && HasTwoBits(both)) {
         // A third x-assignment gives unique codes exactly when it takes one
         // slot of each of the four cells of the first two.
         const uint32_t cells[4] = {both, xa & ~xb & 0xFFu, ~xa & xb & 0xFFu, ~(xa | xb) & 0xFFu};
-        uint64_t third[4] = {};
+        uint64_t third[5] = {};  // the fifth word stands for the dead line combos
         for (uint32_t pick = 0; pick < 16; ++pick) {
           uint32_t x3 = 0;
           for (int32_t k = 0; k < 4; ++k) {
@@ -191,19 +139,19 @@ void TryPromisingTriples(SearchState& ws, LineSink& trace, SearchHost& host) {
           third[x3 >> 6] |= uint64_t{1} << (x3 & 63u);
         }
         for (int32_t c = b + 1; c <= b + count; ++c) {
-          const uint32_t xc = static_cast<uint32_t>(lc[c].Xassign);
-          if (((third[xc >> 6] >> (xc & 63u)) & 1u) == 0 || w.LineTests[c].dead) continue;
+          const uint32_t key = w.FilterKey[c];
+          if (((third[key >> 6] >> (key & 63u)) & 1u) == 0) continue;
           if (!MayPassLines(w, a, b, c, lc[a].Xassign, lc[b].Xassign, lc[c].Xassign)) continue;
           const int32_t at = m + (c - b - 1);
-          ws.Tried = at + 1;
+          w.Tried = at + 1;
           if (!TryTriple(ws, trace, host, a, b, c, at)) return;
         }
       }
       m += count;
     }
-    if (m == ws.TripleCount) break;
+    if (m == w.TripleCount) break;
   }
-  ws.Tried = m;
+  w.Tried = m;
 }
 
 }  // namespace
@@ -223,7 +171,23 @@ SearchWork::SearchWork() {
   for (auto& text : EquationText) text.reserve(kTextReserve);
 }
 
-SearchState::SearchState() : work_(std::make_unique<SearchWork>()) {}
+SearchState::SearchState()
+    : work_(std::make_unique<SearchWork>()),
+      TransitionTable(work_->TransitionTable),
+      nstates(work_->nstates),
+      DCcount(work_->DCcount),
+      Predecessors0(work_->Predecessors0),
+      Predecessors1(work_->Predecessors1),
+      LineCombos(work_->LineCombos),
+      LineComboCount(work_->LineComboCount),
+      FitCount(work_->FitCount),
+      TripleCount(work_->TripleCount),
+      Tried(work_->Tried),
+      Solutions(work_->Solutions),
+      SolutionEquations(work_->SolutionEquations),
+      SolutionLines(work_->SolutionLines),
+      SolutionMended(work_->SolutionMended),
+      SolutionCount(work_->SolutionCount) {}
 SearchState::~SearchState() = default;
 
 SearchWork& Work(SearchState& ws) { return *ws.work_; }
@@ -231,35 +195,35 @@ const SearchWork& Work(const SearchState& ws) { return *ws.work_; }
 
 std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
   SearchWork& w = Work(ws);
-  ws.SolutionCount = 0;
-  ws.TripleCount = 0;
-  ws.Tried = 0;
+  w.SolutionCount = 0;
+  w.Minimums.Clear();
+  w.TripleCount = 0;
+  w.Tried = 0;
   w.PatternTrace = false;
-  w.checks.trace = &trace;
+  w.Checks.Trace = &trace;
   BuildSlotCombos(w.SlotCombos, 8);
 
   BuildLineCombos(ws, trace);
-  trace.TraceLine(Format("last L:   %d", ws.LineComboCount));
-  if (ws.TempoTrace && trace.Keeps()) TraceLineComboListing(ws, trace);
+  trace.TraceLine(Format("last L:   %d", w.LineComboCount));
+  if (ws.TempoTrace) TraceLineComboListing(trace, ws);
 
-  for (size_t i = 0; i < kLiteralTexts.size(); ++i) w.checks.LiteralText[i] = kLiteralTexts[i];
-  trace.TraceLine("L: " + Format("%d", ws.LineComboCount));
-  if (ws.LineComboCount >= 3) {
-    ws.TripleCount = TripleTableSize(ws.LineComboCount);
+  for (size_t i = 0; i < kLiteralTexts.size(); ++i) w.Checks.LiteralText[i] = kLiteralTexts[i];
+  trace.TraceLine("L: " + Format("%d", w.LineComboCount));
+  if (w.LineComboCount >= 3) {
+    w.TripleCount = TripleTableSize(w.LineComboCount);
     trace.TraceLine("");
-    trace.TraceLine("Lcombos: " + Format("%d", ws.TripleCount));
-    // The probes and the trial switch decide whether every trial is traced;
-    // otherwise the untraced trials need not be visited one by one.
+    trace.TraceLine("Lcombos: " + Format("%d", w.TripleCount));
+    // Only a traced trial needs to be visited on its own (text/trace.h).
     if (ws.TraceAllTrials || IsComboOfInterest() || PausesOn())
       TryEveryTriple(ws, trace, host);
     else
       TryPromisingTriples(ws, trace, host);
-    if (ws.SolutionCount == 0) trace.TraceLine("No solution found within current pattern table limits");
+    if (w.SolutionCount == 0) trace.TraceLine("No solution found within current pattern table limits");
   }
-  w.checks.trace = nullptr;
+  w.Checks.Trace = nullptr;
 
-  if (ws.SolutionCount == 0) return kNoSolutionMessage;
-  return Format("%d", ws.SolutionCount) + " solutions found";
+  if (w.SolutionCount == 0) return kNoSolutionMessage;
+  return Format("%d", w.SolutionCount) + " solutions found";
 }
 
 StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trace,
@@ -275,9 +239,10 @@ StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trac
 
 StartOutcome StartSearchTable(SearchState& ws, const int32_t table[2][10], int32_t nstates,
                               LineSink& trace, SearchHost& host, std::string& message) {
+  SearchWork& w = Work(ws);
   message.clear();
   for (int32_t u = 0; u < 2; ++u)
-    for (int32_t k = 0; k < 10; ++k) ws.TransitionTable[u][k] = table[u][k];
+    for (int32_t k = 0; k < 10; ++k) w.TransitionTable[u][k] = table[u][k];
   if (nstates <= 0) return StartOutcome::Empty;
   if (nstates <= 5) return StartOutcome::TooFew;
   PrepareStateLists(ws, nstates, trace);

@@ -17,7 +17,7 @@ class SearchHost {
   virtual void ProcessMessages() {}
   // Tested right after ProcessMessages.
   virtual bool StopRequested() { return false; }
-  // A debugging pause point inside a trial: show "pause" and wait.
+  // A pause point inside a trial (see PauseHere in text/trace.h).
   virtual void Pause() {}
 };
 

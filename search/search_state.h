@@ -23,7 +23,7 @@ struct LineCombo {
   int32_t pattern;
   // Half 0 is the input-1 predecessors: the input literals of the two
   // halves trade places in the equation text.
-  bool exchanged;
+  bool Exchanged;
 };
 
 struct SolutionRecord {
@@ -50,9 +50,10 @@ std::string CodeText(int32_t code);
 struct SearchWork;
 
 // One search's input and what it leaves behind. The owner sets the two
-// switches and reads the rest; everything the search only works with lives
-// in SearchWork (search/search_work.h), out of the callers' way. About 2 MB:
-// allocate it once and reuse it.
+// switches and reads the rest, which only the search writes: the members
+// below them are read-only views of the search's own storage, and what the
+// search only works with lives in SearchWork (search/search_work.h), out of
+// the callers' way. About 2 MB: allocate it once and reuse it.
 struct SearchState {
   SearchState();
   ~SearchState();
@@ -64,34 +65,35 @@ struct SearchState {
   // Diagnostics: trace every trial as if it were the one of interest.
   bool TraceAllTrials = false;
 
-  // The machine, as read from the 16 cells.
-  int32_t TransitionTable[2][10]{};
-  int32_t nstates = 0;
-  int32_t DCcount = 0;
-  int32_t Predecessors0[10][10]{};
-  int32_t Predecessors1[10][10]{};
-
-  // First phase.
-  LineCombo LineCombos[MaxLineCombos]{};
-  int32_t LineComboCount = 0;
-  int32_t FitCount = 0;  // fits found, stored or not
-
-  // Second phase: the size of the table of triples, and how many of them
-  // were tried before the search ended.
-  int32_t TripleCount = 0;
-  int32_t Tried = 0;
-
-  // The solution store.
-  SolutionRecord Solutions[MaxSolutions]{};
-  std::string SolutionEquations[MaxSolutions][3];
-  int32_t SolutionLines[MaxSolutions][3]{};  // L1, L2, L3 of each solution
-  int32_t SolutionMended[MaxSolutions]{};    // bit v: the Dv text was rebuilt
-  int32_t SolutionCount = 0;
-
  private:
   friend SearchWork& Work(SearchState& ws);
   friend const SearchWork& Work(const SearchState& ws);
-  std::unique_ptr<SearchWork> work_;
+  std::unique_ptr<SearchWork> work_;  // before the views, which refer into it
+
+ public:
+  // The machine, as read from the 16 cells.
+  const int32_t (&TransitionTable)[2][10];
+  const int32_t& nstates;
+  const int32_t& DCcount;
+  const int32_t (&Predecessors0)[10][10];
+  const int32_t (&Predecessors1)[10][10];
+
+  // First phase.
+  const LineCombo (&LineCombos)[MaxLineCombos];
+  const int32_t& LineComboCount;
+  const int32_t& FitCount;  // fits found, stored or not
+
+  // Second phase: the size of the table of triples, and how many of them
+  // were tried before the search ended.
+  const int32_t& TripleCount;
+  const int32_t& Tried;
+
+  // The solution store.
+  const SolutionRecord (&Solutions)[MaxSolutions];
+  const std::string (&SolutionEquations)[MaxSolutions][3];
+  const int32_t (&SolutionLines)[MaxSolutions][3];  // L1, L2, L3 of each solution
+  const int32_t (&SolutionMended)[MaxSolutions];    // bit v: the Dv text was rebuilt
+  const int32_t& SolutionCount;
 };
 
 }  // namespace ormelo

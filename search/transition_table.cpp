@@ -29,11 +29,12 @@ int32_t LetterToState(std::string_view cell) {
 }
 
 int32_t ReadTransitionTable(SearchState& ws, const CellTexts& cells, std::string& message) {
+  SearchWork& w = Work(ws);
   int32_t counts[2] = {0, 0};
   for (int32_t input = 0; input < 2; ++input) {
     for (int32_t k = 1; k <= 8; ++k) {
       const int32_t next = LetterToState(cells[static_cast<size_t>(input * 8 + k - 1)]);
-      ws.TransitionTable[input][k] = next;
+      w.TransitionTable[input][k] = next;
       if (next > 0) ++counts[input];
     }
   }
@@ -46,11 +47,12 @@ int32_t ReadTransitionTable(SearchState& ws, const CellTexts& cells, std::string
 }
 
 void PrepareStateLists(SearchState& ws, int32_t n, LineSink& trace) {
-  ws.nstates = n;
-  ws.DCcount = 8 - n;
-  for (auto& row : ws.Predecessors0)
+  SearchWork& w = Work(ws);
+  w.nstates = n;
+  w.DCcount = 8 - n;
+  for (auto& row : w.Predecessors0)
     for (int32_t& e : row) e = 0;
-  for (auto& row : ws.Predecessors1)
+  for (auto& row : w.Predecessors1)
     for (int32_t& e : row) e = 0;
   Work(ws).States0.fill(0);
   Work(ws).States1.fill(0);
@@ -59,8 +61,8 @@ void PrepareStateLists(SearchState& ws, int32_t n, LineSink& trace) {
     int32_t n0 = 0;
     int32_t n1 = 0;
     for (int32_t i = 1; i <= n; ++i) {
-      if (ws.TransitionTable[0][i] == j) ws.Predecessors0[j][n0++] = i;
-      if (ws.TransitionTable[1][i] == j) ws.Predecessors1[j][n1++] = i;
+      if (w.TransitionTable[0][i] == j) w.Predecessors0[j][n0++] = i;
+      if (w.TransitionTable[1][i] == j) w.Predecessors1[j][n1++] = i;
     }
   }
 
@@ -68,15 +70,15 @@ void PrepareStateLists(SearchState& ws, int32_t n, LineSink& trace) {
     std::string line(StateLetter(c));
     line += "   ";
     for (int32_t j = 0; j < n; ++j) {
-      if (ws.Predecessors0[c][j] <= 0) continue;
+      if (w.Predecessors0[c][j] <= 0) continue;
       line += ' ';
-      line += StateLetter(ws.Predecessors0[c][j]);
+      line += StateLetter(w.Predecessors0[c][j]);
     }
     line += "  |  ";
     for (int32_t j = 0; j < n; ++j) {
-      if (ws.Predecessors1[c][j] <= 0) continue;
+      if (w.Predecessors1[c][j] <= 0) continue;
       line += ' ';
-      line += StateLetter(ws.Predecessors1[c][j]);
+      line += StateLetter(w.Predecessors1[c][j]);
     }
     trace.TraceLine(line);
   }

@@ -720,7 +720,8 @@ TEST(CliTest, BrokenStreamsAndHugeQuotes) {
       "<stdin>:1: expected");
   add("a long state name", {"-"}, std::string(100000, 'Q') + " A B\n", Redirect(), Redirect(),
       "got 'QQQQ");
-  add("a long unknown option", {"--" + std::string(100000, 'z')}, "", Redirect(), Redirect(),
+  // Windows caps a command line at 32767 characters.
+  add("a long unknown option", {"--" + std::string(30000, 'z')}, "", Redirect(), Redirect(),
       "unknown option '--zzz");
 #ifndef _WIN32
   const Redirect full = Redirect::File("/dev/full");
@@ -779,6 +780,13 @@ TEST(CliTest, Kiss2NamesAreShownAndMapped) {
   EXPECT_EQ(j["states"]["A"].text, "idle");
   EXPECT_EQ(j["states"]["G"].text, "done");
   EXPECT_EQ(ParseJson(Solve({"--json", "--cells", kExampleCells}).out)["states"].kind, Json::Null);
+
+  const Json optimum = ParseJson(Solve({"--json", "--optimum", path}).out)["optimum"];
+  ASSERT_EQ(optimum["outputs"].items.size(), 2u);
+  EXPECT_EQ(optimum["outputs"][0].text.rfind("Z1 = ", 0), 0u);
+  EXPECT_EQ(optimum["outputs"][1].text.rfind("Z2 = ", 0), 0u);
+  const RunResult optimumText = Solve({"--optimum", path});
+  EXPECT_NE(optimumText.out.find("\n  " + optimum["outputs"][1].text + "\n"), std::string::npos) << optimumText.out;
 }
 
 TEST(CliTest, Kiss2ResetTakesANameOrTheFilesState) {

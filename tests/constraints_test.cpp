@@ -14,7 +14,7 @@ class Shapes : public ::testing::Test {
  protected:
   Shapes() {
     for (size_t i = 0; i < kLiteralTexts.size(); ++i) cs.LiteralText[i] = kLiteralTexts[i];
-    cs.trace = &trace;
+    cs.Trace = &trace;
   }
 
   void Codes(std::vector<std::string> codes) {

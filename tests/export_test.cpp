@@ -201,15 +201,10 @@ const std::vector<Case>& Cases() {
     all.push_back({"OutputsAndDontCares", ModuleNameFromPath("tests/data/detector.kiss2"),
                    FromCatalogue(detector.machine, detector.stateNames, detector.resetState)});
     all.push_back({"T", "example_t", FromOptimum(example, {}, 0, FlipFlopKind::T)});
+    all.push_back({"OptimumWithOutputs", "detector_d",
+                   FromOptimum(detector.machine, detector.stateNames, detector.resetState, FlipFlopKind::D)});
     all.push_back({"JK", "detector_jk",
-                   [&] {
-                     Machine m = detector.machine;  // the optimum here is for next states only
-                     m.outputCount = 0;
-                     for (int u = 0; u < 2; ++u) {
-                       for (int32_t s = 0; s < kMaxMachineStates; ++s) m.outputCare[u][s] = m.outputValue[u][s] = 0;
-                     }
-                     return FromOptimum(m, detector.stateNames, detector.resetState, FlipFlopKind::JK);
-                   }()});
+                   FromOptimum(detector.machine, detector.stateNames, detector.resetState, FlipFlopKind::JK)});
     all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"),
                    FromOptimum(odd.machine, odd.stateNames, odd.resetState, FlipFlopKind::D)});
     return all;

@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"x a b\n", "1: the input must be 0, 1 or -, got 'x'"},
         ErrorCase{"01 a b\n", "1: the input must be 0, 1 or -, got '01'"},
         ErrorCase{"0 * b\n", "1: the current state must be a name, got '*'"},
+        ErrorCase{"0 a b\n.r -\n", "2: a state cannot be named '-'"},
+        ErrorCase{".code * 1\n", "1: a state cannot be named '*'"},
         ErrorCase{"0 a\x01 b\n", "1: state name 'a\\x01' holds a control character"},
         ErrorCase{".s 3\n0 a b\n", "1: '.s 3' but the file names 2 states"},
         ErrorCase{".p 2\n0 a b\n", "1: '.p 2' but the file has 1 transition lines"},

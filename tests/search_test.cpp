@@ -124,7 +124,7 @@ TEST(Search, ExampleTable) {
   }
   const char* codes[] = {"000", "100", "011", "111", "010", "101", "110"};
   for (int32_t s = 1; s <= 7; ++s) EXPECT_EQ(CodeText(StateCode(ws.Solutions[0], s)), codes[s - 1]) << s;
-  // Every line of the first solution was exchanged: half 0 is the input-1 half.
+  // Every line of the first solution was Exchanged: half 0 is the input-1 half.
   EXPECT_EQ(ws.SolutionEquations[0][0], "D1 = ux1'x2 + x3");
   EXPECT_EQ(ws.SolutionEquations[0][1], "D2 = ux1'x3 + x2'");
   EXPECT_EQ(ws.SolutionEquations[0][2], "D3 = ux1' + u'x1x3");
@@ -149,7 +149,7 @@ TEST(Search, StoredEquationsImplementTheMachine) {
         const auto table = SumOfProductsTruthTable(std::string_view(text).substr(5));
         ASSERT_TRUE(table.has_value()) << text;
         const RequiredFunction f = RequiredD(ws, s.x1, s.x2, s.x3, v);
-        EXPECT_EQ(*table & f.care, f.on) << cells << " solution " << k << ": " << text;
+        EXPECT_EQ(*table & f.Care, f.On) << cells << " solution " << k << ": " << text;
       }
     }
   }
@@ -293,29 +293,29 @@ TEST(Uniqueness, EightCodesOrNothing) {
   SearchWork& w = Work(*ws);
   int32_t n = 0;
   for (int32_t bits = 0; bits < 256; ++bits)
-    if (__builtin_popcount(static_cast<unsigned>(bits)) == 4) ws->LineCombos[n++].Xassign = bits;
+    if (__builtin_popcount(static_cast<unsigned>(bits)) == 4) w.LineCombos[n++].Xassign = bits;
   ASSERT_EQ(n, 70);
   int32_t passing = 0;
   for (int32_t a = 0; a < 70; ++a)
     for (int32_t b = 0; b < 70; ++b)
       for (int32_t c = 0; c < 70; ++c) {
         // The Bitword shortcut and the slot-by-slot test agree.
-        w.checks.ComboOfInterest = true;
+        w.Checks.ComboOfInterest = true;
         const bool slowly = SpreadTriple(*ws, a, b, c);
-        w.checks.ComboOfInterest = false;
+        w.Checks.ComboOfInterest = false;
         ASSERT_EQ(SpreadTriple(*ws, a, b, c), slowly) << a << " " << b << " " << c;
         passing += slowly ? 1 : 0;
       }
   EXPECT_EQ(passing, 40320);
 
-  ws->LineCombos[0].Xassign = 0x0F;
-  ws->LineCombos[1].Xassign = 0x33;
-  ws->LineCombos[2].Xassign = 0x55;
-  ws->LineCombos[3].Xassign = 0x3C;
+  w.LineCombos[0].Xassign = 0x0F;
+  w.LineCombos[1].Xassign = 0x33;
+  w.LineCombos[2].Xassign = 0x55;
+  w.LineCombos[3].Xassign = 0x3C;
   ASSERT_TRUE(SpreadTriple(*ws, 0, 1, 2));
   const int32_t codes[8] = {7, 3, 5, 1, 6, 2, 4, 0};
   for (size_t s = 1; s <= 8; ++s)
-    EXPECT_EQ(w.checks.Xassign3[s] * 4 + w.checks.Xassign2[s] * 2 + w.checks.Xassign1[s],
+    EXPECT_EQ(w.Checks.Xassign3[s] * 4 + w.Checks.Xassign2[s] * 2 + w.Checks.Xassign1[s],
               codes[s - 1]);
   EXPECT_EQ(w.Xstates2, (StateList{1, 2, 5, 6, 0, 0, 0, 0, 0, 0}));
   EXPECT_FALSE(SpreadTriple(*ws, 0, 1, 3));  // x3 = x1 xor x2

@@ -7,6 +7,12 @@
 namespace ormelo {
 
 void AppendInt(std::string& out, int32_t value) {
+  // Trace numbers are mostly slot, pattern and entry numbers.
+  if (value >= 0 && value < 100) {
+    if (value >= 10) out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+    return;
+  }
   char digits[12];
   char* end = digits + sizeof digits;
   char* p = end;

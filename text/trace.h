@@ -30,8 +30,15 @@ void TraceXassignment(LineSink& sink, const std::string& prefix, const uint8_t* 
                       int32_t line, const int32_t* list0, const int32_t* list1,
                       int32_t pattern);
 
-// Debugging probes. Their answers are fixed; they only decide which lines of
-// the trace are written.
+// Debugging probes, fixed at build time. They pick which trials and fits the
+// trace follows in detail and never change what a search finds:
+// - IsComboOfInterest: trace every step of every trial (off; the diagnostics
+//   switch SearchState::TraceAllTrials has the same effect at run time);
+// - IsPatternComboOfInterest: the per-fit lines of the first phase (on);
+// - PauseHere: pause points inside a trial. Where one holds, the trial writes
+//   its "we're at" lines and calls SearchHost::Pause, which may show "pause"
+//   and wait; PausesOn() is false, so that path never runs, and the search
+//   visits the untraced trials in bulk only while it stays so.
 inline bool IsComboOfInterest() { return false; }
 inline bool IsPatternComboOfInterest(int32_t /*pattern*/, int32_t /*combo*/) { return true; }
 inline constexpr bool PausesOn() { return false; }
