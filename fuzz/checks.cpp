@@ -102,14 +102,12 @@ void CountingSink::TraceLine(const std::string& line) {
 
 void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& message) {
   switch (outcome) {
-    case StartOutcome::Searched:
-      break;
+    case StartOutcome::Searched: break;
     case StartOutcome::Invalid:
       if (message.empty()) Fail("refused table without a status message");
       return;
     case StartOutcome::TooFew:
-    case StartOutcome::Empty:
-      return;
+    case StartOutcome::Empty: return;
   }
   if (message.empty()) Fail("search without a status message");
   if (ws.nstates < 6 || ws.nstates > 8 || ws.DCcount != 8 - ws.nstates)
@@ -122,9 +120,8 @@ void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& 
 }
 
 void CheckSameResults(const SearchState& a, const SearchState& b) {
-  if (a.nstates != b.nstates || a.DCcount != b.DCcount ||
-      a.LineComboCount != b.LineComboCount || a.TripleCount != b.TripleCount ||
-      a.Tried != b.Tried || a.SolutionCount != b.SolutionCount)
+  if (a.nstates != b.nstates || a.DCcount != b.DCcount || a.LineComboCount != b.LineComboCount ||
+      a.TripleCount != b.TripleCount || a.Tried != b.Tried || a.SolutionCount != b.SolutionCount)
     Fail("the two searches give other counts");
   for (int32_t k = 0; k < b.SolutionCount; ++k) {
     const SolutionRecord& sa = a.Solutions[k];

@@ -72,7 +72,8 @@ void CheckOutputs(const ormelo::EncodedMachine& e) {
   for (int32_t k = 0; k < m.outputCount; ++k) {
     const std::string& text = e.outputs[static_cast<size_t>(k)];
     const std::string prefix = "Z" + std::to_string(k + 1) + " = ";
-    if (text.compare(0, prefix.size(), prefix) != 0) Fail("output equation without its prefix", text);
+    if (text.compare(0, prefix.size(), prefix) != 0)
+      Fail("output equation without its prefix", text);
     for (int u = 0; u < 2; ++u) {
       for (int32_t s = 0; s < m.nstates; ++s) {
         if (!((m.outputCare[u][s] >> k) & 1)) continue;
@@ -81,7 +82,8 @@ void CheckOutputs(const ormelo::EncodedMachine& e) {
         const std::optional<bool> value =
             ormelo::fuzz::EvaluateSum(std::string_view(text).substr(prefix.size()), in);
         if (!value) Fail("output equation is not a sum of products", text);
-        if (*value != (((m.outputValue[u][s] >> k) & 1) != 0)) Fail("output equation gives a wrong value", text);
+        if (*value != (((m.outputValue[u][s] >> k) & 1) != 0))
+          Fail("output equation gives a wrong value", text);
       }
     }
   }
