@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/checks.h"
 #include "io/export.h"
@@ -95,6 +96,26 @@ void CheckPrintable(const std::string& text, const char* what) {
   }
 }
 
+// One localparam a state, each a legal identifier of its own.
+void CheckVerilogStateNames(const std::string& text, int32_t nstates) {
+  static constexpr std::string_view kParam = "  localparam [2:0] ";
+  std::vector<std::string_view> names;
+  for (size_t pos = text.find(kParam); pos != std::string::npos; pos = text.find(kParam, pos)) {
+    pos += kParam.size();
+    const std::string_view name = std::string_view(text).substr(pos, text.find(' ', pos) - pos);
+    const bool legal = !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
+                       name.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                           "0123456789_") == std::string_view::npos;
+    if (!legal) Fail("a Verilog state name that is not an identifier", name);
+    for (const std::string_view seen : names) {
+      if (seen == name) Fail("two Verilog states of one name", name);
+    }
+    names.push_back(name);
+  }
+  if (names.size() != static_cast<size_t>(nstates)) Fail("not one Verilog localparam a state");
+}
+
 void CheckKiss2RoundTrip(const ormelo::EncodedMachine& e) {
   const std::string text = ormelo::ExportKiss2(e);
   ormelo::Kiss2Machine back;
@@ -145,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckOutputs(e);
   CheckKiss2RoundTrip(e);
   CheckPrintable(ormelo::ExportBlif(e, "fuzz"), "the BLIF export is not printable ASCII");
-  CheckPrintable(ormelo::ExportVerilog(e, "fuzz"), "the Verilog export is not printable ASCII");
+  const std::string verilog = ormelo::ExportVerilog(e, "fuzz");
+  CheckPrintable(verilog, "the Verilog export is not printable ASCII");
+  CheckVerilogStateNames(verilog, e.machine.nstates);
   return 0;
 }
