@@ -20,8 +20,9 @@ namespace {
 
 using ormelo::fuzz::Fail;
 
-// Two quoted names cut short, the file name and two line numbers.
-constexpr size_t kLongestMessage = 260;
+// Three quoted names cut short (a conflict names the state and both next
+// states), the file name and two line numbers.
+constexpr size_t kLongestMessage = 320;
 
 ormelo::SearchState& Workspace() {
   static ormelo::SearchState* ws = [] {
