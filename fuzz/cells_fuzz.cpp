@@ -1,6 +1,7 @@
 // The 16 cell texts, written as `ormelo-solve --cells` takes them, through
-// the table checks and the whole search with its trace. A crash file is a
-// reproducer as it stands: ormelo-solve --cells "$(cat crash-...)".
+// the table checks and the whole search with its trace. A crash file
+// reproduces on its own, and a wrong solution also shows with
+// ormelo-solve --cells "$(cat crash-...)".
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,16 @@ ormelo::SearchState& Workspace() {
   return *ws;
 }
 
+ormelo::SearchState& Other() {
+  static ormelo::SearchState* ws = new ormelo::SearchState();
+  return *ws;
+}
+
+const ormelo::CellTexts& Example() {
+  static const ormelo::CellTexts cells = ormelo::ExampleCells();
+  return cells;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,5 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string message;
   const ormelo::StartOutcome outcome = ormelo::StartSearch(ws, *cells, trace, host, message);
   ormelo::fuzz::CheckStart(ws, outcome, message);
+  if (outcome != ormelo::StartOutcome::Searched) return 0;
+
+  // The same table on a second workspace, without the trace, right after
+  // another search: neither the trace nor what a reused workspace holds
+  // from before may change what is found. The other search comes first
+  // each time, so a crash file still reproduces on its own.
+  ormelo::SearchState& other = Other();
+  ormelo::NullSink untraced;
+  std::string otherMessage;
+  ormelo::StartSearch(other, Example(), untraced, host, otherMessage);
+  if (ormelo::StartSearch(other, *cells, untraced, host, otherMessage) != outcome ||
+      otherMessage != message)
+    ormelo::fuzz::Fail("another outcome without the trace or after another search", message);
+  ormelo::fuzz::CheckSameResults(ws, other);
   return 0;
 }

@@ -102,14 +102,12 @@ void CountingSink::TraceLine(const std::string& line) {
 
 void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& message) {
   switch (outcome) {
-    case StartOutcome::Searched:
-      break;
+    case StartOutcome::Searched: break;
     case StartOutcome::Invalid:
       if (message.empty()) Fail("refused table without a status message");
       return;
     case StartOutcome::TooFew:
-    case StartOutcome::Empty:
-      return;
+    case StartOutcome::Empty: return;
   }
   if (message.empty()) Fail("search without a status message");
   if (ws.nstates < 6 || ws.nstates > 8 || ws.DCcount != 8 - ws.nstates)
@@ -119,6 +117,22 @@ void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& 
   if (ws.Tried < 0 || ws.Tried > ws.TripleCount)
     Fail("more triples tried than the table holds", std::to_string(ws.Tried));
   for (int32_t k = 0; k < ws.SolutionCount; ++k) CheckSolution(ws, k);
+}
+
+void CheckSameResults(const SearchState& a, const SearchState& b) {
+  if (a.nstates != b.nstates || a.DCcount != b.DCcount || a.LineComboCount != b.LineComboCount ||
+      a.TripleCount != b.TripleCount || a.Tried != b.Tried || a.SolutionCount != b.SolutionCount)
+    Fail("the two searches give other counts");
+  for (int32_t k = 0; k < b.SolutionCount; ++k) {
+    const SolutionRecord& sa = a.Solutions[k];
+    const SolutionRecord& sb = b.Solutions[k];
+    if (sa.x1 != sb.x1 || sa.x2 != sb.x2 || sa.x3 != sb.x3 || sa.cost != sb.cost)
+      Fail("the two searches give another solution", std::to_string(k));
+    for (int v = 0; v < 3; ++v) {
+      if (a.SolutionEquations[k][v] != b.SolutionEquations[k][v])
+        Fail("the two searches give another equation", a.SolutionEquations[k][v]);
+    }
+  }
 }
 
 }  // namespace ormelo::fuzz

@@ -42,4 +42,8 @@ class CountingSink final : public LineSink {
 // give the right next state wherever the machine defines one.
 void CheckStart(const SearchState& ws, StartOutcome outcome, const std::string& message);
 
+// Two searches of one table must agree whatever came before them and
+// whether they were traced: the same counts, solutions and texts.
+void CheckSameResults(const SearchState& a, const SearchState& b);
+
 }  // namespace ormelo::fuzz

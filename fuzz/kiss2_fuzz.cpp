@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/checks.h"
 #include "io/export.h"
@@ -19,8 +20,9 @@ namespace {
 
 using ormelo::fuzz::Fail;
 
-// Two quoted names cut short, the file name and two line numbers.
-constexpr size_t kLongestMessage = 260;
+// Three quoted names cut short (a conflict names the state and both next
+// states), the file name and two line numbers.
+constexpr size_t kLongestMessage = 320;
 
 ormelo::SearchState& Workspace() {
   static ormelo::SearchState* ws = [] {
@@ -72,7 +74,8 @@ void CheckOutputs(const ormelo::EncodedMachine& e) {
   for (int32_t k = 0; k < m.outputCount; ++k) {
     const std::string& text = e.outputs[static_cast<size_t>(k)];
     const std::string prefix = "Z" + std::to_string(k + 1) + " = ";
-    if (text.compare(0, prefix.size(), prefix) != 0) Fail("output equation without its prefix", text);
+    if (text.compare(0, prefix.size(), prefix) != 0)
+      Fail("output equation without its prefix", text);
     for (int u = 0; u < 2; ++u) {
       for (int32_t s = 0; s < m.nstates; ++s) {
         if (!((m.outputCare[u][s] >> k) & 1)) continue;
@@ -81,7 +84,8 @@ void CheckOutputs(const ormelo::EncodedMachine& e) {
         const std::optional<bool> value =
             ormelo::fuzz::EvaluateSum(std::string_view(text).substr(prefix.size()), in);
         if (!value) Fail("output equation is not a sum of products", text);
-        if (*value != (((m.outputValue[u][s] >> k) & 1) != 0)) Fail("output equation gives a wrong value", text);
+        if (*value != (((m.outputValue[u][s] >> k) & 1) != 0))
+          Fail("output equation gives a wrong value", text);
       }
     }
   }
@@ -91,6 +95,26 @@ void CheckPrintable(const std::string& text, const char* what) {
   for (const char ch : text) {
     if ((ch < 0x20 && ch != '\n') || ch >= 0x7F) Fail(what, text.substr(0, 200));
   }
+}
+
+// One localparam a state, each a legal identifier of its own.
+void CheckVerilogStateNames(const std::string& text, int32_t nstates) {
+  static constexpr std::string_view kParam = "  localparam [2:0] ";
+  std::vector<std::string_view> names;
+  for (size_t pos = text.find(kParam); pos != std::string::npos; pos = text.find(kParam, pos)) {
+    pos += kParam.size();
+    const std::string_view name = std::string_view(text).substr(pos, text.find(' ', pos) - pos);
+    const bool legal = !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
+                       name.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                           "0123456789_") == std::string_view::npos;
+    if (!legal) Fail("a Verilog state name that is not an identifier", name);
+    for (const std::string_view seen : names) {
+      if (seen == name) Fail("two Verilog states of one name", name);
+    }
+    names.push_back(name);
+  }
+  if (names.size() != static_cast<size_t>(nstates)) Fail("not one Verilog localparam a state");
 }
 
 void CheckKiss2RoundTrip(const ormelo::EncodedMachine& e) {
@@ -143,6 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckOutputs(e);
   CheckKiss2RoundTrip(e);
   CheckPrintable(ormelo::ExportBlif(e, "fuzz"), "the BLIF export is not printable ASCII");
-  CheckPrintable(ormelo::ExportVerilog(e, "fuzz"), "the Verilog export is not printable ASCII");
+  const std::string verilog = ormelo::ExportVerilog(e, "fuzz");
+  CheckPrintable(verilog, "the Verilog export is not printable ASCII");
+  CheckVerilogStateNames(verilog, e.machine.nstates);
   return 0;
 }

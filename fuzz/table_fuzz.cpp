@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the empty-cell mark itself.
   for (const std::string& cell : cells) {
     if (cell == "-") ormelo::fuzz::Fail("'-' kept as a cell text");
-    if (cell.find_first_of(" \t\n#") != std::string::npos) ormelo::fuzz::Fail("cell holds a separator", cell);
+    if (cell.find_first_of(" \t\n#") != std::string::npos)
+      ormelo::fuzz::Fail("cell holds a separator", cell);
   }
   return 0;
 }
