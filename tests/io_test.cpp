@@ -1,5 +1,6 @@
 // The readers and writers of ormelo-solve, called directly.
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "io/batch_file.h"
+#include "io/export.h"
 #include "io/input_file.h"
 #include "io/json_writer.h"
 #include "io/printable.h"
@@ -18,6 +20,12 @@
 #include "search/transition_table.h"
 #include "tests/support/json.h"
 #include "tests/support/temp_file.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -229,5 +237,25 @@ TEST(IoTest, BatchLines) {
     EXPECT_EQ(std::string(error.what()), tooLong.name() + ":3: line longer than 64 KiB");
   }
 }
+
+#ifndef _WIN32
+// A pipe or a device named as the output stays what it is: the content is
+// written into it, where a rename would have put a plain file in its place.
+TEST(IoTest, WriteWholeFileIntoAPipe) {
+  namespace fs = std::filesystem;
+  const fs::path pipe = ormelo::test::TempDirectory() / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // A reader first, so that the writer's open does not wait.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ormelo::WriteWholeFile(pipe.string(), "module m;\n");
+  char buffer[64] = {};
+  EXPECT_EQ(read(reader, buffer, sizeof buffer - 1), 10);
+  close(reader);
+  EXPECT_EQ(std::string(buffer), "module m;\n");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+  fs::remove(pipe);
+}
+#endif
 
 }  // namespace
