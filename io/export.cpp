@@ -475,13 +475,19 @@ void WriteWholeFile(const std::string& path, std::string_view content) {
     if (writeErrno) fail(std::strerror(writeErrno));
     return;
   }
+  // Through a link, the file it names is replaced and the link stays.
+  std::string real = path;
+  if (fs::is_symlink(fs::symlink_status(path, error)) && fs::is_regular_file(target)) {
+    const fs::path resolved = fs::canonical(path, error);
+    if (!error) real = resolved.string();
+  }
   // O_EXCL: a file that is already there, or a link planted under the
   // temporary name, is never written into. The umask sets the permissions.
   std::random_device random;
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 20 && fd < 0; ++attempt) {
-    temp = path + ".tmp" + std::to_string(random() % 1000000u);
+    temp = real + ".tmp" + std::to_string(random() % 1000000u);
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -490,7 +496,7 @@ void WriteWholeFile(const std::string& path, std::string_view content) {
     fs::remove(temp, error);
     fail(std::strerror(writeErrno));
   }
-  fs::rename(temp, path, error);
+  fs::rename(temp, real, error);
   if (error) {
     std::error_code ignored;
     fs::remove(temp, ignored);

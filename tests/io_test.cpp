@@ -256,6 +256,17 @@ TEST(IoTest, WriteWholeFileIntoAPipe) {
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
   fs::remove(pipe);
 }
+
+TEST(IoTest, WriteWholeFileThroughALink) {
+  namespace fs = std::filesystem;
+  const TempFile target("old");
+  const fs::path link = ormelo::test::TempDirectory() / "link.v";
+  fs::create_symlink(target.path(), link);
+  ormelo::WriteWholeFile(link.string(), "new");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(ormelo::test::ReadFile(target.path()), "new");
+  fs::remove(link);
+}
 #endif
 
 }  // namespace
