@@ -139,6 +139,21 @@ TEST(IoTest, JsonStringEscapes) {
   EXPECT_EQ(out.str(), "\"a\\\"b\\\\c/\\n\\t\\r\\u0001\\u001f\\u007f\\u0080\\u00ff\\u0000z\"");
 }
 
+// A KISS2 state name in UTF-8 must read back as itself; a byte that is no
+// part of a well-formed sequence keeps its own escape.
+TEST(IoTest, JsonStringUtf8) {
+  const auto json = [](std::string_view text) {
+    std::ostringstream out;
+    ormelo::WriteJsonString(out, text);
+    return out.str();
+  };
+  EXPECT_EQ(json("caf\xC3\xA9"), "\"caf\\u00e9\"");
+  EXPECT_EQ(json("\xE2\x86\x92 \xF0\x9F\x98\x80"), "\"\\u2192 \\ud83d\\ude00\"");
+  EXPECT_EQ(json("\xC3"), "\"\\u00c3\"");  // cut short
+  EXPECT_EQ(json("\xC0\xAF"), "\"\\u00c0\\u00af\"");  // overlong
+  EXPECT_EQ(json("\xED\xA0\x80"), "\"\\u00ed\\u00a0\\u0080\"");  // a surrogate
+}
+
 std::vector<std::string> Keys(const Json& object) { return object.order; }
 
 TEST(IoTest, JsonShape) {
