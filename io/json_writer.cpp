@@ -43,7 +43,7 @@ size_t Utf8Sequence(std::string_view text, size_t i, uint32_t& point) {
 }
 
 void WriteEscape(std::ostream& out, uint32_t unit) {
-  char buf[8];
+  char buf[16];
   std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(unit));
   out << buf;
 }
