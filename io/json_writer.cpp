@@ -1,28 +1,83 @@
 #include "io/json_writer.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "text/text_forms.h"
 
 namespace ormelo {
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[i] and its code
+// point, or 0 when the bytes there are not one.
+size_t Utf8Sequence(std::string_view text, size_t i, uint32_t& point) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+  const unsigned char lead = byte(0);
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    point = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    point = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;   // overlong
+    if (lead == 0xED) high = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    point = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;   // overlong
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = byte(k);
+    if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return 0;
+    point = point << 6 | (next & 0x3Fu);
+  }
+  return length;
+}
+
+void WriteEscape(std::ostream& out, uint32_t unit) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(unit));
+  out << buf;
+}
+
+}  // namespace
+
 void WriteJsonString(std::ostream& out, std::string_view text) {
   out << '"';
-  for (unsigned char ch : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
     switch (ch) {
       case '"': out << "\\\""; break;
       case '\\': out << "\\\\"; break;
       case '\n': out << "\\n"; break;
       case '\t': out << "\\t"; break;
       case '\r': out << "\\r"; break;
-      default:
-        if (ch < 0x20 || ch >= 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", ch);
-          out << buf;
+      default: {
+        uint32_t point = 0;
+        const size_t length = ch >= 0x80 ? Utf8Sequence(text, i, point) : 0;
+        if (length != 0) {
+          i += length - 1;
+          if (point >= 0x10000) {
+            point -= 0x10000;
+            WriteEscape(out, 0xD800 + (point >> 10));
+            WriteEscape(out, 0xDC00 + (point & 0x3FFu));
+          } else {
+            WriteEscape(out, point);
+          }
+        } else if (ch < 0x20 || ch >= 0x7F) {
+          WriteEscape(out, ch);
         } else {
           out << static_cast<char>(ch);
         }
+      }
     }
   }
   out << '"';

@@ -7,8 +7,9 @@
 
 namespace ormelo {
 
-// A JSON string. Bytes >= 0x80 are escaped one by one, so the output stays
-// valid JSON even for text that is not UTF-8.
+// A JSON string in plain ASCII: UTF-8 characters become \u escapes, and
+// a byte that is not part of one is escaped on its own as U+0080..U+00FF,
+// so the output stays valid JSON even for text that is not UTF-8.
 void WriteJsonString(std::ostream& out, std::string_view text);
 
 enum class JsonLayout {

@@ -88,6 +88,10 @@ class Reader {
     throw Kiss2Error(fileName_ + ":" + std::to_string(line) + ": " + what);
   }
   [[noreturn]] void Fail(const std::string& what) const { Fail(line_, what); }
+  // A .r name that nothing else gives is a slip, not a state of its own.
+  [[noreturn]] void FailUnknownReset(std::string_view name) const {
+    Fail(r_.line, "'.r' names " + Quoted(name) + ", which no transition line or '.code' has");
+  }
 
   const std::string& Name(int32_t state) const { return names_[static_cast<size_t>(state - 1)]; }
 
@@ -147,6 +151,10 @@ class Reader {
     } else if (d == ".r") {
       if (tokens.size() != 2) Fail("'.r' needs one state name");
       SetOnce(r_, d, 0);
+      if (names_.size() == static_cast<size_t>(kMaxMachineStates) &&
+          std::find(names_.begin(), names_.end(), tokens[1]) == names_.end()) {
+        FailUnknownReset(tokens[1]);
+      }
       r_.value = State(tokens[1]);
     } else if (d == ".code") {
       Code(tokens);
@@ -164,6 +172,7 @@ class Reader {
       Fail("a code is 1 to 16 bits 0 or 1, got " + Quoted(bits));
     }
     const int32_t state = State(tokens[1]);
+    named_[state - 1] = true;
     std::string& code = codes_[static_cast<size_t>(state - 1)];
     if (!code.empty()) Fail("state " + Quoted(Name(state)) + " has a second code");
     for (size_t i = 0; i < codes_.size(); ++i) {
@@ -197,6 +206,8 @@ class Reader {
     const int32_t current = State(tokens[1]);
     const bool emptyNext = tokens[2] == "*" || tokens[2] == "-";
     const int32_t next = emptyNext ? 0 : State(tokens[2]);
+    named_[current - 1] = true;
+    if (next) named_[next - 1] = true;
     uint16_t care = 0;
     uint16_t value = 0;
     if (outputCount_) {
@@ -243,6 +254,7 @@ class Reader {
   }
 
   Kiss2Machine Finish() const {
+    if (r_.value && !named_[r_.value - 1]) FailUnknownReset(Name(r_.value));
     const auto count = static_cast<int32_t>(names_.size());
     if (s_.line && s_.value != count) {
       Fail(s_.line, "'.s " + std::to_string(s_.value) + "' but the file names " + std::to_string(count) +
@@ -288,6 +300,7 @@ class Reader {
   std::vector<std::string> names_;
   std::vector<std::string> codes_;
   Cell cells_[2][kMaxMachineStates];
+  bool named_[kMaxMachineStates]{};  // by a transition line or a .code line
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The readers and writers of ormelo-solve, called directly.
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "io/batch_file.h"
+#include "io/export.h"
 #include "io/input_file.h"
 #include "io/json_writer.h"
 #include "io/printable.h"
@@ -18,6 +20,12 @@
 #include "search/transition_table.h"
 #include "tests/support/json.h"
 #include "tests/support/temp_file.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -131,6 +139,21 @@ TEST(IoTest, JsonStringEscapes) {
   EXPECT_EQ(out.str(), "\"a\\\"b\\\\c/\\n\\t\\r\\u0001\\u001f\\u007f\\u0080\\u00ff\\u0000z\"");
 }
 
+// A KISS2 state name in UTF-8 must read back as itself; a byte that is no
+// part of a well-formed sequence keeps its own escape.
+TEST(IoTest, JsonStringUtf8) {
+  const auto json = [](std::string_view text) {
+    std::ostringstream out;
+    ormelo::WriteJsonString(out, text);
+    return out.str();
+  };
+  EXPECT_EQ(json("caf\xC3\xA9"), "\"caf\\u00e9\"");
+  EXPECT_EQ(json("\xE2\x86\x92 \xF0\x9F\x98\x80"), "\"\\u2192 \\ud83d\\ude00\"");
+  EXPECT_EQ(json("\xC3"), "\"\\u00c3\"");  // cut short
+  EXPECT_EQ(json("\xC0\xAF"), "\"\\u00c0\\u00af\"");  // overlong
+  EXPECT_EQ(json("\xED\xA0\x80"), "\"\\u00ed\\u00a0\\u0080\"");  // a surrogate
+}
+
 std::vector<std::string> Keys(const Json& object) { return object.order; }
 
 TEST(IoTest, JsonShape) {
@@ -229,5 +252,36 @@ TEST(IoTest, BatchLines) {
     EXPECT_EQ(std::string(error.what()), tooLong.name() + ":3: line longer than 64 KiB");
   }
 }
+
+#ifndef _WIN32
+// A pipe or a device named as the output stays what it is: the content is
+// written into it, where a rename would have put a plain file in its place.
+TEST(IoTest, WriteWholeFileIntoAPipe) {
+  namespace fs = std::filesystem;
+  const fs::path pipe = ormelo::test::TempDirectory() / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // A reader first, so that the writer's open does not wait.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ormelo::WriteWholeFile(pipe.string(), "module m;\n");
+  char buffer[64] = {};
+  EXPECT_EQ(read(reader, buffer, sizeof buffer - 1), 10);
+  close(reader);
+  EXPECT_EQ(std::string(buffer), "module m;\n");
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(pipe)));
+  fs::remove(pipe);
+}
+
+TEST(IoTest, WriteWholeFileThroughALink) {
+  namespace fs = std::filesystem;
+  const TempFile target("old");
+  const fs::path link = ormelo::test::TempDirectory() / "link.v";
+  fs::create_symlink(target.path(), link);
+  ormelo::WriteWholeFile(link.string(), "new");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+  EXPECT_EQ(ormelo::test::ReadFile(target.path()), "new");
+  fs::remove(link);
+}
+#endif
 
 }  // namespace

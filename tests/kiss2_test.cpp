@@ -115,6 +115,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"01 a b\n", "1: the input must be 0, 1 or -, got '01'"},
         ErrorCase{"0 * b\n", "1: the current state must be a name, got '*'"},
         ErrorCase{"0 a b\n.r -\n", "2: a state cannot be named '-'"},
+        // A mistyped reset state would otherwise be a state of its own.
+        ErrorCase{".r idel\n0 idle a\n", "1: '.r' names 'idel', which no transition line or '.code' has"},
+        ErrorCase{"0 a b\n0 c d\n0 e f\n0 g h\n.r i\n",
+                  "5: '.r' names 'i', which no transition line or '.code' has"},
         ErrorCase{".code * 1\n", "1: a state cannot be named '*'"},
         ErrorCase{"0 a\x01 b\n", "1: state name 'a\\x01' holds a control character"},
         ErrorCase{".s 3\n0 a b\n", "1: '.s 3' but the file names 2 states"},
