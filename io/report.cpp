@@ -10,6 +10,13 @@ Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string mes
   Report report;
   report.outcome = outcome;
   report.message = std::move(message);
+  // The window splits this message over two labels; a reader of the tool's
+  // output wants it whole.
+  if (outcome == StartOutcome::Searched && ws.SolutionCount == 0 &&
+      report.message == kNoSolutionMessage) {
+    report.message += ' ';
+    report.message += kNoSolutionDetail;
+  }
   if (outcome == StartOutcome::Searched) {
     report.ws = &ws;
     report.nstates = ws.nstates;

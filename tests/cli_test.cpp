@@ -298,7 +298,7 @@ TEST(CliTest, NoSolutionIsNotAnError) {
   const std::string cells = kNoSolutionCells;
   const RunResult text = Solve({"--cells", cells});
   EXPECT_EQ(text.exitCode, 0);
-  EXPECT_EQ(text.out, "No solution found within current\n");
+  EXPECT_EQ(text.out, "No solution found within current pattern table limits\n");
   const RunResult json = Solve({"--json", "--trace", "--cells", cells});
   EXPECT_EQ(json.exitCode, 0);
   const Json j = ParseJson(json.out);
@@ -548,7 +548,7 @@ TEST(CliTest, FailedSelfCheckPrintsNoResult) {
   optimumCalls = 0;
   EXPECT_EQ(ormelo::RunSolve({"--optimum", "--batch", batch.name()}, out, err, &SecondCallFails),
             ormelo::kExitInternal);
-  EXPECT_EQ(out.str().rfind("line 1\nNo solution found within current\n\noptimum  D", 0), 0u);
+  EXPECT_EQ(out.str().rfind("line 1\nNo solution found within current pattern table limits\n\noptimum  D", 0), 0u);
   EXPECT_EQ(out.str().find("line 3"), std::string::npos);
   EXPECT_EQ(err.str().rfind("ormelo-solve: line 3: internal error: ", 0), 0u) << err.str();
 }
