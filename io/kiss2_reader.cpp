@@ -213,7 +213,8 @@ class Reader {
     if (outputCount_) {
       const std::string_view bits = tokens[3];
       if (bits.size() != static_cast<size_t>(outputCount_) || !AllOf(bits, "01-")) {
-        Fail("expected " + std::to_string(outputCount_) + " output bits of 0, 1 or -, got " + Quoted(bits));
+        Fail("expected " + std::to_string(outputCount_) + (outputCount_ == 1 ? " output bit" : " output bits") +
+             " of 0, 1 or -, got " + Quoted(bits));
       }
       for (size_t k = 0; k < bits.size(); ++k) {
         if (bits[k] == '-') continue;
@@ -258,11 +259,11 @@ class Reader {
     const auto count = static_cast<int32_t>(names_.size());
     if (s_.line && s_.value != count) {
       Fail(s_.line, "'.s " + std::to_string(s_.value) + "' but the file names " + std::to_string(count) +
-                        " states");
+                        (count == 1 ? " state" : " states"));
     }
     if (p_.line && p_.value != transitions_) {
       Fail(p_.line, "'.p " + std::to_string(p_.value) + "' but the file has " + std::to_string(transitions_) +
-                        " transition lines");
+                        (transitions_ == 1 ? " transition line" : " transition lines"));
     }
     Kiss2Machine result;
     result.machine.nstates = count;
