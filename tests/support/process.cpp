@@ -50,25 +50,25 @@ HANDLE OpenInherited(const std::string& path, bool write) {
 }  // namespace
 #endif
 
-ProcessResult RunProcess(const ProcessSpec& spec) {
+ProcessResult RunProcess(const ProcessRequest& request) {
   ProcessResult result;
-  const TempFile in(spec.input);
+  const TempFile in(request.input);
   const TempFile out;
   const TempFile err;
-  const std::string inPath = spec.stdinFrom.kind == Redirect::Path ? spec.stdinFrom.path : in.name();
+  const std::string inPath = request.stdinFrom.kind == Redirect::Path ? request.stdinFrom.path : in.name();
   const std::string outPath =
-      spec.stdoutTo.kind == Redirect::Path ? spec.stdoutTo.path : out.name();
+      request.stdoutTo.kind == Redirect::Path ? request.stdoutTo.path : out.name();
 
 #ifdef _WIN32
   std::string line;
-  AppendQuoted(line, spec.program);
-  for (const std::string& arg : spec.args) {
+  AppendQuoted(line, request.program);
+  for (const std::string& arg : request.args) {
     line += ' ';
     AppendQuoted(line, arg);
   }
   HANDLE handles[3] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
-  if (spec.stdinFrom.kind != Redirect::Closed) handles[0] = OpenInherited(inPath, false);
-  if (spec.stdoutTo.kind != Redirect::Closed) handles[1] = OpenInherited(outPath, true);
+  if (request.stdinFrom.kind != Redirect::Closed) handles[0] = OpenInherited(inPath, false);
+  if (request.stdoutTo.kind != Redirect::Closed) handles[1] = OpenInherited(outPath, true);
   handles[2] = OpenInherited(err.name(), true);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -77,7 +77,7 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   startup.hStdOutput = handles[1];
   startup.hStdError = handles[2];
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(spec.program.c_str(), line.data(), nullptr, nullptr, TRUE,
+  const BOOL started = CreateProcessA(request.program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                       0, nullptr, nullptr, &startup, &process);
   for (HANDLE h : handles) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -89,34 +89,34 @@ ProcessResult RunProcess(const ProcessSpec& spec) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
 #else
-  std::vector<std::string> store{spec.program};
-  store.insert(store.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> store{request.program};
+  store.insert(store.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv;
   for (std::string& arg : store) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (spec.stdinFrom.kind == Redirect::Closed) {
+  if (request.stdinFrom.kind == Redirect::Closed) {
     posix_spawn_file_actions_addclose(&actions, 0);
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   }
-  if (spec.stdoutTo.kind == Redirect::Closed) {
+  if (request.stdoutTo.kind == Redirect::Closed) {
     posix_spawn_file_actions_addclose(&actions, 1);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
   }
   posix_spawn_file_actions_addopen(&actions, 2, err.name().c_str(), O_WRONLY | O_TRUNC, 0);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return result;
   int status = 0;
   if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
 #endif
 
-  if (spec.stdoutTo.kind == Redirect::Captured) result.out = ReadFile(out.path());
+  if (request.stdoutTo.kind == Redirect::Captured) result.out = ReadFile(out.path());
   result.err = ReadFile(err.path());
   return result;
 }

@@ -19,7 +19,7 @@ struct Redirect {
   static Redirect None() { return {Closed, {}}; }
 };
 
-struct ProcessSpec {
+struct ProcessRequest {
   std::string program;
   std::vector<std::string> args;  // without the program
   std::string input;              // standard input when stdinFrom is Captured
@@ -34,6 +34,6 @@ struct ProcessResult {
 };
 
 // Runs the program to its end, with no shell in between.
-ProcessResult RunProcess(const ProcessSpec& spec);
+ProcessResult RunProcess(const ProcessRequest& request);
 
 }  // namespace ormelo::test
