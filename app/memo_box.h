@@ -16,6 +16,8 @@ namespace ormelo::app {
 // the lines in view. Lines are not wrapped: one list entry is one row, so the
 // vertical scroll range is the line count less the rows that fit.
 class MemoBox final : public QAbstractScrollArea {
+  Q_OBJECT
+
  public:
   explicit MemoBox(QWidget* parent = nullptr);
 
