@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -199,12 +198,9 @@ void TMainForm::BuildControls() {
   Bclear_ = button("Bclear", QStringLiteral("Clear"), 184, 468, 75, 25);
   Bclose_ = button("Bclose", QStringLiteral("Close"), 276, 468, 66, 28);
 
-  Memo1_ = new QPlainTextEdit(this);
+  Memo1_ = new MemoBox(this);
   Memo1_->setObjectName(QStringLiteral("Memo1"));
   Memo1_->setGeometry(472, 5, 169, 491);
-  Memo1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  // The trace is never edited by hand; an undo history of it would only grow.
-  Memo1_->setUndoRedoEnabled(false);
   memo_ = std::make_unique<MemoSink>(Memo1_);
   memo_->SetInitialText(QStringLiteral("Memo1"));
 

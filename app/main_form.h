@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/memo_box.h"
 #include "app/memo_sink.h"
 #include "search/search_state.h"
 
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QShowEvent;
 
@@ -79,7 +79,7 @@ class TMainForm : public QWidget {
   QPushButton* Bfirst_ = nullptr;
   QPushButton* Bclear_ = nullptr;
   QPushButton* Bclose_ = nullptr;
-  QPlainTextEdit* Memo1_ = nullptr;
+  MemoBox* Memo1_ = nullptr;
 
   std::unique_ptr<MemoSink> memo_;
 };

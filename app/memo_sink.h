@@ -1,22 +1,22 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <string>
 
 #include "text/line_sink.h"
 
-class QPlainTextEdit;
-
 namespace ormelo::app {
 
-// Sends trace lines into the memo, one memo line per line. A worst-case
-// search writes thousands of lines, and every insertion into the document
-// has its own cost, so they are gathered and handed over in one insertion
-// at each Flush: the window flushes once, when a search ends (the memo is
-// hidden, so nothing looks at it during the search's yields).
+class MemoBox;
+
+// Sends trace lines into the memo, one memo line per line. They are gathered
+// and handed over at each Flush, so that the memo's scroll range and repaint
+// follow once per search rather than once per line (the window flushes when a
+// search ends; the memo is hidden, so nothing looks at it during the yields).
 class MemoSink final : public LineSink {
  public:
-  explicit MemoSink(QPlainTextEdit* memo);
+  explicit MemoSink(MemoBox* memo);
 
   void TraceLine(const std::string& line) override;
   void Flush();
@@ -26,9 +26,8 @@ class MemoSink final : public LineSink {
   void SetInitialText(const QString& text);
 
  private:
-  QPlainTextEdit* memo_;
-  QString pending_;
-  bool hasLines_ = false;  // the memo (with pending_) holds at least one line
+  MemoBox* memo_;
+  QStringList pending_;
 };
 
 }  // namespace ormelo::app

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "app/memo_box.h"
 #include "app/memo_sink.h"
 #include "search/search.h"
 #include "search/transition_table.h"
@@ -47,7 +47,7 @@ std::vector<std::string> TraceOf(const char* table) {
 void StartToShown(benchmark::State& state, const char* table) {
   EnterTable(table);
   auto* start = g_form->findChild<QPushButton*>(QStringLiteral("Bstart"));
-  auto* memo = g_form->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  auto* memo = g_form->findChild<ormelo::app::MemoBox*>(QStringLiteral("Memo1"));
   const std::vector<std::string> lines = TraceOf(table);
   ormelo::app::MemoSink sink(memo);
   double startSeconds = 0;
@@ -70,7 +70,7 @@ void StartToShown(benchmark::State& state, const char* table) {
     state.ResumeTiming();
   }
   state.counters["solutions"] = g_form->Workspace().SolutionCount;
-  state.counters["memo_lines"] = memo->document()->blockCount();
+  state.counters["memo_lines"] = static_cast<double>(memo->lineCount());
   state.counters["memo_share"] = memoSeconds / startSeconds;
 }
 

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
@@ -27,6 +27,7 @@
 #endif
 
 #include "app/main_form.h"
+#include "app/memo_box.h"
 #include "app/message_box.h"
 #include "app/startup.h"
 #include "search/search.h"
@@ -34,6 +35,7 @@
 #include "text/line_sink.h"
 #include "text/trace.h"
 
+using ormelo::app::MemoBox;
 using ormelo::app::MessageRequest;
 using ormelo::app::TMainForm;
 
@@ -130,7 +132,7 @@ class WindowTest : public QObject {
     for (int i = 0; i < 16; ++i)
       typeCell(get<QLineEdit>(("Edit" + std::to_string(i + 1)).c_str()), parts[i]);
   }
-  QStringList memoLines() { return get<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n')); }
+  QStringList memoLines() { return get<MemoBox>("Memo1")->text().split(QLatin1Char('\n')); }
 
   // The grid shows this code (x1 x2 x3) for state s (1..8).
   QString code(int s) { return cell(1, s) + cell(2, s) + cell(3, s); }
@@ -575,6 +577,67 @@ class WindowTest : public QObject {
       QVERIFY(reason.rfind("ormelo: ", 0) == 0);
       QVERIFY(reason.find('\n') == std::string::npos);
     }
+  }
+
+  // The memo widget on its own: a line list in, text out, a scroll range that
+  // follows the line count, keyboard scrolling, and only text that is there
+  // gets painted.
+  void memoBoxLines() {
+    MemoBox box;
+    box.setFont(form->font());
+    box.resize(169, 491);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QScrollBar* bar = box.verticalScrollBar();
+    QCOMPARE(box.text(), QString());
+    QCOMPARE(bar->maximum(), 0);
+    QVERIFY(bar->isVisible());
+
+    box.appendLine(QString());
+    box.appendLine(QStringLiteral("two"));
+    QCOMPARE(box.text(), QStringLiteral("\ntwo"));
+    QStringList more;
+    for (int i = 3; i <= 200; ++i) more << QStringLiteral("line %1").arg(i);
+    box.appendLines(more);
+    QCOMPARE(box.lineCount(), 200);
+    QCOMPARE(box.lines().last(), QStringLiteral("line 200"));
+    QCOMPARE(box.text().split(QLatin1Char('\n')).size(), 200);
+
+    const int rows = box.viewport()->height() / box.fontMetrics().lineSpacing();
+    QVERIFY(rows > 5 && rows < 200);
+    QCOMPARE(bar->pageStep(), rows);
+    QCOMPARE(bar->maximum(), 200 - rows);
+
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_End);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(&box, Qt::Key_Home);
+    QCOMPARE(bar->value(), 0);
+    QTest::keyClick(&box, Qt::Key_Down);
+    QCOMPARE(bar->value(), 1);
+    QTest::keyClick(&box, Qt::Key_PageDown);
+    QCOMPARE(bar->value(), 1 + rows);
+    QTest::keyClick(&box, Qt::Key_Up);
+    QCOMPARE(bar->value(), rows);
+
+    auto inked = [&box] {
+      const QImage image = box.viewport()->grab().toImage();
+      int dark = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 96;
+      return dark;
+    };
+    QVERIFY(inked() > 100);
+
+    box.clear();
+    QCOMPARE(box.lineCount(), 0);
+    QCOMPARE(box.text(), QString());
+    QCOMPARE(bar->maximum(), 0);
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(inked(), 0);
+
+    // The window's memo sits in the tab order between the boxes and Start.
+    QCOMPARE(get<QLineEdit>("Edit16")->nextInFocusChain(), get<MemoBox>("Memo1"));
   }
 
   void screenshotIsNotBlank() {
