@@ -16,16 +16,7 @@
 
 namespace {
 
-// About 2 MB, made once and reused the way the window reuses its own.
-ormelo::SearchState& Workspace() {
-  static ormelo::SearchState* ws = [] {
-    auto* state = new ormelo::SearchState();
-    state->TempoTrace = true;
-    return state;
-  }();
-  return *ws;
-}
-
+// A second workspace, untraced, to search the same table again.
 ormelo::SearchState& Other() {
   static ormelo::SearchState* ws = new ormelo::SearchState();
   return *ws;
@@ -43,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<ormelo::CellTexts> cells = ormelo::CellsFromList(list);
   if (!cells) return -1;  // not 16 fields: nothing new to learn from it
 
-  ormelo::SearchState& ws = Workspace();
+  ormelo::SearchState& ws = ormelo::fuzz::TracedWorkspace();
   ormelo::fuzz::CountingSink trace;
   ormelo::SearchHost host;
   std::string message;

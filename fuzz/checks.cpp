@@ -135,4 +135,13 @@ void CheckSameResults(const SearchState& a, const SearchState& b) {
   }
 }
 
+SearchState& TracedWorkspace() {
+  static SearchState* ws = [] {
+    auto* state = new SearchState();
+    state->TempoTrace = true;
+    return state;
+  }();
+  return *ws;
+}
+
 }  // namespace ormelo::fuzz

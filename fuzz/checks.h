@@ -37,6 +37,10 @@ class CountingSink final : public LineSink {
   size_t lines = 0;
 };
 
+// About 2 MB, made once and reused the way the window reuses its own, with
+// the trace switch on as the window's first showing sets it.
+SearchState& TracedWorkspace();
+
 // The outcome against the table the search saw, and every stored solution:
 // at most MaxSolutions, eight different codes, and three equations that
 // give the right next state wherever the machine defines one.

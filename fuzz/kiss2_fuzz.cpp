@@ -24,15 +24,6 @@ using ormelo::fuzz::Fail;
 // states), the file name and two line numbers.
 constexpr size_t kLongestMessage = 320;
 
-ormelo::SearchState& Workspace() {
-  static ormelo::SearchState* ws = [] {
-    auto* state = new ormelo::SearchState();
-    state->TempoTrace = true;
-    return state;
-  }();
-  return *ws;
-}
-
 void CheckMachine(const ormelo::Kiss2Machine& k) {
   const ormelo::Machine& m = k.machine;
   const int32_t n = m.nstates;
@@ -153,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckMachine(k);
 
-  ormelo::SearchState& ws = Workspace();
+  ormelo::SearchState& ws = ormelo::fuzz::TracedWorkspace();
   ormelo::fuzz::CountingSink trace;
   ormelo::SearchHost host;
   std::string message;

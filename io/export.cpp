@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <initializer_list>
 #include <stdexcept>
 
 #include "io/printable.h"
@@ -25,14 +24,6 @@
 namespace ormelo {
 
 namespace {
-
-// Joins without "literal" + std::string temporaries, which GCC 12 flags
-// with a false -Wrestrict warning.
-std::string Cat(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view part : parts) out += part;
-  return out;
-}
 
 // One literal of a product: variable 0 is u, 1..3 are x1..x3.
 struct Literal {

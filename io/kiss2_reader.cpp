@@ -3,21 +3,12 @@
 #include "io/printable.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <array>
 #include <optional>
 
 namespace ormelo {
 
 namespace {
-
-// Joins without "literal" + std::string temporaries, which GCC 12 flags
-// with a false -Wrestrict warning.
-std::string Cat(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view part : parts) out += part;
-  return out;
-}
 
 std::string Quoted(std::string_view text) { return Cat({"'", Printable(text), "'"}); }
 

@@ -28,4 +28,10 @@ std::string Printable(std::string_view text, size_t limit) {
 
 std::string PrintableWhole(std::string_view text) { return Printable(text, std::string::npos); }
 
+std::string Cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) out += part;
+  return out;
+}
+
 }  // namespace ormelo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,9 @@ std::string Printable(std::string_view text, size_t limit = kQuoteLimit);
 // The same without the cut, for names the user typed (file names) and for
 // the program's own messages.
 std::string PrintableWhole(std::string_view text);
+
+// Joins without "literal" + std::string temporaries, which GCC 12 flags
+// with a false -Wrestrict warning.
+std::string Cat(std::initializer_list<std::string_view> parts);
 
 }  // namespace ormelo
