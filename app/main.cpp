@@ -35,7 +35,9 @@ int main(int, char**) {
 
   static ormelo::app::QtArguments args;
   try {
+    ormelo::app::BeginQtStartup();
     Application app(args.argc, args.argv);
+    ormelo::app::EndQtStartup();
     ormelo::app::Guarded(nullptr, [] {
       ormelo::app::TMainForm form;
       form.show();
