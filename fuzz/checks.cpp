@@ -8,14 +8,11 @@ namespace ormelo::fuzz {
 
 namespace {
 
-int Bit(int32_t mask, int32_t slot) { return (mask >> (slot - 1)) & 1; }
-
 void CheckSolution(const SearchState& ws, int32_t k) {
   const SolutionRecord& s = ws.Solutions[k];
-  const int32_t x[3] = {s.x1, s.x2, s.x3};
   int32_t seen = 0;
   for (int32_t slot = 1; slot <= 8; ++slot) {
-    const int32_t code = Bit(s.x1, slot) << 2 | Bit(s.x2, slot) << 1 | Bit(s.x3, slot);
+    const int32_t code = StateCode(s, slot);
     if (seen & (1 << code)) Fail("two slots share a code", std::to_string(k));
     seen |= 1 << code;
   }
@@ -25,13 +22,15 @@ void CheckSolution(const SearchState& ws, int32_t k) {
     if (text.compare(0, prefix.size(), prefix) != 0) Fail("equation without its prefix", text);
     const std::string_view sum = std::string_view(text).substr(prefix.size());
     for (int32_t state = 1; state <= ws.nstates; ++state) {
+      const int32_t code = StateCode(s, state);
       for (int u = 0; u < 2; ++u) {
         const int32_t next = ws.TransitionTable[u][state];
         if (next < 1 || next > ws.nstates) continue;
-        const int in[4] = {u, Bit(x[0], state), Bit(x[1], state), Bit(x[2], state)};
+        const int in[4] = {u, CodeBit(code, 1), CodeBit(code, 2), CodeBit(code, 3)};
         const std::optional<bool> value = EvaluateSum(sum, in);
         if (!value) Fail("equation is not a sum of products", text);
-        if (*value != (Bit(x[v - 1], next) == 1)) Fail("equation gives a wrong next state", text);
+        if (*value != (CodeBit(StateCode(s, next), v) == 1))
+          Fail("equation gives a wrong next state", text);
       }
     }
   }

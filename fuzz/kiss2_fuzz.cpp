@@ -54,11 +54,6 @@ void CheckMachine(const ormelo::Kiss2Machine& k) {
   }
 }
 
-std::string CodeBits(uint8_t code) {
-  return {static_cast<char>('0' + ((code >> 2) & 1)), static_cast<char>('0' + ((code >> 1) & 1)),
-          static_cast<char>('0' + (code & 1))};
-}
-
 void CheckOutputs(const ormelo::EncodedMachine& e) {
   const ormelo::Machine& m = e.machine;
   if (e.outputs.size() != static_cast<size_t>(m.outputCount)) Fail("not one equation per output");
@@ -71,7 +66,8 @@ void CheckOutputs(const ormelo::EncodedMachine& e) {
       for (int32_t s = 0; s < m.nstates; ++s) {
         if (!((m.outputCare[u][s] >> k) & 1)) continue;
         const uint8_t code = e.codes[static_cast<size_t>(s)];
-        const int in[4] = {u, (code >> 2) & 1, (code >> 1) & 1, code & 1};
+        const int in[4] = {u, ormelo::CodeBit(code, 1), ormelo::CodeBit(code, 2),
+                           ormelo::CodeBit(code, 3)};
         const std::optional<bool> value =
             ormelo::fuzz::EvaluateSum(std::string_view(text).substr(prefix.size()), in);
         if (!value) Fail("output equation is not a sum of products", text);
@@ -125,7 +121,7 @@ void CheckKiss2RoundTrip(const ormelo::EncodedMachine& e) {
       if (b.next[u][s] != a.next[u][s] || b.outputCare[u][s] != a.outputCare[u][s] ||
           b.outputValue[u][s] != a.outputValue[u][s])
         Fail("the KISS2 export reads back as another machine", text);
-      if (back.codes[static_cast<size_t>(s)] != CodeBits(e.codes[static_cast<size_t>(s)]))
+      if (back.codes[static_cast<size_t>(s)] != ormelo::CodeText(e.codes[static_cast<size_t>(s)]))
         Fail("the KISS2 export reads back with other codes", text);
     }
   }
