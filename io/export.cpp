@@ -16,6 +16,7 @@
 
 #include "io/printable.h"
 #include "logic/minimize.h"
+#include "text/text_forms.h"
 
 #ifndef O_BINARY
 #define O_BINARY 0
@@ -117,14 +118,9 @@ Parsed ParseAll(const EncodedMachine& e) {
   return parsed;
 }
 
-std::string CodeBits(uint8_t code) {
-  return {static_cast<char>('0' + ((code >> 2) & 1)), static_cast<char>('0' + ((code >> 1) & 1)),
-          static_cast<char>('0' + (code & 1))};
-}
-
 std::vector<std::string> NamesOrLetters(std::vector<std::string> names, int32_t nstates) {
   if (names.empty()) {
-    for (int32_t s = 0; s < nstates; ++s) names.emplace_back(1, static_cast<char>('A' + s));
+    for (int32_t s = 0; s < nstates; ++s) names.emplace_back(StateLetter(s + 1));
   }
   if (names.size() != static_cast<size_t>(nstates)) throw std::invalid_argument("one name per state");
   return names;
@@ -319,9 +315,7 @@ EncodedMachine EncodeSolution(const Machine& machine, std::vector<std::string> s
   e.kind = FlipFlopKind::D;
   const SolutionRecord& solution = ws.Solutions[index];
   for (int32_t s = 0; s < machine.nstates; ++s) {
-    e.codes[static_cast<size_t>(s)] = static_cast<uint8_t>(((solution.x1 >> s) & 1) << 2 |
-                                                           ((solution.x2 >> s) & 1) << 1 |
-                                                           ((solution.x3 >> s) & 1));
+    e.codes[static_cast<size_t>(s)] = static_cast<uint8_t>(StateCode(solution, s + 1));
   }
   for (int v = 0; v < 3; ++v) e.equations.push_back(ws.SolutionEquations[index][v]);
   e.outputs = MinimumOutputs(machine, e.codes);
@@ -370,7 +364,7 @@ std::string ExportKiss2(const EncodedMachine& e) {
   // The codes come before .r and the transitions, so that a reader numbers
   // the states in this order again.
   for (int32_t s = 0; s < m.nstates; ++s) {
-    out += ".code " + names[static_cast<size_t>(s)] + " " + CodeBits(e.codes[static_cast<size_t>(s)]) + "\n";
+    out += ".code " + names[static_cast<size_t>(s)] + " " + CodeText(e.codes[static_cast<size_t>(s)]) + "\n";
   }
   if (e.resetState >= 1 && e.resetState <= m.nstates) {
     out += ".r " + names[static_cast<size_t>(e.resetState - 1)] + "\n";
@@ -389,7 +383,7 @@ std::string ExportBlif(const EncodedMachine& e, std::string_view modelName) {
   for (int v = 1; v <= 3; ++v) {
     const std::string x = Cat({"x", std::to_string(v)});
     out += Cat({".latch ", e.kind == FlipFlopKind::D ? Cat({"D", std::to_string(v)}) : Cat({x, "_next"}), " ", x});
-    if (reset) out += (resetCode >> (3 - v)) & 1 ? " 1" : " 0";
+    if (reset) out += CodeBit(resetCode, v) ? " 1" : " 0";
     out += "\n";
   }
   for (const Equation& eq : parsed.next) BlifNames(out, eq, eq.name);
@@ -414,7 +408,7 @@ std::string ExportVerilog(const EncodedMachine& e, std::string_view moduleName) 
   out += "  output [2:0] state\n);\n";
   out += "  // Codes x1 x2 x3, as state[2:0].\n";
   for (size_t s = 0; s < ids.size(); ++s) {
-    out += "  localparam [2:0] " + ids[s] + " = 3'b" + CodeBits(e.codes[s]) + ";\n";
+    out += "  localparam [2:0] " + ids[s] + " = 3'b" + CodeText(e.codes[s]) + ";\n";
   }
   out += "\n  reg x1, x2, x3;\n  wire";
   for (size_t i = 0; i < parsed.next.size(); ++i) out += (i ? ", " : " ") + parsed.next[i].name;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "text/text_forms.h"
 
@@ -85,7 +86,7 @@ void WriteJsonString(std::ostream& out, std::string_view text) {
 
 namespace {
 
-void WriteStringArray(std::ostream& out, const std::vector<std::string>& items) {
+void WriteStringArray(std::ostream& out, std::span<const std::string> items) {
   out << '[';
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) out << ", ";
@@ -94,17 +95,25 @@ void WriteStringArray(std::ostream& out, const std::vector<std::string>& items) 
   out << ']';
 }
 
-void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates) {
-  out << "{\"flip_flops\": ";
-  WriteJsonString(out, FlipFlopName(optimum.kind));
-  out << ", \"codes\": {";
-  for (int32_t state = 1; state <= nstates; ++state) {
+// {"A": .., "B": ..} over states 1..count.
+template <typename ValueOf>
+void WriteByState(std::ostream& out, int32_t count, ValueOf valueOf) {
+  out << '{';
+  for (int32_t state = 1; state <= count; ++state) {
     if (state > 1) out << ", ";
     WriteJsonString(out, StateLetter(state));
     out << ": ";
-    WriteJsonString(out, CodeText(optimum.codes[static_cast<size_t>(state - 1)]));
+    WriteJsonString(out, valueOf(state));
   }
-  out << "}, \"equations\": ";
+  out << '}';
+}
+
+void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates) {
+  out << "{\"flip_flops\": ";
+  WriteJsonString(out, FlipFlopName(optimum.kind));
+  out << ", \"codes\": ";
+  WriteByState(out, nstates, [&](int32_t state) { return CodeText(optimum.codes[static_cast<size_t>(state - 1)]); });
+  out << ", \"equations\": ";
   WriteStringArray(out, optimum.equations);
   out << ", \"outputs\": ";
   WriteStringArray(out, optimum.outputs);
@@ -130,14 +139,10 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
   WriteJsonString(out, report.message);
   out << ", \"nstates\": " << report.nstates;
   if (report.stateNames) {
-    out << ", \"states\": {";
-    for (size_t i = 0; i < report.stateNames->size(); ++i) {
-      if (i) out << ", ";
-      WriteJsonString(out, StateLetter(static_cast<int32_t>(i + 1)));
-      out << ": ";
-      WriteJsonString(out, (*report.stateNames)[i]);
-    }
-    out << '}';
+    const std::vector<std::string>& names = *report.stateNames;
+    out << ", \"states\": ";
+    WriteByState(out, static_cast<int32_t>(names.size()),
+                 [&](int32_t state) -> const std::string& { return names[static_cast<size_t>(state - 1)]; });
   }
   out << ", \"dccount\": " << report.dccount
       << ", \"line_combos\": " << report.lineCombos << ", \"triples\": " << report.triples
@@ -150,19 +155,11 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
     out << (i ? nextItem : firstItem) << "{\"number\": " << i + 1 << ", \"lines\": [" << ws->SolutionLines[i][0] << ", "
         << ws->SolutionLines[i][1] << ", " << ws->SolutionLines[i][2] << "], \"x\": ["
         << solution.x1 << ", " << solution.x2 << ", " << solution.x3
-        << "], \"cost\": " << solution.cost << ", \"codes\": {";
-    for (int32_t state = 1; state <= ws->nstates; ++state) {
-      if (state > 1) out << ", ";
-      WriteJsonString(out, StateLetter(state));
-      out << ": ";
-      WriteJsonString(out, CodeText(StateCode(solution, state)));
-    }
-    out << "}, \"equations\": [";
-    for (int e = 0; e < 3; ++e) {
-      if (e) out << ", ";
-      WriteJsonString(out, ws->SolutionEquations[i][e]);
-    }
-    out << "], \"literals\": " << figures.literals << ", \"mended\": [";
+        << "], \"cost\": " << solution.cost << ", \"codes\": ";
+    WriteByState(out, ws->nstates, [&](int32_t state) { return CodeText(StateCode(solution, state)); });
+    out << ", \"equations\": ";
+    WriteStringArray(out, ws->SolutionEquations[i]);
+    out << ", \"literals\": " << figures.literals << ", \"mended\": [";
     for (size_t e = 0; e < 3; ++e) out << (e ? ", " : "") << (figures.mended[e] ? "true" : "false");
     out << "]}";
   }

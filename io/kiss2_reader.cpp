@@ -1,6 +1,8 @@
 #include "io/kiss2_reader.h"
 
+#include "io/lines.h"
 #include "io/printable.h"
+#include "io/table_file.h"
 
 #include <algorithm>
 #include <array>
@@ -12,19 +14,8 @@ namespace {
 
 std::string Quoted(std::string_view text) { return Cat({"'", Printable(text), "'"}); }
 
-bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\r'; }
-
-std::vector<std::string_view> SplitBlanks(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    const size_t start = i;
-    while (i < line.size() && !IsBlank(line[i])) ++i;
-    if (i > start) tokens.push_back(line.substr(start, i - start));
-  }
-  return tokens;
-}
+// Any blank separates words, the '\r' of a DOS line end too.
+constexpr std::string_view kBlanks = " \t\v\f\r";
 
 std::optional<int32_t> SmallNumber(std::string_view text) {
   if (text.empty() || text.size() > 6) return std::nullopt;
@@ -53,17 +44,11 @@ class Reader {
       : content_(content), fileName_(PrintableWhole(fileName)) {}
 
   Kiss2Machine Run() {
-    size_t start = 0;
-    while (start < content_.size() && !ended_) {
-      size_t end = content_.find('\n', start);
-      if (end == std::string_view::npos) end = content_.size();
-      std::string_view text = content_.substr(start, end - start);
-      start = end + 1;
-      ++line_;
-      if (const size_t hash = text.find('#'); hash != std::string_view::npos) {
-        text = text.substr(0, hash);
-      }
-      const auto tokens = SplitBlanks(text);
+    CommentedLines lines(content_);
+    std::string_view text;
+    while (!ended_ && lines.Next(text)) {
+      line_ = static_cast<int32_t>(lines.number());
+      const auto tokens = SplitBlanks(text, kBlanks);
       if (tokens.empty()) continue;
       if (tokens[0][0] == '.') {
         Directive(tokens);
@@ -311,7 +296,7 @@ Kiss2Machine ReadKiss2(std::string_view content, const std::string& fileName) {
 Kiss2Machine ReadKiss2File(const std::string& path) {
   InputFile file(path);
   // The same cap as for a table: a machine of 8 states is a few kB.
-  const std::string content = ReadAll(file, 1 << 20, "a machine can be (1 MiB)");
+  const std::string content = ReadAll(file, kMaxTableBytes, "a machine can be (1 MiB)");
   return ReadKiss2(content, file.name());
 }
 

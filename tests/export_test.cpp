@@ -5,16 +5,12 @@
 // that the machine cares about.
 
 #ifndef _WIN32
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -27,11 +23,9 @@
 #include "io/kiss2_reader.h"
 #include "search/search.h"
 #include "search/transition_table.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_file.h"
 #include "text/line_sink.h"
-
-#ifndef _WIN32
-extern char** environ;
-#endif
 
 namespace ormelo {
 namespace {
@@ -78,35 +72,16 @@ bool ToolsRequired() {
 
 struct RunResult {
   int exitCode = -1;
-  std::string output;  // stdout and stderr together
+  std::string output;  // stdout, then stderr
 };
 
 RunResult RunTool(const std::vector<std::string>& args, const fs::path& dir) {
-#ifdef _WIN32
-  (void)args;
-  (void)dir;
-  return {};
-#else
-  const fs::path log = dir / "tool.log";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  RunResult result;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream in(log, std::ios::binary);
-  result.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return result;
-#endif
+  test::ProcessRequest request;
+  request.program = args[0];
+  request.args.assign(args.begin() + 1, args.end());
+  request.directory = dir.string();
+  const test::ProcessResult ran = test::RunProcess(request);
+  return {ran.exitCode, ran.out + ran.err};
 }
 
 class TempDir {
@@ -133,11 +108,6 @@ class TempDir {
  private:
   fs::path path_;
 };
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // ---- machines --------------------------------------------------------------
 
@@ -186,7 +156,7 @@ Machine FromCells(const char* list) {
 
 Kiss2Machine FromFile(const std::string& name) {
   const std::string path = std::string(ORMELO_TEST_DATA) + "/" + name;
-  return ReadKiss2(Slurp(path), path);
+  return ReadKiss2(test::ReadFile(path), path);
 }
 
 const std::vector<Case>& Cases() {
@@ -370,7 +340,7 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
   ASSERT_EQ(read.exitCode, 0) << read.output << blif;
   const RunResult written = RunTool({abc, "-c", "read_blif machine.blif; write_verilog abc.v"}, dir.path());
   ASSERT_EQ(written.exitCode, 0) << written.output << blif;
-  std::string design = Slurp(dir.path() / "abc.v");
+  std::string design = test::ReadFile(dir.path() / "abc.v");
   if (c.encoded.machine.outputCount == 0) {
     // ABC ends an empty output list with a comma; Verilog does not take it.
     const size_t comma = design.find(",\n     );");

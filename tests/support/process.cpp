@@ -78,7 +78,9 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   startup.hStdError = handles[2];
   PROCESS_INFORMATION process{};
   const BOOL started = CreateProcessA(request.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, nullptr, &startup, &process);
+                                      0, nullptr,
+                                      request.directory.empty() ? nullptr : request.directory.c_str(),
+                                      &startup, &process);
   for (HANDLE h : handles) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
@@ -108,6 +110,9 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_TRUNC, 0);
   }
   posix_spawn_file_actions_addopen(&actions, 2, err.name().c_str(), O_WRONLY | O_TRUNC, 0);
+  if (!request.directory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str());
+  }
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

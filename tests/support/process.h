@@ -25,6 +25,7 @@ struct ProcessRequest {
   std::string input;              // standard input when stdinFrom is Captured
   Redirect stdinFrom;
   Redirect stdoutTo;              // standard error is always captured
+  std::string directory = {};     // where the program runs; empty: here
 };
 
 struct ProcessResult {
