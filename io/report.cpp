@@ -12,8 +12,7 @@ Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string mes
   report.message = std::move(message);
   // The window splits this message over two labels; a reader of the tool's
   // output wants it whole.
-  if (outcome == StartOutcome::Searched && ws.SolutionCount == 0 &&
-      report.message == kNoSolutionMessage) {
+  if (outcome == StartOutcome::Searched && ws.SolutionCount == 0) {
     report.message += ' ';
     report.message += kNoSolutionDetail;
   }
