@@ -65,6 +65,18 @@ constexpr uint16_t LowHalf(uint16_t f, int b) {
   }
 }
 
+// The least of at(s) over the subsets s of bits, 0 and bits included.
+template <typename At>
+uint16_t LeastOverSubsets(unsigned bits, At at) {
+  uint16_t best = 0xFFFF;
+  unsigned s = 0;
+  do {
+    best = std::min(best, at(s));
+    s = (s - bits) & bits;
+  } while (s != 0);
+  return best;
+}
+
 constexpr uint16_t Pack(SopCost c) { return static_cast<uint16_t>(c.literals << 8 | c.products); }
 constexpr SopCost Unpack(uint16_t x) { return SopCost{x >> 8, x & 0xFF}; }
 
@@ -98,13 +110,7 @@ struct Tables {
   std::array<std::array<uint8_t, 256>, 4> squeeze;     // a byte's kept codes, packed
 
   uint16_t Best(uint16_t on, uint16_t dc) const {
-    uint16_t best = 0xFFFF;
-    uint16_t s = 0;
-    do {
-      best = std::min(best, full[on | s]);
-      s = static_cast<uint16_t>((s - dc) & dc);
-    } while (s != 0);
-    return best;
+    return LeastOverSubsets(dc, [&](unsigned s) { return full[on | s]; });
   }
 
   Tables() {
@@ -132,13 +138,8 @@ struct Tables {
       const unsigned dc = ~care & 0xFF;
       unsigned on = 0;
       do {
-        uint16_t best = 0xFFFF;
-        unsigned s = 0;
-        do {
-          best = std::min(best, full[(on | s) * 0x0101u]);  // the same in both halves of u
-          s = (s - dc) & dc;
-        } while (s != 0);
-        three[care << 8 | on] = best;
+        // The same in both halves of u.
+        three[care << 8 | on] = LeastOverSubsets(dc, [&](unsigned s) { return full[(on | s) * 0x0101u]; });
         on = (on - care) & care;
       } while (on != 0);
     }
@@ -227,13 +228,7 @@ SopCost MinimumCost(Function4 f) {
   const uint16_t* table = shapeIndex == 0 ? t.shape0.data() : t.shape[shapeIndex - 1].data();
   const unsigned base = index(on);
   const unsigned rest = index(singles);
-  uint16_t best = 0xFFFF;
-  unsigned s = 0;
-  do {
-    best = std::min(best, table[base | s]);
-    s = (s - rest) & rest;
-  } while (s != 0);
-  return Unpack(best);
+  return Unpack(LeastOverSubsets(rest, [&](unsigned s) { return table[base | s]; }));
 }
 
 }  // namespace ormelo

@@ -9,8 +9,9 @@ namespace {
 using products::kTable;
 using products::kWeight;
 
-// One product's literals, in any order; a variable may repeat.
-std::optional<uint16_t> ParseProduct(std::string_view text) {
+// One product's literals, in any order; a variable may repeat. Each one
+// read is added to literals.
+std::optional<uint16_t> ParseProduct(std::string_view text, int32_t& literals) {
   if (text.empty()) return std::nullopt;
   uint16_t cover = 0xFFFF;
   size_t i = 0;
@@ -27,9 +28,27 @@ std::optional<uint16_t> ParseProduct(std::string_view text) {
     }
     const bool primed = i < text.size() && text[i] == '\'';
     if (primed) ++i;
+    ++literals;
     cover = static_cast<uint16_t>(cover & kTable.points[(primed ? 80 - kWeight[v] : 80 - 2 * kWeight[v])]);
   }
   return cover;
+}
+
+// A sum's truth table; what it costs is added to size.
+std::optional<uint16_t> ReadSum(std::string_view sum, SopCost& size) {
+  if (sum.empty() || sum == "0") return uint16_t{0};
+  if (sum == "1") return uint16_t{0xFFFF};
+  uint16_t table = 0;
+  constexpr std::string_view kPlus = " + ";
+  while (true) {
+    const size_t end = sum.find(kPlus);
+    const auto product = ParseProduct(sum.substr(0, end), size.literals);
+    if (!product) return std::nullopt;
+    ++size.products;
+    table = static_cast<uint16_t>(table | *product);
+    if (end == std::string_view::npos) return table;
+    sum.remove_prefix(end + kPlus.size());
+  }
 }
 
 }  // namespace
@@ -39,29 +58,13 @@ std::string MinimumSumOfProducts(uint16_t on, uint16_t dontCare) {
 }
 
 std::optional<uint16_t> SumOfProductsTruthTable(std::string_view sum) {
-  if (sum.empty() || sum == "0") return uint16_t{0};
-  if (sum == "1") return uint16_t{0xFFFF};
-  uint16_t table = 0;
-  constexpr std::string_view kPlus = " + ";
-  while (true) {
-    const size_t end = sum.find(kPlus);
-    const auto product = ParseProduct(sum.substr(0, end));
-    if (!product) return std::nullopt;
-    table = static_cast<uint16_t>(table | *product);
-    if (end == std::string_view::npos) return table;
-    sum.remove_prefix(end + kPlus.size());
-  }
+  SopCost unused;
+  return ReadSum(sum, unused);
 }
 
 std::optional<SopSize> SumOfProductsSize(std::string_view sum) {
-  if (!SumOfProductsTruthTable(sum)) return std::nullopt;
-  SopSize size;
-  if (sum.empty() || sum == "0" || sum == "1") return size;
-  size.products = 1;
-  for (size_t i = 0; i < sum.size(); ++i) {
-    if (sum[i] == 'u' || sum[i] == 'x') ++size.literals;
-    if (sum[i] == '+') ++size.products;
-  }
+  SopCost size;
+  if (!ReadSum(sum, size)) return std::nullopt;
   return size;
 }
 

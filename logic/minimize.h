@@ -25,10 +25,7 @@ std::optional<uint16_t> SumOfProductsTruthTable(std::string_view sum);
 
 // What a sum-of-products text costs: a constant ("0", "1", "") counts
 // nothing. nullopt for a text that is not one.
-struct SopSize {
-  int32_t literals = 0;
-  int32_t products = 0;
-};
+using SopSize = SopCost;
 std::optional<SopSize> SumOfProductsSize(std::string_view sum);
 
 }  // namespace ormelo

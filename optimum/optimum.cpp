@@ -170,9 +170,8 @@ struct OutputCells {
   };
   Entry cells[2 * kMaxMachineStates];
   int count = 0;
-  int outputs = 0;
 
-  explicit OutputCells(const Machine& m) : outputs(m.outputCount) {
+  explicit OutputCells(const Machine& m) {
     const uint16_t all = static_cast<uint16_t>((1u << m.outputCount) - 1);
     for (int s = 0; s < m.nstates; ++s)
       for (int u = 0; u < 2; ++u) {
@@ -262,7 +261,7 @@ void SelfCheck(const Machine& m, const OptimumOptions& options, const Optimum& o
     const auto table = SumOfProductsTruthTable(sum);
     const auto size = SumOfProductsSize(sum);
     if (!table || !size) Defect("unreadable equation: " + text);
-    total += SopCost{size->literals, size->products};
+    total += *size;
     tables.push_back(*table);
   };
   for (size_t i = 0; i < o.equations.size(); ++i) read(o.equations[i], EquationName(o.kind, i));
@@ -355,7 +354,7 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
       }
     }
     // Outputs cost the same in every member of the class.
-    for (int k = 0; k < outputs.outputs && cost <= bestCost; ++k) cost += MinimumCost(outputs.Output(r, k));
+    for (int k = 0; k < m.outputCount && cost <= bestCost; ++k) cost += MinimumCost(outputs.Output(r, k));
     if (cost > bestCost) continue;
     uint32_t smallest = UINT32_MAX;
     for (unsigned mask = 0; mask < 8; ++mask)
@@ -369,22 +368,19 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
   Optimum o;
   o.kind = kind;
   o.codes = UnpackCodes(bestCodes, n);
+  SopCost total;
+  auto write = [&](const Function4& f, const std::string& name) {
+    const Cover cover = MinimumCover(f, CoverOrder::FewestLiterals);
+    total += cover.Cost();
+    return name + cover.Text();
+  };
   const std::vector<Function4> functions = EquationFunctions(tr, o.codes, kind);
-  for (size_t i = 0; i < functions.size(); ++i) {
-    const Cover cover = MinimumCover(functions[i], CoverOrder::FewestLiterals);
-    o.equations.push_back(EquationName(kind, i) + cover.Text());
-    const SopCost c = cover.Cost();
-    o.literals += c.literals;
-    o.products += c.products;
-  }
-  for (int k = 0; k < outputs.outputs; ++k) {
-    const Cover cover = MinimumCover(outputs.Output(o.codes, k), CoverOrder::FewestLiterals);
-    o.outputs.push_back(OutputName(static_cast<size_t>(k)) + cover.Text());
-    const SopCost c = cover.Cost();
-    o.literals += c.literals;
-    o.products += c.products;
-  }
-  if (SopCost{o.literals, o.products} != bestCost) Defect("equations cost other than the search found");
+  for (size_t i = 0; i < functions.size(); ++i) o.equations.push_back(write(functions[i], EquationName(kind, i)));
+  for (int k = 0; k < m.outputCount; ++k)
+    o.outputs.push_back(write(outputs.Output(o.codes, k), OutputName(static_cast<size_t>(k))));
+  o.literals = total.literals;
+  o.products = total.products;
+  if (total != bestCost) Defect("equations cost other than the search found");
   SelfCheck(m, options, o);
   return o;
 }

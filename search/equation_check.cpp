@@ -31,19 +31,15 @@ namespace {
 
 const std::string& CachedMinimum(MinimumCache& cache, const RequiredFunction& f) {
   const uint32_t key = static_cast<uint32_t>(f.Care) << 16 | f.On;
-  uint32_t slot = (key * 2654435761u) >> 25;  // 7 bits: kSize entries
+  const uint32_t slot = (key * 2654435761u) >> 25;  // 7 bits: kSize entries
+  uint32_t i = slot;
   for (uint32_t probe = 0; probe < MinimumCache::kSize; ++probe) {
-    const uint32_t i = (slot + probe) % MinimumCache::kSize;
-    if (cache.Used[i] && cache.Key[i] == key) return cache.Text[i];
-    if (!cache.Used[i]) {
-      cache.Used[i] = true;
-      cache.Key[i] = key;
-      cache.Text[i] = MinimumSumOfProducts(f.On, static_cast<uint16_t>(~f.Care & 0xFFFF));
-      return cache.Text[i];
-    }
+    i = (slot + probe) % MinimumCache::kSize;
+    if (!cache.Used[i]) break;
+    if (cache.Key[i] == key) return cache.Text[i];
   }
-  // Full: the last slot probed is reused.
-  const uint32_t i = (slot + MinimumCache::kSize - 1) % MinimumCache::kSize;
+  // A free slot, or when full the last one probed.
+  cache.Used[i] = true;
   cache.Key[i] = key;
   cache.Text[i] = MinimumSumOfProducts(f.On, static_cast<uint16_t>(~f.Care & 0xFFFF));
   return cache.Text[i];
