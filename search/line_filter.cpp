@@ -55,8 +55,6 @@ struct Edges {
   }
 };
 
-bool IsGroupCode(uint8_t code) { return code == 1 || code == 4; }
-
 // Some state variable is the same on four slots of the half.
 bool HoldsGroup(uint32_t bits, const uint32_t x[3]) {
   if (Count(bits) < 4) return false;
@@ -66,12 +64,11 @@ bool HoldsGroup(uint32_t bits, const uint32_t x[3]) {
 }
 
 // CheckConstraint's answer for a half given as a Bitword (its list holds
-// the slots in ascending order), with the count already checked.
-bool ShapeHolds(int32_t code, uint32_t bits, const uint32_t x[3], const Edges& edges) {
+// the slots in ascending order), with the count already checked; groups of
+// four are HoldsGroup's.
+bool ShapeHolds(int32_t code, uint32_t bits, const Edges& edges) {
   const int32_t n = Count(bits);
   switch (code) {
-    case 1:
-    case 4: return HoldsGroup(bits, x);
     case 2: return n == 2 && edges.Is(bits);
     case 3: return n == 3 && edges.Within(bits) >= 2;
     case 5: return n >= 3 && edges.Within(bits) >= 1;
@@ -94,19 +91,18 @@ bool ShapeHolds(int32_t code, uint32_t bits, const uint32_t x[3], const Edges& e
   }
 }
 
-bool HalfMayPass(LineTest::Half kind, uint8_t code, uint8_t bits, const uint32_t x[3],
-                 const Edges& edges) {
+bool HalfMayPass(LineTest::Half kind, uint8_t code, uint8_t bits, const Edges& edges) {
   switch (kind) {
     case LineTest::Fail: return false;
-    case LineTest::Shape: return ShapeHolds(code, bits, x, edges);
-    default: return true;
+    case LineTest::Shape: return ShapeHolds(code, bits, edges);
+    default: return true;  // groups of four are looked at first
   }
 }
 
 // How CheckConstraint treats a half of the line combo.
 LineTest::Half ShapeKind(int32_t code, int32_t count, int32_t pattrn, int32_t dcUsed) {
-  if (count < pattrn - dcUsed) return LineTest::Fail;
-  return code >= 1 && code <= 8 ? LineTest::Shape : LineTest::Fail;
+  if (count < pattrn - dcUsed || code < 1 || code > 8) return LineTest::Fail;
+  return code == 1 || code == 4 ? LineTest::Group : LineTest::Shape;
 }
 
 }  // namespace
@@ -119,8 +115,6 @@ void PrepareLineTests(SearchState& ws) {
     LineTest& t = w.LineTests[i];
     t.Bits0 = static_cast<uint8_t>(e.Bitword0);
     t.Bits1 = static_cast<uint8_t>(e.Bitword1);
-    t.Count0 = static_cast<uint8_t>(Count(t.Bits0));
-    t.Count1 = static_cast<uint8_t>(Count(t.Bits1));
     t.Code0 = static_cast<uint8_t>(e.const0 >= 1 && e.const0 <= 8 ? e.const0 : 0);
     t.Code1 = static_cast<uint8_t>(e.const1 >= 1 && e.const1 <= 8 ? e.const1 : 0);
 
@@ -142,11 +136,12 @@ void PrepareLineTests(SearchState& ws) {
         default: t.Half0 = LineTest::Fail; break;  // 140 among them: it never holds
       }
     } else if (e.const0 > 0) {
-      t.Half0 = ShapeKind(e.const0, t.Count0, r.pattrn0, e.DCused);
+      t.Half0 = ShapeKind(e.const0, Count(t.Bits0), r.pattrn0, e.DCused);
     } else {
       t.Half0 = LineTest::Pass;
     }
-    t.Half1 = e.const1 > 0 ? ShapeKind(e.const1, t.Count1, r.pattrn1, e.DCused) : LineTest::Pass;
+    t.Half1 = e.const1 > 0 ? ShapeKind(e.const1, Count(t.Bits1), r.pattrn1, e.DCused)
+                           : LineTest::Pass;
     t.Dead = !self || t.Half0 == LineTest::Fail || t.Half1 == LineTest::Fail;
     w.FilterKey[i] = static_cast<uint16_t>(t.Dead ? 256 : e.Xassign);
   }
@@ -160,15 +155,13 @@ bool MayPassLines(const SearchWork& w, int32_t l1, int32_t l2, int32_t l3, int32
   // Groups of four need no pairs: the lines are looked at with those first.
   for (const LineTest* t : tests) {
     if (t->Dead) return false;
-    if (t->Half0 == LineTest::Shape && IsGroupCode(t->Code0) && !HoldsGroup(t->Bits0, x))
-      return false;
-    if (t->Half1 == LineTest::Shape && IsGroupCode(t->Code1) && !HoldsGroup(t->Bits1, x))
-      return false;
+    if (t->Half0 == LineTest::Group && !HoldsGroup(t->Bits0, x)) return false;
+    if (t->Half1 == LineTest::Group && !HoldsGroup(t->Bits1, x)) return false;
   }
   const Edges edges(x[0], x[1], x[2]);
   for (const LineTest* t : tests) {
-    if (!HalfMayPass(t->Half0, t->Code0, t->Bits0, x, edges) ||
-        !HalfMayPass(t->Half1, t->Code1, t->Bits1, x, edges))
+    if (!HalfMayPass(t->Half0, t->Code0, t->Bits0, edges) ||
+        !HalfMayPass(t->Half1, t->Code1, t->Bits1, edges))
       return false;
   }
   return true;

@@ -8,8 +8,22 @@ namespace ormelo {
 
 namespace {
 
-void AppendHalfLetters(std::string& out, const StateList& list, int32_t nstates) {
-  for (int32_t i = 0; i < nstates; ++i) out += StateLetter(list[static_cast<size_t>(i)]);
+// One half of a stored line combo's entry line: its states and its code.
+void AppendStoredHalf(std::string& line, const StateList& list, int32_t nstates, int32_t code) {
+  for (int32_t i = 0; i < nstates; ++i) line += StateLetter(list[static_cast<size_t>(i)]);
+  line += "  ";
+  AppendInt(line, code);
+  line += "     ";
+}
+
+// One half of a line combo in the listing.
+void AppendListedHalf(std::string& line, int32_t pattrn, int32_t code, int32_t bitword) {
+  line += '\t';
+  AppendInt(line, pattrn);
+  line += "  ";
+  line += ConstraintLabel(code);
+  line += ' ';
+  line += BitwordLetters(bitword);
 }
 
 void TraceFound(LineSink& trace, std::string& line, const char* prefix, const StateList& list,
@@ -120,14 +134,8 @@ void TraceStoredLineCombo(LineSink& trace, std::string& line, const SearchState&
   line += "  ";
   for (int32_t s = 1; s <= 8; ++s) line += (lc.Xassign >> (s - 1)) & 1 ? '1' : '0';
   line += "    ";
-  AppendHalfLetters(line, w.States0, w.nstates);
-  line += "  ";
-  AppendInt(line, r.const0);
-  line += "     ";
-  AppendHalfLetters(line, w.States1, w.nstates);
-  line += "  ";
-  AppendInt(line, r.const1);
-  line += "     ";
+  AppendStoredHalf(line, w.States0, w.nstates, r.const0);
+  AppendStoredHalf(line, w.States1, w.nstates, r.const1);
   AppendInt(line, r.overlap);
   trace.TraceLine(line);
 }
@@ -146,18 +154,8 @@ void TraceLineComboListing(LineSink& trace, const SearchState& ws) {
     AppendInt(line, lc.pattern);
     line += "  ";
     line += BitwordBinary(lc.Xassign, 8);
-    line += '\t';
-    AppendInt(line, r.pattrn0);
-    line += "  ";
-    line += ConstraintLabel(lc.const0);
-    line += ' ';
-    line += BitwordLetters(lc.Bitword0);
-    line += '\t';
-    AppendInt(line, r.pattrn1);
-    line += "  ";
-    line += ConstraintLabel(lc.const1);
-    line += ' ';
-    line += BitwordLetters(lc.Bitword1);
+    AppendListedHalf(line, r.pattrn0, lc.const0, lc.Bitword0);
+    AppendListedHalf(line, r.pattrn1, lc.const1, lc.Bitword1);
     line += "   ";
     AppendInt(line, lc.overlap);
     line += "   ";

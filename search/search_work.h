@@ -33,6 +33,7 @@ struct LineTest {
     Pass,       // nothing to check
     Fail,       // can never pass
     Shape,      // CheckConstraint with code
+    Group,      // a group of four, code 1 or 4: looked at before the shapes
     Undecided,  // leave it to the full check
   };
   Half Half0;
@@ -41,8 +42,6 @@ struct LineTest {
   uint8_t Code1;
   uint8_t Bits0;
   uint8_t Bits1;
-  uint8_t Count0;  // slots in each half
-  uint8_t Count1;
   bool Dead;  // fails whatever the codes
 };
 
