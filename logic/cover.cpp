@@ -115,7 +115,7 @@ void CoverSearch::Consider(Key cost) {
   bestCount_ = chosenCount_;
 }
 
-SopCost Cover::Cost() const {
+SopCost Cover4::Cost() const {
   SopCost cost;
   for (const uint8_t q : products) {
     if (kTable.literals[q] == 0) return SopCost{};
@@ -125,13 +125,13 @@ SopCost Cover::Cost() const {
   return cost;
 }
 
-uint16_t Cover::Points() const {
+uint16_t Cover4::Points() const {
   uint16_t points = 0;
   for (const uint8_t q : products) points = static_cast<uint16_t>(points | kTable.points[q]);
   return points;
 }
 
-std::string Cover::Text() const {
+std::string Cover4::Text() const {
   if (products.empty()) return "0";
   std::string out;
   for (const uint8_t q : products) {
@@ -145,14 +145,14 @@ std::string Cover::Text() const {
   return out;
 }
 
-Cover MinimumCover(Function4 f, CoverOrder order) {
+Cover4 MinimumCover(Function4 f, CoverOrder order) {
   const uint16_t onCare = static_cast<uint16_t>(f.on & f.care);
   const uint16_t allowed = static_cast<uint16_t>(onCare | ~f.care);
-  if (onCare == 0) return Cover{};
-  if (allowed == 0xFFFF) return Cover{{static_cast<uint8_t>(products::kOne)}};
+  if (onCare == 0) return Cover4{};
+  if (allowed == 0xFFFF) return Cover4{{static_cast<uint8_t>(products::kOne)}};
   CoverSearch search(onCare, allowed, order);
   search.Run();
-  return Cover{search.Products()};
+  return Cover4{search.Products()};
 }
 
 }  // namespace ormelo

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "logic/cube.h"
+
 namespace ormelo {
 
 // Functions of (u, x1, x2, x3) as 16-bit masks: bit p stands for the point
@@ -14,20 +16,6 @@ namespace ormelo {
 struct Function4 {
   uint16_t on = 0;  // where it is 1; bits outside care are ignored
   uint16_t care = 0xFFFF;
-};
-
-// What a sum of products costs. The order is literals first, then products:
-// the order the optimum ranks encodings by.
-struct SopCost {
-  int32_t literals = 0;
-  int32_t products = 0;
-  friend constexpr auto operator<=>(const SopCost&, const SopCost&) = default;
-  constexpr SopCost& operator+=(const SopCost& o) {
-    literals += o.literals;
-    products += o.products;
-    return *this;
-  }
-  friend constexpr SopCost operator+(SopCost a, const SopCost& b) { return a += b; }
 };
 
 // Which exact minimum a cover is. Over four variables the two orders choose
@@ -43,7 +31,7 @@ enum class CoverOrder {
 // k(x3). That index is the fixed product order: covers list their products
 // ascending, and among equally cheap minimum covers the one whose product list
 // is lexicographically smallest is chosen.
-struct Cover {
+struct Cover4 {
   std::vector<uint8_t> products;  // ascending; {} is the constant 0, {80} the constant 1
 
   // A constant counts 0 literals and 0 products.
@@ -55,7 +43,7 @@ struct Cover {
 
 // The exact minimum sum of products of f in the given order; the same
 // function always gives the same cover.
-Cover MinimumCover(Function4 f, CoverOrder order);
+Cover4 MinimumCover(Function4 f, CoverOrder order);
 
 // The cost of MinimumCover(f, CoverOrder::FewestLiterals) without building
 // it: mostly table look-ups (about 300 KB of tables, built on first use in a

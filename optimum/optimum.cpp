@@ -370,7 +370,7 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
   o.codes = UnpackCodes(bestCodes, n);
   SopCost total;
   auto write = [&](const Function4& f, const std::string& name) {
-    const Cover cover = MinimumCover(f, CoverOrder::FewestLiterals);
+    const Cover4 cover = MinimumCover(f, CoverOrder::FewestLiterals);
     total += cover.Cost();
     return name + cover.Text();
   };

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace ormelo {
+#include "optimum/flip_flops.h"
 
-enum class FlipFlopKind { D, T, JK };
+namespace ormelo {
 
 inline constexpr int32_t kMaxMachineStates = 8;
 inline constexpr int32_t kMaxOutputs = 16;

@@ -170,7 +170,7 @@ TEST(MinimumCover, FewestLiteralsMatchesBruteForceAndTheFastCost) {
   for (const ormelo::Function4 f : ShapedFunctions(3000, 7)) {
     const uint16_t dc = static_cast<uint16_t>(~f.care);
     SCOPED_TRACE("on " + std::to_string(f.on) + " dc " + std::to_string(dc));
-    const ormelo::Cover cover = ormelo::MinimumCover(f, ormelo::CoverOrder::FewestLiterals);
+    const ormelo::Cover4 cover = ormelo::MinimumCover(f, ormelo::CoverOrder::FewestLiterals);
     ASSERT_EQ(cover.Text(), ReferenceMinimum(f.on, dc, true));
     ASSERT_EQ(cover.Points() & f.care, f.on & f.care);
     const auto size = ormelo::SumOfProductsSize(cover.Text());
@@ -204,7 +204,7 @@ TEST(MinimumCover, CountsProductsInOrderAndConstantsAsNothing) {
   };
   for (const Case& c : cases) {
     for (const auto order : {ormelo::CoverOrder::FewestProducts, ormelo::CoverOrder::FewestLiterals}) {
-      const ormelo::Cover cover = ormelo::MinimumCover({c.on, c.care}, order);
+      const ormelo::Cover4 cover = ormelo::MinimumCover({c.on, c.care}, order);
       EXPECT_EQ(cover.products, c.products) << c.text;
       EXPECT_EQ(cover.Text(), c.text);
       EXPECT_EQ(cover.Cost(), (ormelo::SopCost{c.literals, c.productCount})) << c.text;

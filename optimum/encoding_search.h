@@ -1,0 +1,67 @@
+#pragma once
+
+// The best encoding of a machine of any shape: branch and bound over code
+// assignments where it can finish (the result is then proven optimal), the
+// best found within a time limit where it cannot.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "logic/cube.h"
+#include "model/machine.h"
+#include "optimum/flip_flops.h"
+
+namespace ormelo {
+
+// The figure the search minimises.
+enum class CostFigure {
+  Literals,  // total literals of the single-output exact minimum covers, then products
+  PlaTerms,  // rows of one shared multi-output cover of every function
+};
+
+struct EncodingProgress {
+  double seconds = 0;
+  SopCost best;
+  SopCost lowerBound;
+  double closedShare = 0;  // 0..1 of the search space closed
+};
+
+struct EncodingOptions {
+  FlipFlopKind kind = FlipFlopKind::D;
+  // With a reset state (the machine's, or this one when set), only
+  // encodings that give it the all-zero code count.
+  int32_t resetState = kNoState;
+  int32_t bits = 0;  // 0: MinimumCodeBits of the state count
+  double timeLimitSeconds = 60;
+  int32_t threads = 0;  // 0: every core
+  CostFigure figure = CostFigure::Literals;
+  // Set from outside (Ctrl-C): stops the search as the time limit does.
+  const std::atomic<bool>* stop = nullptr;
+  // Called now and then from the search, from one thread at a time.
+  std::function<void(const EncodingProgress&)> progress;
+};
+
+struct EncodingResult {
+  FlipFlopKind kind = FlipFlopKind::D;
+  Encoding encoding;
+  // Over the variables u1..uk x1..xK: D1..DK, T1..TK, or J1, K1, J2, K2, ...
+  std::vector<Cover> nextState;
+  std::vector<Cover> outputs;  // Z1..Zm
+  SopCost cost;                // of every cover above
+  int32_t plaTerms = 0;        // rows of the shared multi-output cover
+  bool proven = true;          // the search finished
+  SopCost lowerBound;          // no encoding costs less; == cost when proven
+  bool exactMinimisation = true;
+};
+
+// nullopt when the machine has no state, the bits cannot hold its states or
+// exceed kMachineMaxBits, or the reset state is out of range.
+// Throws std::logic_error if the result fails its own check against the
+// machine: that is a defect, never an answer.
+std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
+                                               const EncodingOptions& options = {});
+
+}  // namespace ormelo

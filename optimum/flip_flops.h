@@ -1,0 +1,7 @@
+#pragma once
+
+namespace ormelo {
+
+enum class FlipFlopKind { D, T, JK };
+
+}  // namespace ormelo
