@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "io/equation_text.h"
 #include "text/text_forms.h"
 
 namespace ormelo {
@@ -108,16 +109,18 @@ void WriteByState(std::ostream& out, int32_t count, ValueOf valueOf) {
   out << '}';
 }
 
-void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates) {
+void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResult& optimum) {
   out << "{\"flip_flops\": ";
   WriteJsonString(out, FlipFlopName(optimum.kind));
   out << ", \"codes\": ";
-  WriteByState(out, nstates, [&](int32_t state) { return CodeText(optimum.codes[static_cast<size_t>(state - 1)]); });
+  WriteByState(out, machine.StateCount(), [&](int32_t state) {
+    return CodeBits(optimum.encoding.codes[static_cast<size_t>(state - 1)], optimum.encoding.bits);
+  });
   out << ", \"equations\": ";
-  WriteStringArray(out, optimum.equations);
+  WriteStringArray(out, NextStateTexts(machine, optimum));
   out << ", \"outputs\": ";
-  WriteStringArray(out, optimum.outputs);
-  out << ", \"literals\": " << optimum.literals << ", \"products\": " << optimum.products << '}';
+  WriteStringArray(out, OutputTexts(machine, optimum));
+  out << ", \"literals\": " << optimum.cost.literals << ", \"products\": " << optimum.cost.products << '}';
 }
 
 }  // namespace
@@ -167,7 +170,7 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
   if (report.optimumAsked) {
     out << ", \"optimum\": ";
     if (report.optimum) {
-      WriteOptimum(out, *report.optimum, report.nstates);
+      WriteOptimum(out, *report.machine, *report.optimum);
     } else {
       out << "null";
     }

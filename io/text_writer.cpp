@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/equation_text.h"
 #include "text/text_forms.h"
 
 namespace ormelo {
@@ -42,15 +43,18 @@ class StateColumn {
   size_t width_ = 5;  // "state"
 };
 
-void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates, const StateColumn& column) {
-  out << "\noptimum  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals "
-      << optimum.literals << "  products " << optimum.products << '\n';
-  out << "  " << column.Header() << "x1x2x3\n";
-  for (int32_t state = 1; state <= nstates; ++state) {
-    out << "  " << column(state) << CodeText(optimum.codes[static_cast<size_t>(state - 1)]) << '\n';
+void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResult& optimum, const StateColumn& column) {
+  out << "\noptimum  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals " << optimum.cost.literals
+      << "  products " << optimum.cost.products << '\n';
+  out << "  " << column.Header();
+  for (int32_t v = 1; v <= optimum.encoding.bits; ++v) out << 'x' << v;
+  out << '\n';
+  for (int32_t state = 1; state <= machine.StateCount(); ++state) {
+    out << "  " << column(state) << CodeBits(optimum.encoding.codes[static_cast<size_t>(state - 1)], optimum.encoding.bits)
+        << '\n';
   }
-  for (const std::string& equation : optimum.equations) out << "  " << equation << '\n';
-  for (const std::string& equation : optimum.outputs) out << "  " << equation << '\n';
+  for (const std::string& equation : NextStateTexts(machine, optimum)) out << "  " << equation << '\n';
+  for (const std::string& equation : OutputTexts(machine, optimum)) out << "  " << equation << '\n';
 }
 
 }  // namespace
@@ -99,7 +103,7 @@ void WriteText(std::ostream& out, const Report& report) {
           << '\n';
     }
   }
-  if (report.optimum) WriteOptimum(out, *report.optimum, report.nstates, column);
+  if (report.optimum) WriteOptimum(out, *report.machine, *report.optimum, column);
 }
 
 }  // namespace ormelo

@@ -9,12 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "io/batch_file.h"
-#include "io/export.h"
+#include "io/cells.h"
 #include "io/input_file.h"
 #include "io/json_writer.h"
 #include "io/printable.h"
 #include "io/report.h"
 #include "io/table_file.h"
+#include "io/whole_file.h"
+#include "logic/equation.h"
 #include "search/search.h"
 #include "search/search_state.h"
 #include "search/transition_table.h"
@@ -118,21 +120,6 @@ TEST(IoTest, PrintableCutsLongQuotes) {
   EXPECT_EQ(ormelo::PrintableWhole(sixty + sixty + "\n"), sixty + sixty + "\\x0A");
 }
 
-TEST(IoTest, EquationLiterals) {
-  struct Case {
-    std::string equation;
-    int literals;
-  };
-  for (const Case& c : std::vector<Case>{{"D1 = 0", 0},
-                                         {"D2 = 1", 0},
-                                         {"D3 = ", 0},
-                                         {"D1 = ux1'x2 + x3", 4},
-                                         {"K3 = u'", 1},
-                                         {"T2 = ux1'x2'x3' + u'x1x2x3", 8}}) {
-    EXPECT_EQ(ormelo::EquationLiterals(c.equation), c.literals) << c.equation;
-  }
-}
-
 TEST(IoTest, JsonStringEscapes) {
   std::ostringstream out;
   ormelo::WriteJsonString(out, std::string("a\"b\\c/\n\t\r\x01\x1f\x7f\x80\xff\0z", 16));
@@ -165,12 +152,13 @@ TEST(IoTest, JsonShape) {
   ormelo::Report report = ormelo::ReportSearch(*ws, outcome, message);
   report.line = 12;
   report.optimumAsked = true;
-  ormelo::Optimum optimum;
-  optimum.codes = {0, 4, 3, 7, 2, 5, 6, 0};
-  optimum.equations = {"D1 = u", "D2 = x1", "D3 = 0"};
-  optimum.literals = 2;
-  optimum.products = 2;
+  const ormelo::Machine machine = ormelo::MachineFromCells(ormelo::ExampleCells());
+  ormelo::EncodingResult optimum;
+  optimum.encoding = {3, {0, 4, 3, 7, 2, 5, 6}};
+  for (const char* sum : {"u", "x1", "0"}) optimum.nextState.push_back(*ormelo::ParseSumOfProducts(sum, ormelo::VariableNames(1, 3)));
+  optimum.cost = {2, 2};
   report.optimum = optimum;
+  report.machine = &machine;
   const std::vector<std::string> trace = {"first", "sec\"ond"};
   report.trace = &trace;
 
