@@ -69,6 +69,10 @@ TEST(IoTest, TableFileCells) {
                                       "C", "", "D", "", "", "", "", "z"};
   EXPECT_EQ(cells, expected);
   EXPECT_EQ(ormelo::CellsFromTable("", "t.txt"), ormelo::CellTexts{});
+  // A byte-order mark first, as Windows editors write it, is not text.
+  EXPECT_EQ(
+      ormelo::CellsFromTable("\xEF\xBB\xBF\tC  B D # after\r\nA E C\nH - z\n\nB E -\n", "t.txt"),
+      expected);
 }
 
 TEST(IoTest, TableFileReading) {
@@ -234,6 +238,10 @@ TEST(IoTest, BatchLines) {
   EXPECT_EQ(BatchLines("# c\nA,B\r\n\n  \t\n,,\n   # x\r\nC"),
             (Lines{{2, "A,B"}, {5, ",,"}, {7, "C"}}));
   EXPECT_EQ(BatchLines(""), Lines{});
+  EXPECT_EQ(BatchLines("\xEF\xBB\xBF"
+                       "A,B\nC"),
+            (Lines{{1, "A,B"}, {2, "C"}}));
+  EXPECT_EQ(BatchLines("\xEF\xBB\xBF# c\nA,B"), (Lines{{2, "A,B"}}));
   EXPECT_EQ(BatchLines("\n\n"), Lines{});
 
   // Lines longer than a read are joined; past the cap the file is refused.
