@@ -92,8 +92,8 @@ constexpr const char* kUsage =
     "Exit status: 0 the search ran (with or without solutions; with --batch:\n"
     "on every line); 1 a table was refused (columns of different sizes, fewer\n"
     "than 6 states, or no state letter at all; with --batch: any line); 2\n"
-    "usage, file, read or write error; 3 internal error: the optimum failed\n"
-    "its own check, and nothing is printed for it.\n"
+    "usage, file, read or write error; 3 internal error (a defect, such as an\n"
+    "optimum that failed its own check), and nothing is printed for it.\n"
     "In the JSON of a refused table dccount is 0, and nstates is the number\n"
     "of states read when there were fewer than 6, else 0.\n";
 
@@ -108,7 +108,7 @@ struct MachineError {
   std::string message;
 };
 
-// Exit 3: a defect, never a result.
+// Exit 3: a defect, never a result. message says what failed.
 struct InternalError {
   std::string message;
   std::string where = {};  // "line N: " in a batch
@@ -320,14 +320,18 @@ class Solver {
     return report;
   }
 
+  static std::string OptimumDefect(const std::string& why) {
+    return "the optimum failed its own check, so it is not printed (" + why + ")";
+  }
+
   Optimum OptimumOf(const Machine& machine) const {
     std::optional<Optimum> optimum;
     try {
       optimum = findOptimum_(machine, {options_.kind, options_.reset});
     } catch (const std::logic_error& error) {
-      throw InternalError{PrintableWhole(error.what())};
+      throw InternalError{OptimumDefect(PrintableWhole(error.what()))};
     }
-    if (!optimum) throw InternalError{"no optimum for a table the search accepted"};
+    if (!optimum) throw InternalError{OptimumDefect("no optimum for a table the search accepted")};
     return *std::move(optimum);
   }
 
@@ -381,7 +385,12 @@ std::string ExportOf(const Options& options, const Report& report, const Kiss2Ma
     encoded = EncodeSolution(machine, std::move(names), reset, ws, options.solution - 1);
   }
   const std::string name = options.table ? ModuleNameFromPath(*options.table) : ModuleNameFromPath("");
-  return Export(*options.exportFormat, encoded, name);
+  try {
+    return Export(*options.exportFormat, encoded, name);
+  } catch (const std::logic_error& error) {
+    throw InternalError{"the export failed, so it is not written (" + PrintableWhole(error.what()) +
+                        ")"};
+  }
 }
 
 int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out) {
@@ -483,9 +492,10 @@ int RunSolve(const std::vector<std::string>& args, std::ostream& out, std::ostre
   } catch (const UsageError& error) {
     err << "ormelo-solve: " << error.message << '\n';
   } catch (const InternalError& error) {
-    err << "ormelo-solve: " << error.where
-        << "internal error: the optimum failed its own check, so it is not printed ("
-        << error.message << ")\n";
+    err << "ormelo-solve: " << error.where << "internal error: " << error.message << '\n';
+    return kExitInternal;
+  } catch (const std::logic_error& error) {
+    err << "ormelo-solve: internal error: " << PrintableWhole(error.what()) << '\n';
     return kExitInternal;
   } catch (const std::exception& error) {
     err << "ormelo-solve: " << PrintableWhole(error.what()) << '\n';

@@ -530,6 +530,27 @@ std::optional<ormelo::Optimum> SecondCallFails(const ormelo::Machine& machine,
   return ormelo::FindOptimum(machine, options);
 }
 
+std::optional<ormelo::Optimum> UnreadableEquation(const ormelo::Machine& machine,
+                                                  const ormelo::OptimumOptions& options) {
+  std::optional<ormelo::Optimum> optimum = ormelo::FindOptimum(machine, options);
+  if (optimum) optimum->equations[0] = "D1 = q";
+  return optimum;
+}
+
+// An export that cannot be written from what the optimum gave is a defect,
+// not a usage error.
+TEST(CliTest, ExportDefectIsAnInternalError) {
+  for (const std::string format : {"blif", "verilog"}) {
+    std::ostringstream out, err;
+    const int status = ormelo::RunSolve({"--optimum", "--export", format, "--cells", kExampleCells}, out, err,
+                                        &UnreadableEquation);
+    EXPECT_EQ(status, ormelo::kExitInternal) << err.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("ormelo-solve: internal error: ", 0), 0u) << err.str();
+    EXPECT_EQ(Lines(err.str()).size(), 1u) << err.str();
+  }
+}
+
 // A result that failed its own check is a defect: nothing of it is printed.
 TEST(CliTest, FailedSelfCheckPrintsNoResult) {
   for (const std::string mode : {"--optimum", "--json"}) {
