@@ -10,6 +10,7 @@
 
 #include "io/batch_file.h"
 #include "io/export.h"
+#include "io/file_identity.h"
 #include "io/input_file.h"
 #include "io/json_writer.h"
 #include "io/kiss2_reader.h"
@@ -60,7 +61,8 @@ constexpr const char* kUsage =
     "                    else catalogue solution --solution N (default 1)\n"
     "  --solution N      which catalogue solution --export writes (1-based)\n"
     "  --output FILE     write the export to FILE, whole or not at all, and\n"
-    "                    print the results as usual\n"
+    "                    print the results as usual; '-' or the file standard\n"
+    "                    output or error already is: written into that stream\n"
     "  --json            print one JSON object instead of text (with --batch:\n"
     "                    JSON Lines, one object a machine with its \"line\")\n"
     "  --trace           print the diagnostic trace lines only (with --json: add\n"
@@ -393,8 +395,33 @@ std::string ExportOf(const Options& options, const Report& report, const Kiss2Ma
   }
 }
 
-int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out) {
+enum class OutputTarget { File, StandardOutput, StandardError };
+
+// "-", and any name of the file already open as standard output or error,
+// is written through that stream: replacing the file would cut off what
+// the shell appended before and lose what is printed after. A name of an
+// input file is refused before anything is written.
+OutputTarget TargetOf(const Options& options) {
+  const std::string& path = *options.output;
+  if (path == "-") return OutputTarget::StandardOutput;
+  const std::optional<FileIdentity> target = IdentityOfPath(path);
+  if (!target) return OutputTarget::File;
+  if (options.table) {
+    const std::optional<FileIdentity> input =
+        *options.table == "-" ? IdentityOfDescriptor(0) : IdentityOfPath(*options.table);
+    if (input == target) {
+      throw UsageError{"--output '" + PrintableWhole(path) +
+                       "' is the input file; give another name"};
+    }
+  }
+  if (IdentityOfDescriptor(1) == target) return OutputTarget::StandardOutput;
+  if (IdentityOfDescriptor(2) == target) return OutputTarget::StandardError;
+  return OutputTarget::File;
+}
+
+int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out, std::ostream& err) {
   Options options = given;
+  const OutputTarget target = options.output ? TargetOf(options) : OutputTarget::File;
   CellTexts cells;
   std::optional<Kiss2Machine> kiss;
   try {
@@ -435,7 +462,13 @@ int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out) {
       Emit(out, exported);
       return kExitSearched;
     }
-    WriteWholeFile(*options.output, exported);
+    if (target == OutputTarget::StandardOutput) {
+      Emit(out, exported);
+    } else if (target == OutputTarget::StandardError) {
+      Emit(err, exported);
+    } else {
+      WriteWholeFile(*options.output, exported);
+    }
   }
   Emit(out, text.str());
   return Searched(report) ? kExitSearched : kExitRefused;
@@ -488,7 +521,7 @@ int RunSolve(const std::vector<std::string>& args, std::ostream& out, std::ostre
       return kExitSearched;
     }
     return options.batch ? RunBatch(options, findOptimum, out)
-                         : RunOne(options, findOptimum, out);
+                         : RunOne(options, findOptimum, out, err);
   } catch (const UsageError& error) {
     err << "ormelo-solve: " << error.message << '\n';
   } catch (const InternalError& error) {
