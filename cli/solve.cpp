@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -407,7 +408,9 @@ OutputTarget TargetOf(const Options& options) {
   if (path == "-") return OutputTarget::StandardOutput;
   const std::optional<FileIdentity> target = IdentityOfPath(path);
   if (!target) return OutputTarget::File;
-  if (options.table) {
+  // A terminal or a pipe may be read and written; only a file is lost.
+  std::error_code error;
+  if (options.table && std::filesystem::is_regular_file(path, error)) {
     const std::optional<FileIdentity> input =
         *options.table == "-" ? IdentityOfDescriptor(0) : IdentityOfPath(*options.table);
     if (input == target) {
