@@ -543,8 +543,8 @@ std::optional<ormelo::Optimum> UnreadableEquation(const ormelo::Machine& machine
 TEST(CliTest, ExportDefectIsAnInternalError) {
   for (const std::string format : {"blif", "verilog"}) {
     std::ostringstream out, err;
-    const int status = ormelo::RunSolve({"--optimum", "--export", format, "--cells", kExampleCells}, out, err,
-                                        &UnreadableEquation);
+    const int status = ormelo::RunSolve({"--optimum", "--export", format, "--cells", kExampleCells},
+                                        out, err, &UnreadableEquation);
     EXPECT_EQ(status, ormelo::kExitInternal) << err.str();
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str().rfind("ormelo-solve: internal error: ", 0), 0u) << err.str();
@@ -905,7 +905,8 @@ TEST(CliTest, ExportStartsFromTheFilesResetState) {
   EXPECT_NE(verilog.out.find("{x1, x2, x3} <= S_s11;"), std::string::npos) << verilog.out;
   const RunResult blif = Solve({"--kiss2", file.name(), "--export", "blif"});
   for (size_t v = 1; v <= 3; ++v) {
-    const std::string latch = ".latch D" + std::to_string(v) + " x" + std::to_string(v) + " " + code[v - 1] + "\n";
+    const std::string latch =
+        ".latch D" + std::to_string(v) + " x" + std::to_string(v) + " " + code[v - 1] + "\n";
     EXPECT_NE(blif.out.find(latch), std::string::npos) << latch << blif.out;
   }
   const RunResult named = Solve({"--kiss2", file.name(), "--export", "verilog", "--reset", "s1"});
@@ -922,14 +923,19 @@ TEST(CliTest, OutputOntoTheInputIsRefused) {
     const TempFile* input;
   };
   std::vector<Case> cases = {
-      {{"--kiss2", machine.name(), "--export", "verilog", "--output", machine.name()}, {}, &machine},
-      {{"--kiss2", "-", "--export", "blif", "--output", machine.name()}, Redirect::File(machine.name()), &machine},
+      {{"--kiss2", machine.name(), "--export", "verilog", "--output", machine.name()},
+       {},
+       &machine},
+      {{"--kiss2", "-", "--export", "blif", "--output", machine.name()},
+       Redirect::File(machine.name()),
+       &machine},
       {{table.name(), "--export", "kiss2", "--output", table.name()}, {}, &table},
   };
 #ifndef _WIN32
   const std::filesystem::path link = ormelo::test::TempDirectory() / "link.kiss2";
   std::filesystem::create_symlink(machine.path(), link);
-  cases.push_back({{"--kiss2", machine.name(), "--export", "blif", "--output", link.string()}, {}, &machine});
+  cases.push_back(
+      {{"--kiss2", machine.name(), "--export", "blif", "--output", link.string()}, {}, &machine});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args.back());
@@ -955,7 +961,8 @@ TEST(CliTest, OutputIntoTheOpenStandardStreams) {
   ASSERT_FALSE(exported.empty());
 
   // '-' is standard output, not a file of that name.
-  ormelo::test::ProcessRequest dash{ORMELO_SOLVE, {path, "--export", "blif", "--output", "-"}, "", {}, {}};
+  ormelo::test::ProcessRequest dash{
+      ORMELO_SOLVE, {path, "--export", "blif", "--output", "-"}, "", {}, {}};
   dash.directory = ormelo::test::TempDirectory().string();
   const RunResult toDash = ormelo::test::RunProcess(dash);
   EXPECT_EQ(toDash.exitCode, 0) << toDash.err;
@@ -978,9 +985,10 @@ TEST(CliTest, OutputIntoTheOpenStandardStreams) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target + " " + c.redirect);
     std::ofstream(log.name(), std::ios::binary) << "earlier\n";
-    const std::string script = "exec \"$0\" \"$1\" --export blif --output \"$2\" " + c.redirect + " \"$3\"";
-    const RunResult run =
-        ormelo::test::RunProcess({"/bin/sh", {"-c", script, ORMELO_SOLVE, path, c.target, log.name()}, "", {}, {}});
+    const std::string script =
+        "exec \"$0\" \"$1\" --export blif --output \"$2\" " + c.redirect + " \"$3\"";
+    const RunResult run = ormelo::test::RunProcess(
+        {"/bin/sh", {"-c", script, ORMELO_SOLVE, path, c.target, log.name()}, "", {}, {}});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Slurp(log.name()), c.log);
     EXPECT_EQ(run.out, c.out);
