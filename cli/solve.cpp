@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 
 #include "io/cells.h"
@@ -48,7 +49,9 @@ constexpr const char* kUsage =
     "                    else catalogue solution --solution N (default 1)\n"
     "  --solution N      which catalogue solution --export writes (1-based)\n"
     "  --output FILE     write the export to FILE, whole or not at all, and\n"
-    "                    print the results as usual\n"
+    "                    print the results as usual; '-', or the file standard\n"
+    "                    output or error already is, gets the export through\n"
+    "                    that stream; an input file is refused\n"
     "  --json            print one JSON object instead of text (with --batch:\n"
     "                    JSON Lines, one object a machine with its \"line\")\n"
     "  --trace           print the diagnostic trace lines only (with --json: add\n"
@@ -80,8 +83,8 @@ constexpr const char* kUsage =
     "Exit status: 0 the search ran (with or without solutions; with --batch:\n"
     "on every line); 1 a table was refused (columns of different sizes, fewer\n"
     "than 6 states, or no state letter at all; with --batch: any line); 2\n"
-    "usage, file, read or write error; 3 internal error: the optimum failed\n"
-    "its own check, and nothing is printed for it.\n"
+    "usage, file, read or write error; 3 internal error (a defect, such as an\n"
+    "optimum that failed its own check), and nothing is printed for it.\n"
     "In the JSON of a refused table dccount is 0, and nstates is the number\n"
     "of states read when there were fewer than 6, else 0.\n";
 
@@ -132,7 +135,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
     } else if (arg == "--kiss2") {
       run.kiss2 = true;
     } else if (arg == "--reset" && (i + 1 >= args.size() || args[i + 1].starts_with("-") ||
-                                     IsKiss2FileName(args[i + 1]))) {
+                                    IsKiss2FileName(args[i + 1]))) {
       if (run.resetFromFile || options.resetText) throw UsageError{"--reset given twice"};
       run.resetFromFile = true;
     } else if (TakeValue(args, i, "--export", options.exportText) ||
@@ -181,7 +184,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
     run.resetFromFile = true;
   }
   if (run.resetFromFile) {
-    if (!run.kiss2) throw UsageError{"--reset without a state name takes the .r state of a KISS2 machine"};
+    if (!run.kiss2)
+      throw UsageError{"--reset without a state name takes the .r state of a KISS2 machine"};
     run.optimum = true;
   }
   if (options.resetText && run.kiss2) {
@@ -190,8 +194,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
   } else if (options.resetText) {
     run.reset = LetterToState(*options.resetText) - 1;
     if (run.reset == kNoState) {
-      throw UsageError{"--reset takes a state letter A..H, got '" +
-                       Printable(*options.resetText) + "'"};
+      throw UsageError{"--reset takes a state letter A..H, got '" + Printable(*options.resetText) +
+                       "'"};
     }
     run.optimum = true;
   }
@@ -203,22 +207,27 @@ Options ParseArguments(const std::vector<std::string>& args) {
     } else if (*options.exportText == "verilog") {
       run.exportFormat = ExportFormat::Verilog;
     } else {
-      throw UsageError{"--export takes kiss2, blif or verilog, got '" + Printable(*options.exportText) + "'"};
+      throw UsageError{"--export takes kiss2, blif or verilog, got '" +
+                       Printable(*options.exportText) + "'"};
     }
     if (run.batch) throw UsageError{"--export writes one machine, not a --batch"};
     if (!run.output && (run.json || run.trace)) {
-      throw UsageError{"--export prints only the export; give --output FILE to have --json or --trace too"};
+      throw UsageError{
+          "--export prints only the export; give --output FILE to have --json or --trace too"};
     }
   }
   if (run.output && !run.exportFormat) throw UsageError{"--output needs --export"};
   if (options.solutionText) {
     if (!run.exportFormat) throw UsageError{"--solution needs --export"};
     if (run.optimum) {
-      throw UsageError{"--solution chooses a catalogue solution, the optimum options choose the optimum: give one"};
+      throw UsageError{
+          "--solution chooses a catalogue solution, the optimum options choose the optimum: give "
+          "one"};
     }
     const std::string& text = *options.solutionText;
-    const bool digits = !text.empty() && text.size() <= 6 &&
-                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool digits =
+        !text.empty() && text.size() <= 6 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     run.solution = digits ? std::stoi(text) : 0;
     if (run.solution < 1) {
       throw UsageError{"--solution takes a solution number from 1, got '" + Printable(text) + "'"};
@@ -231,10 +240,8 @@ int ExitCode(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::Usage:
     case ErrorKind::File:
-    case ErrorKind::Refused:
-      return kExitUsage;
-    case ErrorKind::Internal:
-      return kExitInternal;
+    case ErrorKind::Refused: return kExitUsage;
+    case ErrorKind::Internal: return kExitInternal;
   }
   return kExitInternal;
 }
@@ -251,17 +258,19 @@ int RunSolve(const std::vector<std::string>& args, std::ostream& out, std::ostre
       if (!out) throw RunError(ErrorKind::File, "cannot write the output");
       return kExitSearched;
     }
-    return Run(options.run, out, findOptimum) ? kExitSearched : kExitRefused;
+    return Run(options.run, out, err, findOptimum) ? kExitSearched : kExitRefused;
   } catch (const UsageError& error) {
     err << "ormelo-solve: " << error.message << '\n';
   } catch (const RunError& error) {
     if (error.kind() == ErrorKind::Internal) {
-      err << "ormelo-solve: " << error.where()
-          << "internal error: the optimum failed its own check, so it is not printed (" << error.what() << ")\n";
+      err << "ormelo-solve: " << error.where() << "internal error: " << error.what() << '\n';
     } else {
       err << "ormelo-solve: " << error.where() << error.what() << '\n';
     }
     return ExitCode(error.kind());
+  } catch (const std::logic_error& error) {
+    err << "ormelo-solve: internal error: " << PrintableWhole(error.what()) << '\n';
+    return kExitInternal;
   } catch (const std::exception& error) {
     err << "ormelo-solve: " << PrintableWhole(error.what()) << '\n';
   }

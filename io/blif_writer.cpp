@@ -39,6 +39,7 @@ void BlifNames(std::string& out, const Cover& cover, const std::vector<std::stri
 }  // namespace
 
 std::string ExportBlif(const Machine& m, const EncodingResult& e, std::string_view modelName) {
+  CheckFits(m, e);
   const std::vector<std::string> names = VariableNames(m.inputCount, e.encoding.bits);
   const bool reset = m.resetState >= 0 && m.resetState < m.StateCount();
   const uint32_t resetCode = reset ? e.encoding.codes[static_cast<size_t>(m.resetState)] : 0;

@@ -1,5 +1,7 @@
 #include "io/equation_text.h"
 
+#include <stdexcept>
+
 #include "io/printable.h"
 #include "logic/equation.h"
 
@@ -20,10 +22,31 @@ std::string CodeBits(uint32_t code, int32_t bits) {
 
 std::string OutputName(size_t index) { return Cat({"Z", std::to_string(index + 1)}); }
 
+void CheckFits(const Machine& machine, const EncodingResult& result) {
+  const int32_t bits = result.encoding.bits;
+  if (bits < 1 || bits > kMachineMaxBits || !IsValidEncoding(machine, result.encoding)) {
+    throw std::logic_error("the codes do not fit the machine");
+  }
+  const size_t perBit = result.kind == FlipFlopKind::JK ? 2 : 1;
+  if (result.nextState.size() != perBit * static_cast<size_t>(bits)) {
+    throw std::logic_error("wrong number of flip-flop equations");
+  }
+  if (result.outputs.size() != static_cast<size_t>(machine.outputCount)) {
+    throw std::logic_error("wrong number of output equations");
+  }
+  for (const std::vector<Cover>* covers : {&result.nextState, &result.outputs})
+    for (const Cover& cover : *covers) {
+      if (cover.variables != machine.inputCount + bits) {
+        throw std::logic_error("an equation over other variables than the machine's");
+      }
+    }
+}
+
 namespace {
 
 std::vector<std::string> Texts(const Machine& machine, const EncodingResult& result,
                                const std::vector<Cover>& covers, bool outputs) {
+  CheckFits(machine, result);
   const std::vector<std::string> names = VariableNames(machine.inputCount, result.encoding.bits);
   std::vector<std::string> out;
   for (size_t i = 0; i < covers.size(); ++i) {

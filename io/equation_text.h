@@ -19,7 +19,13 @@ std::string OutputName(size_t index);
 // A state code as its bits, x1 first.
 std::string CodeBits(uint32_t code, int32_t bits);
 
-// "NAME = SUM" over the machine's variables, one per cover.
+// What every writer relies on: a code per state of the encoding's width,
+// and one cover per equation and output over the machine's variables.
+// Throws std::logic_error for a result that does not fit the machine.
+void CheckFits(const Machine& machine, const EncodingResult& result);
+
+// "NAME = SUM" over the machine's variables, one per cover; CheckFits
+// first.
 std::vector<std::string> NextStateTexts(const Machine& machine, const EncodingResult& result);
 std::vector<std::string> OutputTexts(const Machine& machine, const EncodingResult& result);
 

@@ -1,5 +1,6 @@
 #include "io/kiss2_writer.h"
 
+#include <stdexcept>
 #include <vector>
 
 #include "io/equation_text.h"
@@ -20,6 +21,7 @@ std::string OutputBits(const Machine& m, uint64_t value, uint64_t care) {
 }  // namespace
 
 std::string ExportKiss2(const Machine& m, const EncodingResult& e) {
+  if (!IsValidEncoding(m, e.encoding)) throw std::logic_error("the codes do not fit the machine");
   std::vector<std::string> names;
   for (const std::string& name : m.stateNames) names.push_back(Kiss2Name(name));
   std::string lines;

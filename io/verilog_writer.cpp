@@ -53,6 +53,7 @@ std::string CodeList(int32_t bits, Each each) {
 }  // namespace
 
 std::string ExportVerilog(const Machine& m, const EncodingResult& e, std::string_view moduleName) {
+  CheckFits(m, e);
   const std::vector<std::string> names = VariableNames(m.inputCount, e.encoding.bits);
   const std::vector<std::string> ids = StateIdentifiers(m.stateNames);
   const int32_t bits = e.encoding.bits;

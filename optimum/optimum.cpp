@@ -265,6 +265,10 @@ void SelfCheck(const Machine& m, int32_t reset, const EncodingResult& o) {
 
 }  // namespace
 
+void CheckOptimum(const Machine& machine, const EncodingOptions& options, const EncodingResult& result) {
+  SelfCheck(machine, options.resetState != kNoState ? options.resetState : machine.resetState, result);
+}
+
 std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOptions& options) {
   const int n = m.StateCount();
   if (m.inputCount != 1 || n < 1 || n > kOptimumMaxStates) return std::nullopt;

@@ -1,8 +1,11 @@
 #include "run/run.h"
 
+#include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 #include "io/encode.h"
+#include "io/file_identity.h"
 #include "io/identifiers.h"
 #include "io/json_writer.h"
 #include "io/printable.h"
@@ -58,10 +61,43 @@ std::string ExportOf(const RunOptions& options, const Report& report, Machine ma
   }
   const std::string name =
       options.table ? ModuleNameFromPath(*options.table) : ModuleNameFromPath("");
-  return Export(*options.exportFormat, machine, encoded, name);
+  try {
+    return Export(*options.exportFormat, machine, encoded, name);
+  } catch (const std::logic_error& error) {
+    throw RunError(ErrorKind::Internal, "the export failed, so it is not written (" +
+                                            PrintableWhole(error.what()) + ")");
+  }
 }
 
-bool RunOne(const RunOptions& options, std::ostream& out, OptimumFinder findOptimum) {
+enum class OutputTarget { File, StandardOutput, StandardError };
+
+// "-", and any name of the file already open as standard output or error,
+// is written through that stream: replacing the file would cut off what
+// the shell appended before and lose what is printed after. A name of an
+// input file is refused before anything is written.
+OutputTarget TargetOf(const RunOptions& options) {
+  const std::string& path = *options.output;
+  if (path == "-") return OutputTarget::StandardOutput;
+  const std::optional<FileIdentity> target = IdentityOfPath(path);
+  if (!target) return OutputTarget::File;
+  // A terminal or a pipe may be read and written; only a file is lost.
+  std::error_code error;
+  if (options.table && std::filesystem::is_regular_file(path, error)) {
+    const std::optional<FileIdentity> input =
+        *options.table == "-" ? IdentityOfDescriptor(0) : IdentityOfPath(*options.table);
+    if (input == target) {
+      throw RunError(ErrorKind::Usage, "--output '" + PrintableWhole(path) +
+                                           "' is the input file; give another name");
+    }
+  }
+  if (IdentityOfDescriptor(1) == target) return OutputTarget::StandardOutput;
+  if (IdentityOfDescriptor(2) == target) return OutputTarget::StandardError;
+  return OutputTarget::File;
+}
+
+bool RunOne(const RunOptions& options, std::ostream& out, std::ostream& err,
+            OptimumFinder findOptimum) {
+  const OutputTarget target = options.output ? TargetOf(options) : OutputTarget::File;
   const MachineInput input = ReadMachine(options);
   const int32_t reset = OptimumReset(options, input);
   // Exports start from the reset state asked for, else from the file's.
@@ -76,10 +112,16 @@ bool RunOne(const RunOptions& options, std::ostream& out, OptimumFinder findOpti
       Emit(out, exported);
       return true;
     }
-    try {
-      WriteWholeFile(*options.output, exported);
-    } catch (const std::runtime_error& error) {
-      throw RunError(ErrorKind::File, PrintableWhole(error.what()));
+    if (target == OutputTarget::StandardOutput) {
+      Emit(out, exported);
+    } else if (target == OutputTarget::StandardError) {
+      Emit(err, exported);
+    } else {
+      try {
+        WriteWholeFile(*options.output, exported);
+      } catch (const std::runtime_error& error) {
+        throw RunError(ErrorKind::File, PrintableWhole(error.what()));
+      }
     }
   }
   Emit(out, text.str());
@@ -88,8 +130,10 @@ bool RunOne(const RunOptions& options, std::ostream& out, OptimumFinder findOpti
 
 }  // namespace
 
-bool Run(const RunOptions& options, std::ostream& out, OptimumFinder findOptimum) {
-  return options.batch ? RunBatch(options, out, findOptimum) : RunOne(options, out, findOptimum);
+bool Run(const RunOptions& options, std::ostream& out, std::ostream& err,
+         OptimumFinder findOptimum) {
+  return options.batch ? RunBatch(options, out, findOptimum)
+                       : RunOne(options, out, err, findOptimum);
 }
 
 }  // namespace ormelo

@@ -35,16 +35,20 @@ struct RunOptions {
   bool resetFromFile = false;
 
   std::optional<ExportFormat> exportFormat;
-  int32_t solution = 1;               // the catalogue solution to export, 1-based
-  std::optional<std::string> output;  // write the export here, not to out
+  int32_t solution = 1;  // the catalogue solution to export, 1-based
+  // Write the export here, not to out: "-", or the file standard output or
+  // error is, through that stream.
+  std::optional<std::string> output;
 };
 
 using OptimumFinder = std::optional<EncodingResult> (*)(const Machine&, const EncodingOptions&);
 
 // Writes whole reports (or the export) to out, so that an error later in
-// the run never leaves half a result behind. Returns false when a table was
+// the run never leaves half a result behind; err gets the export when
+// --output names the file standard error is. Returns false when a table was
 // refused (with a batch: any line). Throws RunError. The finder is a
 // parameter so that a failing self-check can be shown to print nothing.
-bool Run(const RunOptions& options, std::ostream& out, OptimumFinder findOptimum);
+bool Run(const RunOptions& options, std::ostream& out, std::ostream& err,
+         OptimumFinder findOptimum);
 
 }  // namespace ormelo

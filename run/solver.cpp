@@ -56,13 +56,16 @@ Report Solver::Finish(StartOutcome outcome, std::string message) {
   EncodingOptions encodingOptions;
   encodingOptions.kind = options_.kind;
   encodingOptions.resetState = reset_;
+  const auto defect = [](const std::string& why) {
+    return RunError(ErrorKind::Internal,
+                    "the optimum failed its own check, so it is not printed (" + why + ")");
+  };
   try {
     report.optimum = findOptimum_(free, encodingOptions);
   } catch (const std::logic_error& error) {
-    throw RunError(ErrorKind::Internal, PrintableWhole(error.what()));
+    throw defect(PrintableWhole(error.what()));
   }
-  if (!report.optimum)
-    throw RunError(ErrorKind::Internal, "no optimum for a table the search accepted");
+  if (!report.optimum) throw defect("no optimum for a table the search accepted");
   report.machine = &machine_;
   return report;
 }

@@ -8,9 +8,11 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -123,11 +125,20 @@ struct EncodedMachine {
   EncodingResult result;
 };
 
+// The machine is encoded inside the test, not while the tests are being
+// listed: a defect there is then a named failing test.
 struct Case {
   const char* name;
   std::string module;  // what the file name gives
-  EncodedMachine encoded;
+  std::function<EncodedMachine()> encode;
+  EncodedMachine encoded = {};
 };
+
+// The parameter with its machine encoded.
+Case Encoded(Case c) {
+  c.encoded = c.encode();
+  return c;
+}
 
 // The one-input machine as the walk reads it: [u][state - 1], states from 1,
 // 0 for no next state.
@@ -189,20 +200,29 @@ Machine FromFile(const std::string& name) {
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = [] {
-    const Machine example = FromCells("E,E,B,F,A,D,A,,C,E,D,B,F,G,A,");
-    const Machine shift = FromCells("A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H");
-    const Machine detector = FromFile("detector.kiss2");
-    const Machine odd = FromFile("odd_names.kiss2");
+    auto example = [] { return FromCells("E,E,B,F,A,D,A,,C,E,D,B,F,G,A,"); };
+    auto shift = [] { return FromCells("A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H"); };
+    auto detector = [] { return FromFile("detector.kiss2"); };
     std::vector<Case> all;
-    all.push_back({"Example", "example", FromCatalogue(example, kNoState)});
-    all.push_back({"ShiftRegister", "shift", FromOptimum(shift, 0, FlipFlopKind::D)});
-    all.push_back({"OutputsAndDontCares", ModuleNameFromPath("tests/data/detector.kiss2"),
-                   FromCatalogue(detector, detector.resetState)});
-    all.push_back({"T", "example_t", FromOptimum(example, kNoState, FlipFlopKind::T)});
-    all.push_back({"OptimumWithOutputs", "detector_d", FromOptimum(detector, detector.resetState, FlipFlopKind::D)});
-    all.push_back({"JK", "detector_jk", FromOptimum(detector, detector.resetState, FlipFlopKind::JK)});
-    all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"),
-                   FromOptimum(odd, odd.resetState, FlipFlopKind::D)});
+    all.push_back({"Example", "example", [=] { return FromCatalogue(example(), kNoState); }});
+    all.push_back({"ShiftRegister", "shift", [=] { return FromOptimum(shift(), 0, FlipFlopKind::D); }});
+    all.push_back({"OutputsAndDontCares", ModuleNameFromPath("tests/data/detector.kiss2"), [=] {
+                     const Machine k = detector();
+                     return FromCatalogue(k, k.resetState);
+                   }});
+    all.push_back({"T", "example_t", [=] { return FromOptimum(example(), kNoState, FlipFlopKind::T); }});
+    all.push_back({"OptimumWithOutputs", "detector_d", [=] {
+                     const Machine k = detector();
+                     return FromOptimum(k, k.resetState, FlipFlopKind::D);
+                   }});
+    all.push_back({"JK", "detector_jk", [=] {
+                     const Machine k = detector();
+                     return FromOptimum(k, k.resetState, FlipFlopKind::JK);
+                   }});
+    all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
+                     const Machine odd = FromFile("odd_names.kiss2");
+                     return FromOptimum(odd, odd.resetState, FlipFlopKind::D);
+                   }});
     return all;
   }();
   return cases;
@@ -347,7 +367,7 @@ class Exported : public ::testing::TestWithParam<Case> {};
 TEST_P(Exported, VerilogSimulatesTheMachine) {
   REQUIRE_TOOL(iverilog, "iverilog");
   REQUIRE_TOOL(vvp, "vvp");
-  const Case& c = GetParam();
+  const Case c = Encoded(GetParam());
   const std::string verilog = ExportVerilog(c.encoded.machine, c.encoded.result, c.module);
   TempDir dir;
   EXPECT_EQ(Simulate(iverilog, vvp, dir, verilog, Testbench(c, false, Walk(c.encoded))), "");
@@ -358,7 +378,7 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
   REQUIRE_TOOL(abc, "yosys-abc");
   REQUIRE_TOOL(iverilog, "iverilog");
   REQUIRE_TOOL(vvp, "vvp");
-  const Case& c = GetParam();
+  const Case c = Encoded(GetParam());
   const std::string blif = ExportBlif(c.encoded.machine, c.encoded.result, c.module);
   TempDir dir;
   dir.Write("machine.blif", blif);
@@ -376,7 +396,7 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
 }
 
 TEST_P(Exported, Kiss2ReadsBackAsTheSameMachineAndCodes) {
-  const Case& c = GetParam();
+  const Case c = Encoded(GetParam());
   const EncodedMachine& e = c.encoded;
   const std::string text = ExportKiss2(e.machine, e.result);
   const Kiss2File k = ReadKiss2(text, "export.kiss2");
@@ -432,6 +452,40 @@ TEST(Export, ModuleNamesAreIdentifiers) {
       {"---.kiss2", "ormelo_fsm"},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(ModuleNameFromPath(path), name) << path;
+}
+
+// Two input rows of a state are one '-' row only when they agree on the
+// next state and on every output, cared for or not.
+TEST(Export, Kiss2MergesOnlyRowsThatAgree) {
+  Machine m;
+  m.stateNames = {"a", "b"};
+  m.outputCount = 2;
+  // a: "1-" then "10"; b: "01" both times.
+  m.transitions = {{InputCube{0, 1}, 0, 1, 0b01, 0b01, 0},
+                   {InputCube{1, 1}, 0, 1, 0b01, 0b11, 0},
+                   {InputCube{0, 0}, 1, 0, 0b10, 0b11, 0}};
+  EncodingResult e;
+  e.encoding = {3, {0, 1}};
+  const std::string text = ExportKiss2(m, e);
+  EXPECT_NE(text.find("\n0 a b 1-\n1 a b 10\n- b a 01\n"), std::string::npos) << text;
+}
+
+// Names that reduce to one identifier still get a localparam each.
+TEST(Export, StateIdentifiersStayApart) {
+  Machine m;
+  m.stateNames = {"a-b", "a+b", "a_b"};
+  m.transitions = {{InputCube{0, 1}, 0, 1, 0, 0, 0}, {InputCube{0, 1}, 1, 2, 0, 0, 0}, {InputCube{0, 1}, 2, 0, 0, 0, 0}};
+  const EncodedMachine e = FromOptimum(m, kNoState, FlipFlopKind::D);
+  const std::string verilog = ExportVerilog(e.machine, e.result, "m");
+  std::vector<std::string> names;
+  for (size_t at = verilog.find("localparam [2:0] "); at != std::string::npos;
+       at = verilog.find("localparam [2:0] ", at + 1)) {
+    const size_t start = at + 17;
+    names.push_back(verilog.substr(start, verilog.find(' ', start) - start));
+  }
+  ASSERT_EQ(names.size(), 3u) << verilog;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << verilog;
 }
 
 }  // namespace

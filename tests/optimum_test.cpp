@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -14,6 +15,8 @@
 
 #include "io/cells.h"
 #include "io/equation_text.h"
+#include "logic/equation.h"
+#include "logic/minimize.h"
 #include "tests/support/one_input.h"
 
 namespace {
@@ -95,17 +98,23 @@ struct Best {
 // Every assignment of distinct codes in increasing order of the code list,
 // so the first of the cheapest is the smallest; each function built from
 // the definitions of the flip-flops.
-Best BruteForce(const OneInputTable& m, const EncodingOptions& options, ReferenceMinimiser& minimise) {
+// minimise(on, care): the Cost of an exact minimum.
+template <typename Minimiser>
+Best BruteForce(const OneInputTable& m, const EncodingOptions& options, Minimiser& minimise) {
   const int n = m.nstates;
   Best best;
   std::array<uint8_t, 8> codes{};
   unsigned used = 0;
   auto evaluate = [&] {
     Cost total{0, 0};
+    // Past the best literal count nothing below can make it the best.
+    bool worse = false;
     auto add = [&](uint16_t on, uint16_t care) {
+      if (worse) return;
       const Cost c = minimise(on, care);
       total.first += c.first;
       total.second += c.second;
+      worse = total.first > best.cost.first;
     };
     for (int bit = 2; bit >= 0; --bit) {
       uint16_t care = 0, d = 0, t = 0, jCare = 0, jOn = 0, kCare = 0, kOn = 0;
@@ -244,6 +253,39 @@ TEST(FindOptimum, MatchesBruteForceOverEveryAssignment) {
   }
 }
 
+// Thousands of seeded machines of every shape against every assignment:
+// an optimum that is correct but not the least (a class of encodings left
+// out) shows only here. About ten seconds: label slow.
+TEST(SlowFindOptimum, MatchesBruteForceOnThousandsOfMachines) {
+  constexpr int kMachines = 3000;
+  const FlipFlopKind kinds[] = {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK};
+  std::mt19937 rng(20261219);
+  // The library's minimiser, for speed; the machines above use the test's
+  // own. Either way the brute force walks no classes.
+  auto minimise = [](uint16_t on, uint16_t care) {
+    const ormelo::SopCost cost = ormelo::MinimumCost({on, care});
+    return Cost(cost.literals, cost.products);
+  };
+  int compared = 0;
+  for (int i = 0; i < kMachines; ++i) {
+    const int states = 2 + static_cast<int>(rng() % 7);
+    const int outputs = static_cast<int>(rng() % 3);
+    const OneInputTable m =
+        RandomMachine(rng, states, static_cast<int>(rng() % (states + 1)), outputs, rng() % 4 == 0);
+    EncodingOptions options;
+    options.kind = kinds[rng() % 3];
+    if (rng() % 3 == 0) options.resetState = static_cast<int>(rng() % states);
+    SCOPED_TRACE(Describe(m, options));
+    const auto got = ormelo::FindOptimum(ormelo::test::MachineOf(m), options);
+    ASSERT_TRUE(got.has_value());
+    const Best want = BruteForce(m, options, minimise);
+    ASSERT_EQ(Cost(got->cost.literals, got->cost.products), want.cost);
+    ASSERT_EQ(got->encoding.codes, std::vector<uint32_t>(want.codes.begin(), want.codes.begin() + states));
+    ++compared;
+  }
+  EXPECT_EQ(compared, kMachines);
+}
+
 TEST(FindOptimum, ShiftRegisterNeedsThreeLiterals) {
   const auto cells = ormelo::CellsFromList("A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H");
   ASSERT_TRUE(cells.has_value());
@@ -293,6 +335,43 @@ TEST(FindOptimum, WritesEveryEquationAndOutputInOrder) {
     EXPECT_EQ(ormelo::OutputTexts(machine, *got), (std::vector<std::string>{"Z1 = x3", "Z2 = 0"}));
     EXPECT_EQ(got->encoding.codes, (std::vector<uint32_t>{0, 1}));
     EXPECT_EQ(got->cost.literals, c.literals);
+  }
+}
+
+// Every claim of a result is checked: one wrong detail is a defect.
+TEST(FindOptimum, CheckRefusesEveryWrongDetail) {
+  std::mt19937 rng(7);
+  const ormelo::Machine m = ormelo::test::MachineOf(RandomMachine(rng, 7, 1, 2, false));
+  const std::vector<std::string> names = ormelo::VariableNames(1, 3);
+  for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK}) {
+    EncodingOptions options;
+    options.kind = kind;
+    options.resetState = 2;
+    const auto found = ormelo::FindOptimum(m, options);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NO_THROW(ormelo::CheckOptimum(m, options, *found));
+    using Change = void (*)(ormelo::EncodingResult&);
+    const std::pair<const char*, Change> changes[] = {
+        {"literals", [](ormelo::EncodingResult& o) { ++o.cost.literals; }},
+        {"products", [](ormelo::EncodingResult& o) { --o.cost.products; }},
+        {"codes repeat", [](ormelo::EncodingResult& o) { o.encoding.codes[1] = o.encoding.codes[0]; }},
+        {"reset code", [](ormelo::EncodingResult& o) { std::swap(o.encoding.codes[1], o.encoding.codes[2]); }},
+        {"bits", [](ormelo::EncodingResult& o) { o.encoding.bits = 4; }},
+        {"equation", [](ormelo::EncodingResult& o) { o.nextState[0] = ormelo::Cover{4, {ormelo::Cube{}}}; }},
+        {"output", [](ormelo::EncodingResult& o) { o.outputs[1] = ormelo::Cover{4, {}}; }},
+        {"output count", [](ormelo::EncodingResult& o) { o.outputs.pop_back(); }},
+        {"variables", [](ormelo::EncodingResult& o) { o.nextState[1].variables = 5; }},
+    };
+    for (const auto& [what, change] : changes) {
+      ormelo::EncodingResult wrong = *found;
+      change(wrong);
+      // A change that happens to keep every claim true is no test of it.
+      if (wrong.nextState == found->nextState && wrong.outputs == found->outputs &&
+          wrong.encoding == found->encoding && wrong.cost == found->cost) {
+        continue;
+      }
+      EXPECT_THROW(ormelo::CheckOptimum(m, options, wrong), std::logic_error) << what << " " << static_cast<int>(kind);
+    }
   }
 }
 

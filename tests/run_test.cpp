@@ -24,7 +24,7 @@ std::optional<EncodingResult> Broken(const Machine&, const EncodingOptions&) {
 ErrorKind KindOf(const RunOptions& options, OptimumFinder finder = &FindOptimum) {
   std::ostringstream out;
   try {
-    ormelo::Run(options, out, finder);
+    ormelo::Run(options, out, out, finder);
   } catch (const RunError& error) {
     EXPECT_EQ(out.str(), "") << "printed before the error";
     return error.kind();
@@ -37,10 +37,10 @@ TEST(Run, SearchedRefusedAndEachKindOfError) {
   std::ostringstream out;
   RunOptions options;
   options.cells = kExampleCells;
-  EXPECT_TRUE(ormelo::Run(options, out, &FindOptimum));
+  EXPECT_TRUE(ormelo::Run(options, out, out, &FindOptimum));
   EXPECT_EQ(out.str().substr(0, 18), "5 solutions found\n");
   options.cells = "B,C,D,E,A,,,,C,D,E,A,B,,,";  // five states
-  EXPECT_FALSE(ormelo::Run(options, out, &FindOptimum));
+  EXPECT_FALSE(ormelo::Run(options, out, out, &FindOptimum));
 
   options.cells = kExampleCells;
   options.optimum = true;
@@ -75,7 +75,7 @@ TEST(Run, BatchLinesAndWhereADefectStops) {
   options.batch = batch.name();
   options.reset = 7;
   std::ostringstream out;
-  EXPECT_FALSE(ormelo::Run(options, out, &FindOptimum));
+  EXPECT_FALSE(ormelo::Run(options, out, out, &FindOptimum));
   EXPECT_EQ(out.str().substr(0, 47), "line 1\nneeds 16 comma-separated fields, got 2\n\n");
   EXPECT_NE(out.str().find("line 3\nreset state H is not a state of this table (7 states)\n"),
             std::string::npos);
@@ -84,7 +84,7 @@ TEST(Run, BatchLinesAndWhereADefectStops) {
   options.optimum = true;
   std::ostringstream partial;
   try {
-    ormelo::Run(options, partial, &Broken);
+    ormelo::Run(options, partial, partial, &Broken);
     ADD_FAILURE() << "no error";
   } catch (const RunError& error) {
     EXPECT_EQ(error.kind(), ErrorKind::Internal);
