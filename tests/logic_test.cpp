@@ -27,7 +27,7 @@ uint16_t Points(const ormelo::Cover& cover) {
   return points;
 }
 
-std::optional<uint16_t> SumOfProductsTruthTable(std::string_view text) {
+std::optional<uint16_t> PointsOfText(std::string_view text) {
   const std::optional<ormelo::Cover> cover = ormelo::ParseSumOfProducts(text, kNames);
   if (!cover) return std::nullopt;
   return Points(*cover);
@@ -165,7 +165,7 @@ TEST(MinimumSumOfProducts, MatchesBruteForceOnRandomFunctions) {
     const std::string text = MinimumSumOfProducts(on, dc);
     SCOPED_TRACE("on " + std::to_string(on) + " dc " + std::to_string(dc));
     ASSERT_EQ(text, ReferenceMinimum(on, dc));
-    const auto table = SumOfProductsTruthTable(text);
+    const auto table = PointsOfText(text);
     ASSERT_TRUE(table.has_value()) << text;
     ASSERT_EQ(*table & ~dc & 0xFFFF, on & ~dc & 0xFFFF) << text;
   }
@@ -275,7 +275,7 @@ TEST(MinimumSumOfProducts, WritesKnownFunctions) {
 TEST(ParseSumOfProducts, ReadsEveryProductAndConstant) {
   for (const Product& pr : Products()) {
     if (pr.literals == 0) continue;
-    EXPECT_EQ(SumOfProductsTruthTable(pr.text), pr.cover) << pr.text;
+    EXPECT_EQ(PointsOfText(pr.text), pr.cover) << pr.text;
   }
   struct Case {
     const char* text;
@@ -287,7 +287,7 @@ TEST(ParseSumOfProducts, ReadsEveryProductAndConstant) {
       {"u + u'", 0xFFFF},   {"x1 + x1'x2", 0xF0F0 | 0x0C0C},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SumOfProductsTruthTable(c.text), c.table) << c.text;
+    EXPECT_EQ(PointsOfText(c.text), c.table) << c.text;
   }
 }
 
@@ -331,7 +331,7 @@ TEST(ParseSumOfProducts, RejectsOtherTexts) {
       "(x1)",  "x1 x2",    "x1''",        "u'\xC3",  "x1x1",     "x1x1'",   "ux2u'",
   };
   for (const char* text : bad) {
-    EXPECT_EQ(SumOfProductsTruthTable(text), std::nullopt) << '"' << text << '"';
+    EXPECT_EQ(PointsOfText(text), std::nullopt) << '"' << text << '"';
   }
 }
 
