@@ -1,5 +1,6 @@
-// A KISS2 file's text through its reader, the search on the machine it
-// gives, and the exports of the first solution found. The KISS2 export must
+// A KISS2 file's text through its reader, with ormelo-solve's limits and
+// the model's, the search on the machine it gives, and the exports of the
+// first solution found. The KISS2 export must
 // read back as the same machine with the same codes, and every output
 // equation must give the cared output values.
 
@@ -131,6 +132,37 @@ void CheckKiss2RoundTrip(const ormelo::Machine& a, const ormelo::EncodingResult&
 
 }  // namespace
 
+// The same text read with the model's limits: a machine of any shape whose
+// every transition is in range, or one short error line; and whatever
+// ormelo-solve's limits accept, these accept as the same machine.
+void CheckModelReading(std::string_view content, const ormelo::Kiss2File* solve) {
+  ormelo::Kiss2File k;
+  try {
+    k = ormelo::ReadKiss2(content, "fuzz.kiss2", ormelo::kKiss2ModelLimits);
+  } catch (const ormelo::Kiss2Error& error) {
+    if (solve) Fail("the model's limits refuse what ormelo-solve's accept", error.what());
+    ormelo::fuzz::CheckErrorLine(error.what(), "fuzz.kiss2", kLongestMessage);
+    return;
+  }
+  const ormelo::Machine& m = k.machine;
+  const uint32_t inputs = m.inputCount == 32 ? UINT32_MAX : (1u << m.inputCount) - 1;
+  for (const ormelo::Transition& t : m.transitions) {
+    if (t.from < 0 || t.from >= m.StateCount() || t.to < ormelo::kNoState || t.to >= m.StateCount())
+      Fail("a model transition's state out of range");
+    if ((t.input.care & ~inputs) || (t.input.value & ~t.input.care)) Fail("a model input cube out of range");
+  }
+  if (solve) {
+    const ormelo::Machine& s = solve->machine;
+    if (s.stateNames != m.stateNames || s.resetState != m.resetState || s.outputCount != m.outputCount)
+      Fail("the two limits read two machines");
+    for (int32_t state = 0; state < s.StateCount(); ++state)
+      for (uint32_t u = 0; u < 2; ++u) {
+        if (!(ormelo::ResponseAt(s, state, u) == ormelo::ResponseAt(m, state, u)))
+          Fail("the two limits read two machines");
+      }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view content(reinterpret_cast<const char*>(data), size);
   ormelo::Kiss2File k;
@@ -138,9 +170,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     k = ormelo::ReadKiss2(content, "fuzz.kiss2");
   } catch (const ormelo::Kiss2Error& error) {
     ormelo::fuzz::CheckErrorLine(error.what(), "fuzz.kiss2", kLongestMessage);
+    CheckModelReading(content, nullptr);
     return 0;
   }
   CheckMachine(k);
+  CheckModelReading(content, &k);
 
   ormelo::SearchState& ws = ormelo::fuzz::TracedWorkspace();
   ormelo::fuzz::CountingSink trace;
