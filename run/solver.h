@@ -27,8 +27,6 @@ class Solver {
   // A KISS2 machine keeps its state count, its names and its outputs.
   Report Solve(const Machine& machine);
 
-  const SearchState& workspace() const { return *ws_; }
-
  private:
   LineSink& Begin();
   Report Finish(StartOutcome outcome, std::string message);
