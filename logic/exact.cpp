@@ -56,7 +56,7 @@ bool TruthTable::IsOn(uint64_t p) const { return ((on[p >> 6] & care[p >> 6]) >>
 bool TruthTable::IsOff(uint64_t p) const { return ((~on[p >> 6] & care[p >> 6]) >> (p & 63)) & 1; }
 
 struct ExactMinimiser::Impl {
-  enum class Kind { Zero, One, Cover };
+  enum class Kind { Zero, One, Cover, OverBudget };
 
   int32_t n = 0;
   size_t words = 0;
@@ -66,7 +66,7 @@ struct ExactMinimiser::Impl {
   std::vector<Cube> primes;
   std::vector<int32_t> chosen;
   detail::UnateCover cover;
-  bool constantOne = false;
+  int64_t work = 0, workLimit = INT64_MAX;
 
   uint64_t* T(int32_t d) { return &level[static_cast<size_t>(d) * 3 * words]; }
   uint64_t* E(int32_t d) { return T(d) + words; }
@@ -77,6 +77,8 @@ struct ExactMinimiser::Impl {
   // those whose cube meets the on-set; K(d): points with no bit of s set,
   // one per cube.
   void Visit(int32_t d, uint64_t s, int32_t next) {
+    work += static_cast<int64_t>(words / 16) + 1;
+    if (work > workLimit) return;
     const uint64_t* t = T(d);
     const uint64_t* e = E(d);
     const uint64_t* k = K(d);
@@ -119,10 +121,13 @@ struct ExactMinimiser::Impl {
       // A cube of the function that meets the on-set contains one with
       // fewer free variables that does too.
       if (meets != 0) Visit(d + 1, s | (uint64_t{1} << b), b + 1);
+      if (work > workLimit) return;
     }
   }
 
-  Kind Prepare(const TruthTable& f) {
+  Kind Prepare(const TruthTable& f, int64_t budget) {
+    work = 0;
+    workLimit = budget;
     n = f.variables;
     words = TruthTable::Words(n);
     const uint64_t used = UsedBits(n);
@@ -139,6 +144,7 @@ struct ExactMinimiser::Impl {
     if (!any) return Kind::Zero;
     primes.clear();
     Visit(0, 0, 0);
+    if (work > workLimit) return Kind::OverBudget;
     if (primes.size() == 1 && primes[0].care == 0) return Kind::One;
 
     prefix.resize(words + 1);
@@ -146,6 +152,9 @@ struct ExactMinimiser::Impl {
     for (size_t i = 0; i < words; ++i) prefix[i + 1] = prefix[i] + std::popcount(onSet[i]);
     const int32_t rows = prefix[words];
     const int32_t columns = static_cast<int32_t>(primes.size());
+    // The covering matrix must fit in memory.
+    if (static_cast<int64_t>(columns) * ((rows + 63) / 64) > (int64_t{1} << 23))
+      return Kind::OverBudget;
     cover.Reset(rows, columns);
     for (int32_t c = 0; c < columns; ++c) {
       const Cube& cube = primes[static_cast<size_t>(c)];
@@ -166,7 +175,9 @@ struct ExactMinimiser::Impl {
           const int32_t r = prefix[i] + std::popcount(w & ((uint64_t{1} << bit) - 1));
           col[r >> 6] |= uint64_t{1} << (r & 63);
         }
+        work += static_cast<int64_t>(std::popcount(low & w)) >> 6;
       }
+      if (work > workLimit) return Kind::OverBudget;
     }
     uint64_t* req = cover.Required();
     for (int32_t r = 0; r < rows; ++r) req[r >> 6] |= uint64_t{1} << (r & 63);
@@ -180,23 +191,26 @@ ExactMinimiser::ExactMinimiser(ExactMinimiser&&) noexcept = default;
 ExactMinimiser& ExactMinimiser::operator=(ExactMinimiser&&) noexcept = default;
 
 std::optional<SopCost> ExactMinimiser::MinimumCost(const TruthTable& f, int64_t nodeBudget) {
-  if (impl_->Prepare(f) != Impl::Kind::Cover) return SopCost{};
+  const Impl::Kind kind = impl_->Prepare(f, nodeBudget);
+  if (kind == Impl::Kind::OverBudget) return std::nullopt;
+  if (kind != Impl::Kind::Cover) return SopCost{};
   int64_t cost = 0;
-  if (!impl_->cover.Solve(nodeBudget, &cost, nullptr)) return std::nullopt;
+  if (!impl_->cover.Solve(nodeBudget - impl_->work, &cost, nullptr)) return std::nullopt;
   return CostOf(cost);
 }
 
 std::optional<Cover> ExactMinimiser::MinimumCover(const TruthTable& f, int64_t nodeBudget) {
   Cover out;
   out.variables = f.variables;
-  const Impl::Kind kind = impl_->Prepare(f);
+  const Impl::Kind kind = impl_->Prepare(f, nodeBudget);
+  if (kind == Impl::Kind::OverBudget) return std::nullopt;
   if (kind == Impl::Kind::Zero) return out;
   if (kind == Impl::Kind::One) {
     out.cubes.push_back(Cube{});
     return out;
   }
   int64_t cost = 0;
-  if (!impl_->cover.Solve(nodeBudget, &cost, &impl_->chosen)) return std::nullopt;
+  if (!impl_->cover.Solve(nodeBudget - impl_->work, &cost, &impl_->chosen)) return std::nullopt;
   for (const int32_t c : impl_->chosen) out.cubes.push_back(impl_->primes[static_cast<size_t>(c)]);
   std::sort(out.cubes.begin(), out.cubes.end());
   return out;
@@ -207,7 +221,7 @@ SopCost ExactMinimiser::MinimumCost(const TruthTable& f) { return *MinimumCost(f
 Cover ExactMinimiser::MinimumCover(const TruthTable& f) { return *MinimumCover(f, INT64_MAX); }
 
 SopCost ExactMinimiser::LowerBound(const TruthTable& f) {
-  if (impl_->Prepare(f) != Impl::Kind::Cover) return SopCost{};
+  if (impl_->Prepare(f, INT64_MAX) != Impl::Kind::Cover) return SopCost{};
   return CostOf(impl_->cover.LowerBound());
 }
 

@@ -13,7 +13,7 @@
 
 namespace ormelo {
 
-inline constexpr int32_t kMaxTruthTableVariables = 16;
+inline constexpr int32_t kMaxTruthTableVariables = 20;
 
 // A function of `variables` variables (the first the most significant bit
 // of a point). Bit p % 64 of word p / 64 stands for point p; with fewer than
@@ -49,9 +49,11 @@ class ExactMinimiser {
   ExactMinimiser& operator=(ExactMinimiser&&) noexcept;
 
   SopCost MinimumCost(const TruthTable& f);
-  // The same, or nothing when the covering search needs more than
-  // `nodeBudget` nodes. Dense random functions of nine or more variables
-  // can take very long; functions of machines are far easier.
+  // The same, or nothing when it needs more than `nodeBudget` work units:
+  // nodes of the covering search, and prime generation at one per 16
+  // truth-table words visited. Nothing too when the covering matrix would
+  // pass 64 MiB. Dense random functions of nine or more variables can take
+  // very long; functions of machines are far easier.
   std::optional<SopCost> MinimumCost(const TruthTable& f, int64_t nodeBudget);
   std::optional<Cover> MinimumCover(const TruthTable& f, int64_t nodeBudget);
   // Products in ascending Cube order; the same function always gives the

@@ -58,7 +58,62 @@ UnateCover::Frame& UnateCover::FrameAt(int32_t depth) {
   return f;
 }
 
+void UnateCover::CompactRows() {
+  // Rows covered by the same columns are one row to the search. They are
+  // grouped by two independent hashes of their column sets.
+  hashes_.assign(static_cast<size_t>(rows_), RowHash{});
+  for (int32_t c = 0; c < columns_; ++c) {
+    const uint64_t* col = Column(c);
+    const uint64_t key = static_cast<uint64_t>(c) + 1;
+    for (int32_t k = 0; k < rowWords_; ++k)
+      for (uint64_t bits = col[k] & required_[static_cast<size_t>(k)]; bits != 0;
+           bits &= bits - 1) {
+        RowHash& h = hashes_[static_cast<size_t>(k * 64 + std::countr_zero(bits))];
+        h.a = (std::rotl(h.a, 7) ^ key) * 0x9E3779B97F4A7C15u;
+        h.b = h.b * 0xC2B2AE3D27D4EB4Fu + (key ^ 0x165667B19E3779F9u);
+      }
+  }
+  order_.clear();
+  ForEachBit(required_.data(), rowWords_, [&](int32_t r) { order_.push_back(r); });
+  std::sort(order_.begin(), order_.end(), [&](int32_t x, int32_t y) {
+    const RowHash& hx = hashes_[static_cast<size_t>(x)];
+    const RowHash& hy = hashes_[static_cast<size_t>(y)];
+    if (hx.a != hy.a) return hx.a < hy.a;
+    if (hx.b != hy.b) return hx.b < hy.b;
+    return x < y;
+  });
+  newIndex_.assign(static_cast<size_t>(rows_), -1);
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const size_t r = static_cast<size_t>(order_[i]);
+    if (i > 0) {
+      const RowHash& p = hashes_[static_cast<size_t>(order_[i - 1])];
+      if (p.a == hashes_[r].a && p.b == hashes_[r].b) continue;
+    }
+    newIndex_[r] = 0;
+  }
+  int32_t kept = 0;
+  for (int32_t r = 0; r < rows_; ++r)
+    if (newIndex_[static_cast<size_t>(r)] == 0) newIndex_[static_cast<size_t>(r)] = kept++;
+  if (kept == rows_) return;
+  const int32_t words = std::max(1, Words(kept));
+  compact_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(words), 0);
+  for (int32_t c = 0; c < columns_; ++c) {
+    uint64_t* out = &compact_[static_cast<size_t>(c) * static_cast<size_t>(words)];
+    ForEachBit(Column(c), rowWords_, [&](int32_t r) {
+      const int32_t n = newIndex_[static_cast<size_t>(r)];
+      if (n >= 0) out[n >> 6] |= uint64_t{1} << (n & 63);
+    });
+  }
+  colRows_.swap(compact_);
+  rows_ = kept;
+  rowWords_ = words;
+  required_.assign(static_cast<size_t>(words), 0);
+  for (int32_t r = 0; r < kept; ++r)
+    required_[static_cast<size_t>(r >> 6)] |= uint64_t{1} << (r & 63);
+}
+
 void UnateCover::BuildRowColumns() {
+  CompactRows();
   rowCols_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(colWords_), 0);
   for (int32_t c = 0; c < columns_; ++c)
     ForEachBit(Column(c), rowWords_, [&](int32_t r) {

@@ -22,7 +22,8 @@ class UnateCover {
   // The rows to cover, a bitset of RowWords() words.
   uint64_t* Required() { return required_.data(); }
 
-  // The least total weight and its columns (ascending). False when the
+  // The least total weight and its columns (ascending). Both calls may
+  // renumber rows, so the columns must be set again before the next one. False when the
   // rows cannot be covered or the budget of search nodes ran out first.
   bool Solve(int64_t nodeBudget, int64_t* cost, std::vector<int32_t>* chosen);
   // A bound on the least weight from the reductions and disjoint rows
@@ -40,6 +41,13 @@ class UnateCover {
   void Search(int32_t depth, int64_t cost);
   void Greedy(const Frame& f, int64_t cost);
   void BuildRowColumns();
+  void CompactRows();
+  struct RowHash {
+    uint64_t a = 0, b = 0;
+  };
+  std::vector<RowHash> hashes_;
+  std::vector<int32_t> newIndex_;
+  std::vector<uint64_t> compact_;
   Frame& FrameAt(int32_t depth);
 
   int32_t rows_ = 0, columns_ = 0, rowWords_ = 0, colWords_ = 0;
