@@ -57,7 +57,8 @@ class UnateCover {
   std::vector<uint64_t> required_;
   std::vector<Frame> frames_;
   std::vector<uint64_t> scratch_;  // columns_ x rowWords_: columns restricted to uncovered rows
-  std::vector<uint64_t> rowScratch_, used_, greedyRows_;
+  std::vector<uint64_t> common_, greedyRows_;
+  std::vector<int32_t> rowCountBySlot_;
   std::vector<int32_t> counts_, order_, rowList_, rowCounts_, partial_, best_;
   int32_t branchRow_ = -1;
   int64_t bestCost_ = 0, nodes_ = 0, budget_ = 0;
