@@ -57,9 +57,11 @@ class Heuristic {
       Reduce();
       Expand();
       Irredundant();
-      const Order cost = Cost();
-      if (cost >= bestCost) break;
-      bestCost = cost;
+      if (Cost() >= bestCost) {
+        rows_ = best;
+        if (!LastGasp(bestCost)) break;
+      }
+      bestCost = Cost();
       best = rows_;
     }
     std::vector<PlaRow> out;
@@ -209,28 +211,60 @@ class Heuristic {
     Compact();
   }
 
-  // Each row shrunk to the smallest cube holding what only it covers,
-  // largest rows first, so that the next expansion can take another way.
-  void Reduce() {
-    for (const size_t i : BySize(true)) {
-      std::optional<Cube> shrunk;
-      for (int32_t j = 0; j < m_; ++j) {
-        if (!rows_[i].outputs.Has(j)) continue;
-        Others(i, j);
-        const std::optional<Cube> part = SupercubeOfRest(others_, rows_[i].input);
-        if (!part) {
-          rows_[i].outputs.Remove(j);
-          continue;
-        }
-        shrunk = shrunk ? Supercube(*shrunk, *part) : *part;
-      }
-      if (rows_[i].outputs.Empty()) {
-        rows_[i].gone = true;
+  // Row i shrunk to the smallest cube holding what only it covers, fed
+  // only to the functions it still covers alone; nothing when no point is
+  // its alone.
+  std::optional<Row> Reduced(size_t i) {
+    Row row = rows_[i];
+    std::optional<Cube> shrunk;
+    for (int32_t j = 0; j < m_; ++j) {
+      if (!row.outputs.Has(j)) continue;
+      Others(i, j);
+      const std::optional<Cube> part = SupercubeOfRest(others_, row.input);
+      if (!part) {
+        row.outputs.Remove(j);
         continue;
       }
-      rows_[i].input = *shrunk;
+      shrunk = shrunk ? Supercube(*shrunk, *part) : *part;
+    }
+    if (!shrunk) return std::nullopt;
+    row.input = *shrunk;
+    return row;
+  }
+
+  // Every row reduced in turn, largest first, so that the next expansion
+  // can take another way.
+  void Reduce() {
+    for (const size_t i : BySize(true)) {
+      const std::optional<Row> r = Reduced(i);
+      if (r) {
+        rows_[i] = *r;
+      } else {
+        rows_[i].gone = true;
+      }
     }
     Compact();
+  }
+
+  // Each row reduced on its own against all the others, then grown again:
+  // a prime that swallows two reduced rows may replace two of the cover.
+  // True when the cover got cheaper than `bar`.
+  bool LastGasp(const Order& bar) {
+    const std::vector<Row> base = rows_;
+    std::vector<Row> reduced;
+    for (size_t i = 0; i < base.size(); ++i)
+      if (const std::optional<Row> r = Reduced(i)) reduced.push_back(*r);
+    rows_ = reduced;
+    Expand();
+    const std::vector<Row> grown = rows_;
+    rows_ = base;
+    for (const Row& g : grown) {
+      bool known = false;
+      for (const Row& b : base) known = known || (b.input == g.input && b.outputs == g.outputs);
+      if (!known) rows_.push_back(g);
+    }
+    Irredundant();
+    return Cost() < bar;
   }
 
   const MultiFunction& f_;
