@@ -121,14 +121,23 @@ class Heuristic {
       };
       for (int32_t j = 0; j < m_; ++j)
         if (outs.Has(j)) addOff(j);
+      // Off-cubes a few raised literals from the cube: the only ones that
+      // can stop raising that few.
+      auto gather = [&] {
+        near_.clear();
+        for (const uint64_t m : conflict_)
+          if (std::popcount(m) <= kNear) near_.push_back(m);
+      };
       auto raise = [&](uint64_t vars) {
         c.care &= ~vars;
         c.value &= c.care;
         for (uint64_t& m : conflict_) m &= ~vars;
+        gather();
       };
+      gather();
       for (;;) {
         uint64_t blocked = 0;
-        for (const uint64_t m : conflict_)
+        for (const uint64_t m : near_)
           if ((m & (m - 1)) == 0) blocked |= m;
         const uint64_t free = c.care & ~blocked;
         if (free == 0) break;
@@ -144,7 +153,8 @@ class Heuristic {
           const int32_t count = std::popcount(need);
           if (count >= targetNeed) continue;
           bool ok = true;
-          for (size_t q = 0; q < conflict_.size() && ok; ++q) ok = (conflict_[q] & ~need) != 0;
+          const std::vector<uint64_t>& list = count <= kNear ? near_ : conflict_;
+          for (size_t q = 0; q < list.size() && ok; ++q) ok = (list[q] & ~need) != 0;
           if (!ok) continue;
           const Cube grown{c.value & ~need, c.care & ~need};
           for (int32_t j = 0; j < m_ && ok; ++j)
@@ -161,6 +171,7 @@ class Heuristic {
               outs.Add(j);
               addOff(j);
             }
+          gather();
           continue;
         }
         // No row to swallow: raise the literal that blocks the fewest
@@ -169,7 +180,7 @@ class Heuristic {
         for (uint64_t bits = free; bits != 0; bits &= bits - 1) {
           const uint64_t v = bits & (~bits + 1);
           int32_t threat = 0;
-          for (const uint64_t m : conflict_)
+          for (const uint64_t m : near_)
             if ((m & v) != 0 && std::popcount(m) == 2) ++threat;
           if (bestVar < 0 || threat < bestThreat) {
             bestVar = std::countr_zero(v);
@@ -273,7 +284,8 @@ class Heuristic {
   std::vector<std::vector<Cube>> off_;
   std::vector<Row> rows_;
   std::vector<Cube> blocks_, others_;
-  std::vector<uint64_t> conflict_;
+  std::vector<uint64_t> conflict_, near_;
+  static constexpr int32_t kNear = 4;
 };
 
 }  // namespace
