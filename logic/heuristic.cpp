@@ -11,6 +11,14 @@ namespace ormelo {
 
 namespace {
 
+// Without a call to a library popcount, which the portable build uses.
+inline bool AtMostFourBits(uint64_t m) {
+  m &= m - 1;
+  m &= m - 1;
+  m &= m - 1;
+  return (m & (m - 1)) == 0;
+}
+
 struct Row {
   Cube input;
   FunctionSet outputs;
@@ -126,7 +134,7 @@ class Heuristic {
       auto gather = [&] {
         near_.clear();
         for (const uint64_t m : conflict_)
-          if (std::popcount(m) <= kNear) near_.push_back(m);
+          if (AtMostFourBits(m)) near_.push_back(m);
       };
       auto raise = [&](uint64_t vars) {
         c.care &= ~vars;
@@ -180,8 +188,10 @@ class Heuristic {
         for (uint64_t bits = free; bits != 0; bits &= bits - 1) {
           const uint64_t v = bits & (~bits + 1);
           int32_t threat = 0;
-          for (const uint64_t m : near_)
-            if ((m & v) != 0 && std::popcount(m) == 2) ++threat;
+          for (const uint64_t m : near_) {
+            const uint64_t rest = m & (m - 1);  // two bits: rest has one
+            if ((m & v) != 0 && rest != 0 && (rest & (rest - 1)) == 0) ++threat;
+          }
           if (bestVar < 0 || threat < bestThreat) {
             bestVar = std::countr_zero(v);
             bestThreat = threat;
