@@ -72,6 +72,15 @@ class Heuristic {
       bestCost = Cost();
       best = rows_;
     }
+    if (m_ > 1) {
+      // Rows feed only what the cover needs of them now; with fewer
+      // functions to keep clear of, their inputs may grow.
+      rows_ = best;
+      sparse_ = true;
+      Expand();
+      Irredundant();
+      if (Cost() < bestCost) best = rows_;
+    }
     std::vector<PlaRow> out;
     for (const Row& r : best) out.push_back(PlaRow{r.input, r.outputs});
     std::sort(out.begin(), out.end());
@@ -155,6 +164,7 @@ class Heuristic {
         uint64_t targetVars = 0;
         for (size_t k = 0; k < rows_.size(); ++k) {
           if (k == i || rows_[k].gone) continue;
+          if (sparse_ && !outs.Contains(rows_[k].outputs)) continue;
           const Cube& d = rows_[k].input;
           const uint64_t need = c.care & (~d.care | (c.value ^ d.value));
           if ((need & ~free) != 0 || need == 0) continue;
@@ -200,7 +210,7 @@ class Heuristic {
         raise(uint64_t{1} << bestVar);
       }
       for (int32_t j = 0; j < m_; ++j)
-        if (!outs.Has(j) && Valid(c, j)) outs.Add(j);
+        if (!sparse_ && !outs.Has(j) && Valid(c, j)) outs.Add(j);
       rows_[i].input = c;
       rows_[i].outputs = outs;
       for (size_t k = 0; k < rows_.size(); ++k)
@@ -295,6 +305,7 @@ class Heuristic {
   std::vector<Row> rows_;
   std::vector<Cube> blocks_, others_;
   std::vector<uint64_t> conflict_, near_;
+  bool sparse_ = false;  // expansion keeps each row's functions
   static constexpr int32_t kNear = 4;
 };
 
