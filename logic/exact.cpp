@@ -79,7 +79,7 @@ struct ExactMinimiser::Impl {
     // Only points with no bit of s set stand for a cube, and only their
     // values are kept: whole words are skipped for the high bits of s.
     const size_t freeWords = (words - 1) & ~static_cast<size_t>(s >> 6);
-    work += (int64_t{1} << std::popcount(freeWords)) / 16 + 1;
+    work += (int64_t{1} << detail::Popcount(freeWords)) / 16 + 1;
     if (work > workLimit) return;
     const uint64_t* t = T(d);
     const uint64_t* e = E(d);
@@ -154,7 +154,7 @@ struct ExactMinimiser::Impl {
 
     prefix.resize(words + 1);
     prefix[0] = 0;
-    for (size_t i = 0; i < words; ++i) prefix[i + 1] = prefix[i] + std::popcount(onSet[i]);
+    for (size_t i = 0; i < words; ++i) prefix[i + 1] = prefix[i] + detail::Popcount(onSet[i]);
     const int32_t rows = prefix[words];
     const int32_t columns = static_cast<int32_t>(primes.size());
     // The covering matrix must fit in memory.
@@ -163,7 +163,7 @@ struct ExactMinimiser::Impl {
     cover.Reset(rows, columns);
     for (int32_t c = 0; c < columns; ++c) {
       const Cube& cube = primes[static_cast<size_t>(c)];
-      cover.SetWeight(c, Weight(std::popcount(cube.care)));
+      cover.SetWeight(c, Weight(detail::Popcount(cube.care)));
       uint64_t low = used;
       for (int32_t b = 0; b < std::min(n, 6); ++b) {
         if (((cube.care >> b) & 1) == 0) continue;
@@ -180,10 +180,10 @@ struct ExactMinimiser::Impl {
         const uint64_t w = onSet[i];
         for (uint64_t bits = low & w; bits != 0; bits &= bits - 1) {
           const int32_t bit = std::countr_zero(bits);
-          const int32_t r = prefix[i] + std::popcount(w & ((uint64_t{1} << bit) - 1));
+          const int32_t r = prefix[i] + detail::Popcount(w & ((uint64_t{1} << bit) - 1));
           col[r >> 6] |= uint64_t{1} << (r & 63);
         }
-        work += static_cast<int64_t>(std::popcount(low & w)) >> 6;
+        work += static_cast<int64_t>(detail::Popcount(low & w)) >> 6;
       } while (sub != 0);
       if (work > workLimit) return Kind::OverBudget;
     }

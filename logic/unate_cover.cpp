@@ -18,7 +18,7 @@ bool IsEmpty(const uint64_t* a, int32_t words) {
 
 int32_t Count(const uint64_t* a, int32_t words) {
   int32_t n = 0;
-  for (int32_t k = 0; k < words; ++k) n += std::popcount(a[k]);
+  for (int32_t k = 0; k < words; ++k) n += Popcount(a[k]);
   return n;
 }
 
@@ -53,6 +53,8 @@ UnateCover::Frame& UnateCover::FrameAt(int32_t depth) {
 }
 
 void UnateCover::CompactRows() {
+  // Small matrices are left to row dominance.
+  if (rows_ <= 256) return;
   // Rows covered by the same columns are one row to the search. They are
   // grouped by two independent hashes of their column sets.
   hashes_.assign(static_cast<size_t>(rows_), RowHash{});
@@ -209,7 +211,7 @@ bool UnateCover::Reduce(Frame& f, int64_t& cost) {
     for (const int32_t r : rowList_) {
       const uint64_t* rc = &rowCols_[static_cast<size_t>(r) * cw];
       int32_t n = 0;
-      for (size_t w = 0; w < cw; ++w) n += std::popcount(rc[w] & al[w]);
+      for (size_t w = 0; w < cw; ++w) n += Popcount(rc[w] & al[w]);
       if (n == 0) return false;
       rowCountBySlot_[static_cast<size_t>(r)] = n;
     }
@@ -251,7 +253,7 @@ int64_t UnateCover::DualBound(const Frame& f) {
   for (size_t a = 0; a < rowList_.size(); ++a) {
     const uint64_t* rc = &rowCols_[static_cast<size_t>(rowList_[a]) * cw];
     int32_t n = 0;
-    for (size_t w = 0; w < cw; ++w) n += std::popcount(rc[w] & al[w]);
+    for (size_t w = 0; w < cw; ++w) n += Popcount(rc[w] & al[w]);
     rowCounts_[a] = n;
     order_[a] = static_cast<int32_t>(a);
   }
@@ -358,7 +360,7 @@ void UnateCover::Greedy(const Frame& f, int64_t cost) {
       const uint64_t* cr = Column(c);
       int32_t n = 0;
       for (int32_t w = 0; w < rowWords_; ++w)
-        n += std::popcount(cr[w] & greedyRows_[static_cast<size_t>(w)]);
+        n += Popcount(cr[w] & greedyRows_[static_cast<size_t>(w)]);
       const double ratio =
           static_cast<double>(n) / static_cast<double>(weight_[static_cast<size_t>(c)]);
       if (n > 0 && ratio > bestRatio) {

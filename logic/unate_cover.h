@@ -10,6 +10,19 @@
 
 namespace ormelo::detail {
 
+// Bits set. Portable builds have no popcount instruction and std::popcount
+// becomes a library call; this inline form is faster there.
+inline int32_t Popcount(uint64_t x) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int32_t>((x * 0x0101010101010101u) >> 56);
+#endif
+}
+
 class UnateCover {
  public:
   // Room for `rows` row slots and `columns` columns, every column empty and
