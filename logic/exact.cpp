@@ -79,7 +79,7 @@ struct ExactMinimiser::Impl {
     // Only points with no bit of s set stand for a cube, and only their
     // values are kept: whole words are skipped for the high bits of s.
     const size_t freeWords = (words - 1) & ~static_cast<size_t>(s >> 6);
-    work += (int64_t{1} << detail::Popcount(freeWords)) / 16 + 1;
+    work += (int64_t{1} << detail::Popcount(freeWords)) * (n + 8) / 256 + 1;
     if (work > workLimit) return;
     const uint64_t* t = T(d);
     const uint64_t* e = E(d);
@@ -230,7 +230,8 @@ Cover ExactMinimiser::MinimumCover(const TruthTable& f) { return *MinimumCover(f
 
 SopCost ExactMinimiser::LowerBound(const TruthTable& f) {
   if (impl_->Prepare(f, INT64_MAX) != Impl::Kind::Cover) return SopCost{};
-  return CostOf(impl_->cover.LowerBound());
+  const int64_t bound = impl_->cover.LowerBound();
+  return bound == INT64_MAX ? SopCost{} : CostOf(bound);
 }
 
 namespace {

@@ -25,8 +25,8 @@ struct CubeFunction {
 
 // Exact minimisation goes through truth tables up to this many variables.
 inline constexpr int32_t kMaxExactVariables = 20;
-// Work units (covering search nodes and prime-generation steps) that
-// Minimise allows the exact minimiser before it falls back.
+// Work units (see ExactMinimiser) that Minimise allows the exact
+// minimiser before it falls back: some tens of milliseconds.
 inline constexpr int64_t kDefaultExactBudget = 200000;
 
 // The exact minimum (fewest literals, then fewest products), or nothing

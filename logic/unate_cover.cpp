@@ -109,7 +109,6 @@ void UnateCover::CompactRows() {
 }
 
 void UnateCover::BuildRowColumns() {
-  CompactRows();
   rowCols_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(colWords_), 0);
   for (int32_t c = 0; c < columns_; ++c)
     ForEachBit(Column(c), rowWords_, [&](int32_t r) {
@@ -234,6 +233,14 @@ bool UnateCover::Reduce(Frame& f, int64_t& cost) {
         Clear(unc, r1);
         changed = true;
       });
+    }
+    // Work is charged by the words the dominance checks touch, so that a
+    // budget bounds time on large matrices too.
+    nodes_ += static_cast<int64_t>((order_.size() + 1) * cw + (rowList_.size() + 1) * rw) *
+              static_cast<int64_t>(std::max(cw, rw)) / 256;
+    if (nodes_ > budget_) {
+      outOfBudget_ = true;
+      return false;
     }
     if (!changed) return true;
   }
@@ -378,19 +385,27 @@ void UnateCover::Greedy(const Frame& f, int64_t cost) {
   bestCost_ = cost;
 }
 
-bool UnateCover::Solve(int64_t nodeBudget, int64_t* cost, std::vector<int32_t>* chosen) {
+bool UnateCover::Start(int64_t budget) {
+  nodes_ = 0;
+  budget_ = budget;
+  outOfBudget_ = false;
+  partial_.clear();
+  best_.clear();
+  bestCost_ = INT64_MAX;
+  CompactRows();
+  // The row-major copy of the matrix must fit in memory too.
+  if (static_cast<int64_t>(rows_) * colWords_ > kMaxMatrixWords) return false;
   BuildRowColumns();
   Frame& root = FrameAt(0);
   root.uncovered = required_;
   std::fill(root.allowed.begin(), root.allowed.end(), ~uint64_t{0});
   if ((columns_ & 63) != 0) root.allowed.back() = (uint64_t{1} << (columns_ & 63)) - 1;
   if (columns_ == 0) root.allowed.back() = 0;
-  bestCost_ = INT64_MAX;
-  nodes_ = 0;
-  budget_ = nodeBudget;
-  outOfBudget_ = false;
-  partial_.clear();
-  best_.clear();
+  return true;
+}
+
+bool UnateCover::Solve(int64_t nodeBudget, int64_t* cost, std::vector<int32_t>* chosen) {
+  if (!Start(nodeBudget)) return false;
   Search(0, 0);
   if (outOfBudget_ || bestCost_ == INT64_MAX) return false;
   *cost = bestCost_;
@@ -402,14 +417,9 @@ bool UnateCover::Solve(int64_t nodeBudget, int64_t* cost, std::vector<int32_t>* 
 }
 
 int64_t UnateCover::LowerBound() {
-  BuildRowColumns();
-  Frame& root = FrameAt(0);
-  root.uncovered = required_;
-  std::fill(root.allowed.begin(), root.allowed.end(), ~uint64_t{0});
-  if ((columns_ & 63) != 0) root.allowed.back() = (uint64_t{1} << (columns_ & 63)) - 1;
-  if (columns_ == 0) root.allowed.back() = 0;
-  partial_.clear();
+  if (!Start(INT64_MAX)) return 0;
   int64_t cost = 0;
+  Frame& root = frames_[0];
   if (!Reduce(root, cost)) return INT64_MAX;
   if (IsEmpty(root.uncovered.data(), rowWords_)) return cost;
   return cost + DualBound(root);

@@ -25,6 +25,8 @@ inline int32_t Popcount(uint64_t x) {
 
 class UnateCover {
  public:
+  static constexpr int64_t kMaxMatrixWords = int64_t{1} << 23;
+
   // Room for `rows` row slots and `columns` columns, every column empty and
   // no row required.
   void Reset(int32_t rows, int32_t columns);
@@ -39,8 +41,9 @@ class UnateCover {
   // renumber rows, so the columns must be set again before the next one. False when the
   // rows cannot be covered or the budget of search nodes ran out first.
   bool Solve(int64_t nodeBudget, int64_t* cost, std::vector<int32_t>* chosen);
-  // A bound on the least weight from the reductions and disjoint rows
-  // alone; INT64_MAX when the rows cannot be covered.
+  // A bound on the least weight from the reductions and the dual bound
+  // alone; INT64_MAX when the rows cannot be covered, 0 when the matrix
+  // is too large.
   int64_t LowerBound();
 
  private:
@@ -53,6 +56,7 @@ class UnateCover {
   int64_t DualBound(const Frame& f);
   void Search(int32_t depth, int64_t cost);
   void Greedy(const Frame& f, int64_t cost);
+  bool Start(int64_t budget);
   void BuildRowColumns();
   void CompactRows();
   struct RowHash {
