@@ -222,16 +222,29 @@ class Heuristic {
   }
 
   // The other rows feeding j, and j's don't-cares.
-  void Others(size_t i, int32_t j) {
-    others_ = f_.functions[static_cast<size_t>(j)].dontCare;
+  // Only cubes meeting row i matter to what it alone covers: gathered once
+  // per row, then sorted out per function.
+  void Neighbours(size_t i) {
+    neighbours_.clear();
+    const Cube& c = rows_[i].input;
     for (size_t k = 0; k < rows_.size(); ++k)
-      if (k != i && !rows_[k].gone && rows_[k].outputs.Has(j)) others_.push_back(rows_[k].input);
+      if (k != i && !rows_[k].gone && rows_[k].input.Overlaps(c)) neighbours_.push_back(k);
+  }
+
+  void Others(size_t i, int32_t j) {
+    others_.clear();
+    const Cube& c = rows_[i].input;
+    for (const Cube& d : f_.functions[static_cast<size_t>(j)].dontCare)
+      if (d.Overlaps(c)) others_.push_back(d);
+    for (const size_t k : neighbours_)
+      if (!rows_[k].gone && rows_[k].outputs.Has(j)) others_.push_back(rows_[k].input);
   }
 
   // Connections the other rows make up for are dropped, smallest rows
   // first; rows feeding nothing go.
   void Irredundant() {
     for (const size_t i : BySize(false)) {
+      Neighbours(i);
       for (int32_t j = 0; j < m_; ++j) {
         if (!rows_[i].outputs.Has(j)) continue;
         Others(i, j);
@@ -248,6 +261,7 @@ class Heuristic {
   std::optional<Row> Reduced(size_t i) {
     Row row = rows_[i];
     std::optional<Cube> shrunk;
+    Neighbours(i);
     for (int32_t j = 0; j < m_; ++j) {
       if (!row.outputs.Has(j)) continue;
       Others(i, j);
@@ -304,6 +318,7 @@ class Heuristic {
   std::vector<std::vector<Cube>> off_;
   std::vector<Row> rows_;
   std::vector<Cube> blocks_, others_;
+  std::vector<size_t> neighbours_;
   std::vector<uint64_t> conflict_, near_;
   bool sparse_ = false;  // expansion keeps each row's functions
   static constexpr int32_t kNear = 4;
