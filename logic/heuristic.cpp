@@ -128,11 +128,9 @@ class Heuristic {
       if (rows_[i].gone) continue;
       Cube c = rows_[i].input;
       FunctionSet outs = rows_[i].outputs;
-      blocks_.clear();
       conflict_.clear();
       auto addOff = [&](int32_t j) {
         for (const Cube& r : off_[static_cast<size_t>(j)]) {
-          blocks_.push_back(r);
           conflict_.push_back((c.value ^ r.value) & c.care & r.care);
         }
       };
@@ -152,36 +150,46 @@ class Heuristic {
         gather();
       };
       gather();
+      candidates_.clear();
+      for (size_t k = 0; k < rows_.size(); ++k)
+        if (k != i && !rows_[k].gone && (!sparse_ || outs.Contains(rows_[k].outputs)))
+          candidates_.push_back(k);
       for (;;) {
         uint64_t blocked = 0;
         for (const uint64_t m : near_)
           if ((m & (m - 1)) == 0) blocked |= m;
         const uint64_t free = c.care & ~blocked;
         if (free == 0) break;
-        // The cheapest row to swallow.
+        // The cheapest row to swallow. A row that cannot be swallowed now
+        // never can in this expansion (the cube only grows and its blocked
+        // literals stay), so it leaves the candidates for good.
         size_t target = rows_.size();
         int32_t targetNeed = 65;
         uint64_t targetVars = 0;
-        for (size_t k = 0; k < rows_.size(); ++k) {
-          if (k == i || rows_[k].gone) continue;
-          if (sparse_ && !outs.Contains(rows_[k].outputs)) continue;
+        size_t kept = 0;
+        for (size_t q = 0; q < candidates_.size(); ++q) {
+          const size_t k = candidates_[q];
           const Cube& d = rows_[k].input;
           const uint64_t need = c.care & (~d.care | (c.value ^ d.value));
           if ((need & ~free) != 0 || need == 0) continue;
+          candidates_[kept++] = k;
           const int32_t count = std::popcount(need);
           if (count >= targetNeed) continue;
           bool ok = true;
           const std::vector<uint64_t>& list = count <= kNear ? near_ : conflict_;
-          for (size_t q = 0; q < list.size() && ok; ++q) ok = (list[q] & ~need) != 0;
-          if (!ok) continue;
+          for (size_t r = 0; r < list.size() && ok; ++r) ok = (list[r] & ~need) != 0;
           const Cube grown{c.value & ~need, c.care & ~need};
           for (int32_t j = 0; j < m_ && ok; ++j)
             if (rows_[k].outputs.Has(j) && !outs.Has(j)) ok = Valid(grown, j);
-          if (!ok) continue;
+          if (!ok) {
+            --kept;
+            continue;
+          }
           target = k;
           targetNeed = count;
           targetVars = need;
         }
+        candidates_.resize(kept);
         if (target < rows_.size()) {
           raise(targetVars);
           for (int32_t j = 0; j < m_; ++j)
@@ -317,8 +325,8 @@ class Heuristic {
   int32_t m_;
   std::vector<std::vector<Cube>> off_;
   std::vector<Row> rows_;
-  std::vector<Cube> blocks_, others_;
-  std::vector<size_t> neighbours_;
+  std::vector<Cube> others_;
+  std::vector<size_t> neighbours_, candidates_;
   std::vector<uint64_t> conflict_, near_;
   bool sparse_ = false;  // expansion keeps each row's functions
   static constexpr int32_t kNear = 4;
