@@ -332,6 +332,11 @@ TEST(MultiOutput, SharedCoverImplementsEveryFunction) {
                                f.functions[1].on.end());
       const PlaCover c = ormelo::MinimiseMultiOutput(f);
       ASSERT_TRUE(ormelo::Implements(c, f)) << n << " variables, case " << i;
+      if (n <= 12) {
+        for (size_t j = 0; j < f.functions.size(); ++j)
+          ASSERT_TRUE(
+              ImplementsByPoints(c.ForFunction(static_cast<int32_t>(j)), TableOf(f.functions[j])));
+      }
       EXPECT_EQ(ormelo::MinimiseMultiOutput(f).rows, c.rows);
       size_t single = 0;
       for (const CubeFunction& g : f.functions)
