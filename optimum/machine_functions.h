@@ -39,7 +39,7 @@ class MachineFunctions {
 
   bool TablesFit() const { return Variables() <= standin::kMaxTableVariables; }
   // Every function under codes (kNoCode: not yet coded). Needs TablesFit().
-  void Tables(const std::vector<uint32_t>& codes, std::vector<standin::TruthTable>& out) const;
+  void Tables(const std::vector<uint32_t>& codes, std::vector<TruthTable>& out) const;
   // One function's on and off cubes under a whole encoding.
   void Cubes(const std::vector<uint32_t>& codes, int32_t function, std::vector<Cube>& on,
              std::vector<Cube>& off) const;

@@ -8,22 +8,15 @@
 #include <vector>
 
 #include "logic/cube.h"
+#include "logic/exact.h"
 
 namespace ormelo::standin {
 
 inline constexpr int32_t kMaxTableVariables = 16;
 
-// An incompletely specified function as a truth table: bit p of word p / 64
-// stands for point p. Bits of on outside care are clear.
-struct TruthTable {
-  int32_t variables = 0;
-  std::vector<uint64_t> on;
-  std::vector<uint64_t> care;
-};
+using TruthTable = ormelo::TruthTable;
 
-inline size_t TableWords(int32_t variables) {
-  return variables <= 6 ? 1 : size_t{1} << (variables - 6);
-}
+inline size_t TableWords(int32_t variables) { return TruthTable::Words(variables); }
 
 // Fewest literals, then fewest products; a constant counts nothing.
 SopCost ExactMinimumCost(const TruthTable& f);
