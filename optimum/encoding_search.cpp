@@ -13,11 +13,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <numeric>
-#include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "logic/cube_algebra.h"
 #include "optimum/search_internal.h"
 
 namespace ormelo {
@@ -131,18 +132,49 @@ std::vector<Cover> Evaluator::Covers(const std::vector<uint32_t>& codes) {
   return covers;
 }
 
-Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
-  if (context_->figure == CostFigure::Literals) return Cost(codes, limit, false);
-  const std::vector<Cover> covers = Covers(codes);
-  SopCost total;
-  for (const Cover& c : covers) total += c.Cost();
-  return Score{SharedRows(covers), total.literals};
+MultiFunction Evaluator::Functions(const std::vector<uint32_t>& codes) {
+  const MachineFunctions& mf = *context_->functions;
+  MultiFunction m;
+  m.variables = mf.Variables();
+  for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
+    mf.Cubes(codes, f, on_, off_);
+    CubeFunction g;
+    g.variables = m.variables;
+    g.on = on_;
+    off_.insert(off_.end(), on_.begin(), on_.end());
+    g.dontCare = Complement(off_, m.variables);
+    m.functions.push_back(std::move(g));
+  }
+  return m;
 }
 
-int32_t SharedRows(const std::vector<Cover>& covers) {
-  std::set<Cube> rows;
-  for (const Cover& c : covers) rows.insert(c.cubes.begin(), c.cubes.end());
-  return static_cast<int32_t>(rows.size());
+PlaCover Evaluator::SharedCover(const std::vector<uint32_t>& codes,
+                                const std::vector<Cover>* single) {
+  PlaCover pla = MinimiseMultiOutput(Functions(codes));
+  if (single != nullptr) {
+    PlaCover merged = PlaFromCovers(*single, context_->functions->Variables());
+    if (merged.rows.size() < pla.rows.size()) pla = std::move(merged);
+  }
+  return pla;
+}
+
+Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
+  if (context_->figure == CostFigure::Literals) return Cost(codes, limit, false);
+  const PlaCover pla = SharedCover(codes, nullptr);
+  int32_t literals = 0;
+  for (const PlaRow& r : pla.rows) literals += r.input.Literals();
+  return Score{static_cast<int32_t>(pla.rows.size()), literals};
+}
+
+PlaCover PlaFromCovers(const std::vector<Cover>& covers, int32_t variables) {
+  std::map<Cube, FunctionSet> rows;
+  for (size_t f = 0; f < covers.size(); ++f)
+    for (const Cube& c : covers[f].cubes) rows[c].Add(static_cast<int32_t>(f));
+  PlaCover pla;
+  pla.variables = variables;
+  pla.functions = static_cast<int32_t>(covers.size());
+  for (const auto& [cube, outputs] : rows) pla.rows.push_back(PlaRow{cube, outputs});
+  return pla;
 }
 
 std::vector<std::vector<uint8_t>> CodeSymmetries(int32_t bits, bool complements) {
@@ -199,7 +231,13 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
     total += c.Cost();
   }
   if (total != r.cost) Defect("literal or product count");
-  if (detail::SharedRows(covers) != r.plaTerms) Defect("shared row count");
+  if (static_cast<int32_t>(r.pla.rows.size()) != r.plaTerms ||
+      r.pla.functions != mf.FunctionCount() || r.pla.variables != mf.Variables())
+    Defect("shared cover size");
+  detail::SearchContext context;
+  context.functions = &mf;
+  if (!Implements(r.pla, detail::Evaluator(context).Functions(r.encoding.codes)))
+    Defect("shared cover differs");
   if (r.lowerBound > r.cost) Defect("lower bound above the cost");
   if (r.proven && r.lowerBound != r.cost) Defect("proven but bound below the cost");
 }
@@ -217,7 +255,8 @@ EncodingResult Build(const detail::SearchContext& context, const std::vector<uin
   r.nextState.assign(covers.begin(), covers.begin() + next);
   r.outputs.assign(covers.begin() + next, covers.end());
   for (const Cover& c : covers) r.cost += c.Cost();
-  r.plaTerms = detail::SharedRows(covers);
+  r.pla = evaluator.SharedCover(codes, &covers);
+  r.plaTerms = static_cast<int32_t>(r.pla.rows.size());
   return r;
 }
 

@@ -62,6 +62,11 @@ class Evaluator {
 
   // Each function's cover under a whole encoding.
   std::vector<Cover> Covers(const std::vector<uint32_t>& codes);
+  // Every function under a whole encoding, for the multi-output minimiser.
+  MultiFunction Functions(const std::vector<uint32_t>& codes);
+  // A shared cover: the multi-output minimiser's, or the single covers'
+  // products when those need fewer rows.
+  PlaCover SharedCover(const std::vector<uint32_t>& codes, const std::vector<Cover>* single);
 
   int64_t Evaluations() const { return evaluations_; }
   // Whether some function went past the exact minimiser's budget.
@@ -99,8 +104,9 @@ class Evaluator {
   bool inexact_ = false;
 };
 
-// Rows of one shared cover of all the functions: equal products share a row.
-int32_t SharedRows(const std::vector<Cover>& covers);
+// One shared cover of all the functions from their single covers: equal
+// products share a row.
+PlaCover PlaFromCovers(const std::vector<Cover>& covers, int32_t variables);
 
 // The bit permutations, with or without complements, each as a code map.
 std::vector<std::vector<uint8_t>> CodeSymmetries(int32_t bits, bool complements);

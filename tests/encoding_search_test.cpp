@@ -337,11 +337,13 @@ TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
     int32_t states, inputs, outputs;
     double seconds;
     bool stopAtOnce;
+    ormelo::CostFigure figure;
   };
-  const Case cases[] = {{14, 3, 3, 0.3, false},
-                        {12, 2, 2, 10, true},
-                        {40, 4, 3, 0.5, false},
-                        {24, 13, 2, 0.5, false}};
+  using ormelo::CostFigure;
+  const Case cases[] = {
+      {14, 3, 3, 0.3, false, CostFigure::Literals}, {12, 2, 2, 10, true, CostFigure::Literals},
+      {40, 4, 3, 0.5, false, CostFigure::Literals}, {24, 13, 2, 0.5, false, CostFigure::Literals},
+      {20, 3, 4, 0.5, false, CostFigure::PlaTerms}, {30, 14, 3, 0.5, false, CostFigure::PlaTerms}};
   for (const Case& c : cases) {
     const Machine m = RandomMachine(random, c.states, c.inputs, c.outputs, 8);
     std::atomic<bool> stop{c.stopAtOnce};
@@ -349,6 +351,7 @@ TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
     options.timeLimitSeconds = c.seconds;
     options.threads = 2;
     options.stop = &stop;
+    options.figure = c.figure;
     int32_t reports = 0;
     options.progress = [&](const ormelo::EncodingProgress& p) {
       ++reports;
@@ -360,6 +363,7 @@ TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
     EXPECT_FALSE(r->proven);
     EXPECT_LE(r->lowerBound, r->cost);
     EXPECT_TRUE(ormelo::IsValidEncoding(m, r->encoding));
+    EXPECT_EQ(r->plaTerms, static_cast<int32_t>(r->pla.rows.size()));
     EXPECT_EQ(r->exactMinimisation, c.inputs + r->encoding.bits <= 16);
   }
 }
