@@ -12,7 +12,6 @@
 #include "optimum/encoding_search.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <numeric>
 #include <stdexcept>
@@ -387,9 +386,6 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
         detail::LocalSearch(context, start, localDeadline, climbOnly);
     codes = seed.codes;
     SopCost best = seed.best;
-    if (std::getenv("TRACE"))
-      fprintf(stderr, "seed %d t=%.3f\n", best.literals,
-              std::chrono::duration<double>(Clock::now() - context.start).count());
     if (best == detail::kNoCost)
       best = detail::Evaluator(context).Cost(codes, detail::kNoCost, false);
     const bool twoPasses = options.kind == FlipFlopKind::D && context.reset == kNoState;
@@ -430,13 +426,7 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
         detail::LocalSearch(context, start, context.deadline, false);
     codes = found.codes;
   }
-  if (std::getenv("TRACE"))
-    fprintf(stderr, "search done t=%.3f\n",
-            std::chrono::duration<double>(Clock::now() - context.start).count());
   EncodingResult r = Build(context, codes);
-  if (std::getenv("TRACE"))
-    fprintf(stderr, "built t=%.3f\n",
-            std::chrono::duration<double>(Clock::now() - context.start).count());
   r.proven = proven;
   r.lowerBound = proven ? r.cost : std::min(lowerBound, r.cost);
   if (!exact) r.lowerBound = SopCost{};

@@ -12,6 +12,7 @@
 
 #include "optimum/encoding_search.h"
 #include "optimum/machine_functions.h"
+#include "optimum/minimiser_stand_in.h"
 
 namespace ormelo::detail {
 
