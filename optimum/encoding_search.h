@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "logic/cube.h"
+#include "logic/sop.h"
 #include "model/machine.h"
 #include "optimum/flip_flops.h"
 
@@ -52,8 +53,10 @@ struct EncodingResult {
   std::vector<Cover> outputs;  // Z1..Zm
   SopCost cost;                // of every cover above
   int32_t plaTerms = 0;        // rows of the shared multi-output cover
-  bool proven = true;          // the search finished
-  SopCost lowerBound;          // no encoding costs less; == cost when proven
+  // That cover: its functions in the order of nextState then outputs.
+  PlaCover pla;
+  bool proven = true;  // the search finished
+  SopCost lowerBound;  // no encoding costs less; == cost when proven
   bool exactMinimisation = true;
 };
 
@@ -63,5 +66,14 @@ struct EncodingResult {
 // machine: that is a defect, never an answer.
 std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
                                                const EncodingOptions& options = {});
+
+// What the given codes cost: the covers, cost and plaTerms of that
+// encoding, self-checked like a search result; proven is false and
+// lowerBound zero, since nothing was searched. Only kind, resetState and bits
+// of the options are used (bits 0: the encoding's width). nullopt when the
+// encoding is not valid for the machine or does not give the reset state
+// code 0.
+std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
+                                           const EncodingOptions& options = {});
 
 }  // namespace ormelo

@@ -1,0 +1,458 @@
+// Which search runs: machines whose functions fit truth tables and whose
+// symmetries are few enough get the exact branch and bound, seeded by a
+// short local search; the rest get the local search alone, on the heuristic
+// minimiser where truth tables do not fit.
+//
+// For D flip-flops without a reset state, complementing a code bit changes
+// the cost of its D function, so the exact search runs twice: first over
+// encodings up to bit permutations and complements, each costed at its
+// cheapest complement, which finds the least cost fast; then up to bit
+// permutations only, bounded by that cost, for the smallest code list
+// among the encodings that reach it.
+#include "optimum/encoding_search.h"
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+#include <stdexcept>
+#include <thread>
+
+#include "logic/cube_algebra.h"
+#include "optimum/search_internal.h"
+
+namespace ormelo {
+namespace detail {
+
+void SearchContext::Report(SopCost best, SopCost lowerBound, double closedShare) const {
+  if (!progress || progressMutex == nullptr) return;
+  std::lock_guard<std::mutex> lock(*progressMutex);
+  const Clock::time_point now = Clock::now();
+  if (now < *lastProgress + std::chrono::seconds(1)) return;
+  *lastProgress = now;
+  EncodingProgress p;
+  p.seconds = std::chrono::duration<double>(now - start).count();
+  p.best = best;
+  p.lowerBound = lowerBound;
+  p.closedShare = std::clamp(closedShare, 0.0, 1.0);
+  progress(p);
+}
+
+SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& codes,
+                             int32_t function, bool complemented, bool whole) {
+  bool empty = true, full = true;
+  const size_t words = t.on.size();
+  for (size_t w = 0; w < words; ++w) {
+    empty = empty && t.on[w] == 0;
+    full = full && t.on[w] == t.care[w];
+  }
+  if (empty || full) return SopCost{};
+  key_.resize(2 * words + 1);
+  key_[0] = static_cast<uint64_t>(t.variables);
+  std::copy(t.on.begin(), t.on.end(), key_.begin() + 1);
+  std::copy(t.care.begin(), t.care.end(), key_.begin() + 1 + static_cast<ptrdiff_t>(words));
+  if (const auto it = cache_.find(key_); it != cache_.end()) return it->second;
+  if (const auto cost = exact_.MinimumCost(t, kSearchBudget)) {
+    if (cache_.size() > (size_t{1} << 20)) cache_.clear();
+    cache_.emplace(key_, *cost);
+    return *cost;
+  }
+  // Beyond the budget: under a whole encoding the heuristic cover's cost
+  // stands in (from above); under a partial one the cheap bound (from below)
+  // keeps the search's bounds sound.
+  inexact_ = true;
+  if (!whole) return exact_.LowerBound(t);
+  return HeuristicCost(codes, function, complemented);
+}
+
+SopCost Evaluator::HeuristicCost(const std::vector<uint32_t>& codes, int32_t function,
+                                 bool complemented) {
+  const MachineFunctions& mf = *context_->functions;
+  mf.Cubes(codes, function, on_, off_);
+  if (complemented) std::swap(on_, off_);
+  return standin::HeuristicCover(mf.Variables(), on_, off_).Cost();
+}
+
+SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
+                        std::vector<SopCost>* perFunction) {
+  ++evaluations_;
+  const MachineFunctions& mf = *context_->functions;
+  const int32_t count = mf.FunctionCount();
+  const int32_t next = mf.NextStateCount();
+  const bool complements = dual && mf.Kind() == FlipFlopKind::D;
+  const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
+  if (perFunction != nullptr) perFunction->clear();
+  SopCost total;
+  if (context_->exact) mf.Tables(codes, tables_);
+  // Outputs first: the rows of uncoded states cut them earliest. Per D
+  // function under dual: its complement's cost, then its own.
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t f = (i + next) % count;
+    SopCost c;
+    SopCost flipped = kNoCost;
+    if (context_->exact) {
+      const TruthTable& t = tables_[static_cast<size_t>(f)];
+      c = TableCost(t, codes, f, false, whole);
+      if (complements && f < next) {
+        complement_.variables = t.variables;
+        complement_.care = t.care;
+        complement_.on.resize(t.on.size());
+        for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
+        flipped = TableCost(complement_, codes, f, true, whole);
+      }
+    } else {
+      c = HeuristicCost(codes, f, false);
+      if (complements && f < next) flipped = HeuristicCost(codes, f, true);
+    }
+    if (perFunction != nullptr) {
+      if (complements && f < next) perFunction->push_back(flipped);
+      perFunction->push_back(c);
+    }
+    total += std::min(c, flipped);
+    if (total > limit && perFunction == nullptr) return total;
+  }
+  return total;
+}
+
+std::vector<Cover> Evaluator::Covers(const std::vector<uint32_t>& codes) {
+  const MachineFunctions& mf = *context_->functions;
+  std::vector<Cover> covers;
+  if (context_->exact) mf.Tables(codes, tables_);
+  for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
+    if (context_->exact) {
+      if (auto c = exact_.MinimumCover(tables_[static_cast<size_t>(f)], kCoverBudget)) {
+        covers.push_back(std::move(*c));
+        continue;
+      }
+      inexact_ = true;
+    }
+    mf.Cubes(codes, f, on_, off_);
+    covers.push_back(standin::HeuristicCover(mf.Variables(), on_, off_));
+  }
+  return covers;
+}
+
+MultiFunction Evaluator::Functions(const std::vector<uint32_t>& codes) {
+  const MachineFunctions& mf = *context_->functions;
+  MultiFunction m;
+  m.variables = mf.Variables();
+  for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
+    mf.Cubes(codes, f, on_, off_);
+    CubeFunction g;
+    g.variables = m.variables;
+    g.on = on_;
+    off_.insert(off_.end(), on_.begin(), on_.end());
+    g.dontCare = Complement(off_, m.variables);
+    m.functions.push_back(std::move(g));
+  }
+  return m;
+}
+
+PlaCover Evaluator::SharedCover(const std::vector<uint32_t>& codes,
+                                const std::vector<Cover>* single) {
+  PlaCover pla = MinimiseMultiOutput(Functions(codes));
+  if (single != nullptr) {
+    PlaCover merged = PlaFromCovers(*single, context_->functions->Variables());
+    if (merged.rows.size() < pla.rows.size()) pla = std::move(merged);
+  }
+  return pla;
+}
+
+Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
+  if (context_->figure == CostFigure::Literals) return Cost(codes, limit, false);
+  const PlaCover pla = SharedCover(codes, nullptr);
+  int32_t literals = 0;
+  for (const PlaRow& r : pla.rows) literals += r.input.Literals();
+  return Score{static_cast<int32_t>(pla.rows.size()), literals};
+}
+
+PlaCover PlaFromCovers(const std::vector<Cover>& covers, int32_t variables) {
+  std::map<Cube, FunctionSet> rows;
+  for (size_t f = 0; f < covers.size(); ++f)
+    for (const Cube& c : covers[f].cubes) rows[c].Add(static_cast<int32_t>(f));
+  PlaCover pla;
+  pla.variables = variables;
+  pla.functions = static_cast<int32_t>(covers.size());
+  for (const auto& [cube, outputs] : rows) pla.rows.push_back(PlaRow{cube, outputs});
+  return pla;
+}
+
+std::vector<std::vector<uint8_t>> CodeSymmetries(int32_t bits, bool complements) {
+  std::vector<int32_t> to(static_cast<size_t>(bits));
+  std::iota(to.begin(), to.end(), 0);
+  const uint32_t codeCount = 1u << bits;
+  std::vector<std::vector<uint8_t>> out;
+  do {
+    for (uint32_t mask = 0; mask < (complements ? codeCount : 1u); ++mask) {
+      std::vector<uint8_t> map(codeCount);
+      bool identity = true;
+      for (uint32_t c = 0; c < codeCount; ++c) {
+        uint32_t image = 0;
+        for (int32_t b = 0; b < bits; ++b)
+          image |= (((c ^ mask) >> b) & 1u) << to[static_cast<size_t>(b)];
+        map[c] = static_cast<uint8_t>(image);
+        identity = identity && image == c;
+      }
+      if (!identity) out.push_back(std::move(map));
+    }
+  } while (std::next_permutation(to.begin(), to.end()));
+  return out;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Clock;
+
+[[noreturn]] void Defect(const std::string& what) {
+  throw std::logic_error("encoding search self-check: " + what);
+}
+
+// Everything the result claims, checked against the machine on cubes.
+void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& r) {
+  const Machine& m = mf.GetMachine();
+  if (r.encoding.bits != mf.Bits() || !IsValidEncoding(m, r.encoding))
+    Defect("codes repeat or do not fit");
+  if (reset != kNoState && r.encoding.codes[static_cast<size_t>(reset)] != 0)
+    Defect("reset state is not 0");
+  if (static_cast<int32_t>(r.nextState.size()) != mf.NextStateCount())
+    Defect("next-state function count");
+  if (static_cast<int32_t>(r.outputs.size()) != m.outputCount) Defect("output count");
+  std::vector<Cover> covers = r.nextState;
+  covers.insert(covers.end(), r.outputs.begin(), r.outputs.end());
+  std::vector<Cube> on, off;
+  SopCost total;
+  for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
+    const Cover& c = covers[static_cast<size_t>(f)];
+    if (c.variables != mf.Variables()) Defect(mf.Name(f) + " variable count");
+    mf.Cubes(r.encoding.codes, f, on, off);
+    if (!standin::CoverImplements(c, on, off)) Defect(mf.Name(f) + " differs from the machine");
+    total += c.Cost();
+  }
+  if (total != r.cost) Defect("literal or product count");
+  if (static_cast<int32_t>(r.pla.rows.size()) != r.plaTerms ||
+      r.pla.functions != mf.FunctionCount() || r.pla.variables != mf.Variables())
+    Defect("shared cover size");
+  detail::SearchContext context;
+  context.functions = &mf;
+  if (!Implements(r.pla, detail::Evaluator(context).Functions(r.encoding.codes)))
+    Defect("shared cover differs");
+  if (r.lowerBound > r.cost) Defect("lower bound above the cost");
+  if (r.proven && r.lowerBound != r.cost) Defect("proven but bound below the cost");
+}
+
+EncodingResult Build(const detail::SearchContext& context, const std::vector<uint32_t>& codes) {
+  const MachineFunctions& mf = *context.functions;
+  detail::Evaluator evaluator(context);
+  std::vector<Cover> covers = evaluator.Covers(codes);
+  EncodingResult r;
+  r.kind = mf.Kind();
+  r.encoding.bits = mf.Bits();
+  r.encoding.codes = codes;
+  r.exactMinimisation = context.exact && !evaluator.Inexact();
+  const auto next = static_cast<ptrdiff_t>(mf.NextStateCount());
+  r.nextState.assign(covers.begin(), covers.begin() + next);
+  r.outputs.assign(covers.begin() + next, covers.end());
+  for (const Cover& c : covers) r.cost += c.Cost();
+  r.pla = evaluator.SharedCover(codes, &covers);
+  r.plaTerms = static_cast<int32_t>(r.pla.rows.size());
+  return r;
+}
+
+struct Prepared {
+  int32_t bits = 0;
+  int32_t reset = kNoState;
+};
+
+std::optional<Prepared> Prepare(const Machine& m, const EncodingOptions& o, int32_t bits) {
+  const int32_t states = m.StateCount();
+  if (states < 1 || m.inputCount < 0 || m.inputCount > kMachineMaxInputs || m.outputCount < 0 ||
+      m.outputCount > kMachineMaxOutputs)
+    return std::nullopt;
+  Prepared p;
+  p.bits = bits != 0 ? bits : MinimumCodeBits(states);
+  if (p.bits < 1 || p.bits > kMachineMaxBits || (int64_t{1} << p.bits) < states)
+    return std::nullopt;
+  p.reset = o.resetState != kNoState ? o.resetState : m.resetState;
+  if (p.reset != kNoState && (p.reset < 0 || p.reset >= states)) return std::nullopt;
+  for (const Transition& t : m.transitions)
+    if (t.from < 0 || t.from >= states || t.to < kNoState || t.to >= states) return std::nullopt;
+  return p;
+}
+
+// The encoding a search over complements stands for: each D bit
+// complemented where its complement is cheaper.
+std::vector<uint32_t> Cheapest(const detail::SearchContext& context, std::vector<uint32_t> codes) {
+  const MachineFunctions& mf = *context.functions;
+  detail::Evaluator evaluator(context);
+  std::vector<SopCost> per;
+  evaluator.Cost(codes, detail::kNoCost, true, &per);
+  // Outputs come first in per, then per D function its complement and itself.
+  const size_t outputs = static_cast<size_t>(mf.FunctionCount() - mf.NextStateCount());
+  uint32_t mask = 0;
+  for (int32_t j = 0; j < mf.Bits(); ++j) {
+    const SopCost flipped = per[outputs + 2 * static_cast<size_t>(j)];
+    const SopCost plain = per[outputs + 2 * static_cast<size_t>(j) + 1];
+    if (flipped < plain) mask |= 1u << (mf.Bits() - 1 - j);
+  }
+  for (uint32_t& c : codes) c ^= mask;
+  return codes;
+}
+
+// The smallest code list among the images of these encodings (each costed
+// at its cheapest complements) under every bit permutation and every
+// complement that keeps that cost.
+std::vector<uint32_t> SmallestImage(const detail::SearchContext& context,
+                                    const std::vector<std::vector<uint32_t>>& encodings) {
+  const MachineFunctions& mf = *context.functions;
+  const int32_t bits = mf.Bits();
+  detail::Evaluator evaluator(context);
+  const size_t outputs = static_cast<size_t>(mf.FunctionCount() - mf.NextStateCount());
+  std::vector<uint32_t> best;
+  std::vector<uint32_t> image;
+  for (const auto& codes : encodings) {
+    std::vector<SopCost> per;
+    evaluator.Cost(codes, detail::kNoCost, true, &per);
+    uint32_t forced = 0, free = 0;
+    for (int32_t j = 0; j < bits; ++j) {
+      const SopCost flipped = per[outputs + 2 * static_cast<size_t>(j)];
+      const SopCost plain = per[outputs + 2 * static_cast<size_t>(j) + 1];
+      const uint32_t bit = 1u << (bits - 1 - j);
+      if (flipped < plain) forced |= bit;
+      if (flipped == plain) free |= bit;
+    }
+    std::vector<int32_t> to(static_cast<size_t>(bits));
+    std::iota(to.begin(), to.end(), 0);
+    do {
+      uint32_t sub = 0;
+      do {
+        const uint32_t mask = forced | sub;
+        image.clear();
+        for (uint32_t c : codes) {
+          uint32_t moved = 0;
+          for (int32_t b = 0; b < bits; ++b)
+            moved |= (((c ^ mask) >> b) & 1u) << to[static_cast<size_t>(b)];
+          image.push_back(moved);
+        }
+        if (best.empty() || image < best) best = image;
+        sub = (sub - free) & free;
+      } while (sub != 0);
+    } while (std::next_permutation(to.begin(), to.end()));
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
+                                               const EncodingOptions& options) {
+  const auto prepared = Prepare(machine, options, options.bits);
+  if (!prepared) return std::nullopt;
+  const MachineFunctions mf(machine, options.kind, prepared->bits);
+  std::mutex progressMutex;
+  Clock::time_point lastProgress = Clock::now();
+  detail::SearchContext context;
+  context.functions = &mf;
+  context.reset = prepared->reset;
+  context.threads = options.threads > 0
+                        ? options.threads
+                        : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+  context.figure = options.figure;
+  context.exact = mf.TablesFit();
+  context.start = Clock::now();
+  const double limit = std::max(0.0, options.timeLimitSeconds);
+  context.deadline = context.start + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(limit));
+  context.stop = options.stop;
+  context.progress = options.progress;
+  context.progressMutex = &progressMutex;
+  context.lastProgress = &lastProgress;
+
+  const int32_t states = mf.States();
+  const std::vector<uint32_t> start = detail::ConstructiveEncoding(mf, context.reset);
+  const bool exact =
+      context.exact && options.figure == CostFigure::Literals && states <= 16 && mf.Bits() <= 5;
+  std::vector<uint32_t> codes;
+  bool proven = false;
+  SopCost lowerBound;
+  if (exact) {
+    const bool climbOnly = states <= 8;
+    const double share = states <= 12 ? 0.05 : 0.4;
+    const Clock::time_point localDeadline =
+        std::min(context.deadline,
+                 context.start + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(std::min(limit * share, 5.0))));
+    const detail::LocalSearchOutcome seed =
+        detail::LocalSearch(context, start, localDeadline, climbOnly);
+    codes = seed.codes;
+    SopCost best = seed.best;
+    if (best == detail::kNoCost)
+      best = detail::Evaluator(context).Cost(codes, detail::kNoCost, false);
+    const bool twoPasses = options.kind == FlipFlopKind::D && context.reset == kNoState;
+    const bool complements = context.reset == kNoState;
+    if (twoPasses) {
+      const auto first =
+          detail::BranchAndBound(context, true, true, detail::Ties::Collect, best, 0, 1);
+      if (!first.codes.empty() && first.best < best) {
+        best = first.best;
+        codes = Cheapest(context, first.codes);
+      }
+      if (first.finished && !first.inexact && !first.overflow) {
+        if (first.tied.empty())
+          throw std::logic_error("encoding search: finished without an encoding");
+        codes = SmallestImage(context, first.tied);
+        proven = true;
+        lowerBound = best;
+      } else if (first.finished && !first.inexact) {
+        const auto second =
+            detail::BranchAndBound(context, false, false, detail::Ties::SmallestList, best, 0, 1);
+        if (!second.codes.empty()) codes = second.codes;
+        proven = second.finished && !second.inexact;
+        lowerBound = best;
+      } else {
+        lowerBound = std::min(best, first.lowerBound);
+      }
+    } else {
+      const auto only = detail::BranchAndBound(context, false, complements,
+                                               detail::Ties::SmallestList, best, 0, 1);
+      if (!only.codes.empty()) codes = only.codes;
+      proven = only.finished && !only.inexact;
+      lowerBound = proven ? only.best : std::min(only.best, only.lowerBound);
+      if (proven && only.codes.empty())
+        throw std::logic_error("encoding search: finished without an encoding");
+    }
+  } else {
+    const detail::LocalSearchOutcome found =
+        detail::LocalSearch(context, start, context.deadline, false);
+    codes = found.codes;
+  }
+  EncodingResult r = Build(context, codes);
+  r.proven = proven;
+  r.lowerBound = proven ? r.cost : std::min(lowerBound, r.cost);
+  if (!exact) r.lowerBound = SopCost{};
+  SelfCheck(mf, context.reset, r);
+  return r;
+}
+
+std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
+                                           const EncodingOptions& options) {
+  const auto prepared = Prepare(machine, options, options.bits != 0 ? options.bits : encoding.bits);
+  if (!prepared || encoding.bits != prepared->bits || !IsValidEncoding(machine, encoding))
+    return std::nullopt;
+  if (prepared->reset != kNoState && encoding.codes[static_cast<size_t>(prepared->reset)] != 0)
+    return std::nullopt;
+  const MachineFunctions mf(machine, options.kind, prepared->bits);
+  detail::SearchContext context;
+  context.functions = &mf;
+  context.reset = prepared->reset;
+  context.exact = mf.TablesFit();
+  context.start = Clock::now();
+  context.deadline = Clock::time_point::max();
+  EncodingResult r = Build(context, encoding.codes);
+  r.proven = false;
+  r.lowerBound = SopCost{};
+  SelfCheck(mf, context.reset, r);
+  return r;
+}
+
+}  // namespace ormelo

@@ -1,0 +1,77 @@
+// TEMPORARY stand-in, see the header.
+#include "optimum/minimiser_stand_in.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <numeric>
+
+namespace ormelo::standin {
+namespace {
+
+bool CubeInCover(const Cube& q, const std::vector<const Cube*>& cubes) {
+  std::vector<const Cube*> touching;
+  for (const Cube* c : cubes) {
+    if (!c->Overlaps(q)) continue;
+    if (c->Contains(q)) return true;
+    touching.push_back(c);
+  }
+  if (touching.empty()) return false;
+  const uint64_t split = touching.front()->care & ~q.care;
+  const uint64_t bit = split & (~split + 1);
+  return CubeInCover(Cube{q.value, q.care | bit}, touching) &&
+         CubeInCover(Cube{q.value | bit, q.care | bit}, touching);
+}
+
+}  // namespace
+
+Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::vector<Cube>& off) {
+  std::vector<Cube> grown;
+  for (const Cube& c : on) {
+    bool held = false;
+    for (const Cube& g : grown) held = held || g.Contains(c);
+    if (held) continue;
+    Cube e = c;
+    for (int v = variables - 1; v >= 0; --v) {
+      const uint64_t bit = uint64_t{1} << v;
+      if ((e.care & bit) == 0) continue;
+      const Cube wider{e.value & ~bit, e.care & ~bit};
+      bool clash = false;
+      for (const Cube& o : off)
+        if (o.Overlaps(wider)) {
+          clash = true;
+          break;
+        }
+      if (!clash) e = wider;
+    }
+    grown.push_back(e);
+  }
+  std::sort(grown.begin(), grown.end());
+  grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
+  Cover cover;
+  cover.variables = variables;
+  for (size_t i = 0; i < grown.size(); ++i) {
+    bool inside = false;
+    for (size_t j = 0; j < grown.size() && !inside; ++j)
+      inside = j != i && grown[j].Contains(grown[i]);
+    if (!inside) cover.cubes.push_back(grown[i]);
+  }
+  // A cover that is everything is the constant 1.
+  for (const Cube& c : cover.cubes)
+    if (c.care == 0) cover.cubes = {Cube{0, 0}};
+  return cover;
+}
+
+bool CoverImplements(const Cover& cover, const std::vector<Cube>& on,
+                     const std::vector<Cube>& off) {
+  for (const Cube& c : cover.cubes)
+    for (const Cube& o : off)
+      if (c.Overlaps(o)) return false;
+  std::vector<const Cube*> cubes;
+  for (const Cube& c : cover.cubes) cubes.push_back(&c);
+  for (const Cube& o : on)
+    if (!CubeInCover(o, cubes)) return false;
+  return true;
+}
+
+}  // namespace ormelo::standin
