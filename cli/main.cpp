@@ -1,6 +1,9 @@
 // ormelo-solve: the encoding search from the command line, for scripts and
 // batch runs.
 
+#include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,7 +14,31 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
+#else
+#include <unistd.h>
 #endif
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The first Ctrl-C stops the search and lets the best so far be printed;
+// a second one ends the program at once.
+extern "C" void OnInterrupt(int) {
+  interrupted.store(true);
+  std::signal(SIGINT, SIG_DFL);
+}
+
+bool ErrIsTerminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr)) != 0;
+#else
+  return isatty(STDERR_FILENO) != 0;
+#endif
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifdef _WIN32
@@ -20,5 +47,9 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return ormelo::RunSolve(args, std::cout, std::cerr);
+  std::signal(SIGINT, OnInterrupt);
+  ormelo::SolveEnvironment environment;
+  environment.stop = &interrupted;
+  environment.errIsTerminal = ErrIsTerminal();
+  return ormelo::RunSolve(args, std::cout, std::cerr, &ormelo::BestEncoding, environment);
 }

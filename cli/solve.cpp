@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string_view>
@@ -100,7 +101,35 @@ struct Options {
   std::optional<std::string> resetText;
   std::optional<std::string> exportText;
   std::optional<std::string> solutionText;
+  std::optional<std::string> bitsText;
+  std::optional<std::string> jobsText;
+  std::optional<std::string> timeLimitText;
+  std::optional<std::string> costText;
 };
+
+// A whole number from 1 to most, or nullopt.
+std::optional<int32_t> Count(const std::string& text, int32_t most) {
+  if (text.empty() || text.size() > 6 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const int32_t value = std::stoi(text);
+  if (value < 1 || value > most) return std::nullopt;
+  return value;
+}
+
+// Seconds as digits with at most one point: "60", "0.5".
+std::optional<double> Seconds(const std::string& text) {
+  const auto points = std::count(text.begin(), text.end(), '.');
+  if (text.empty() || text.size() > 12 || points > 1 || text == "." ||
+      !std::all_of(text.begin(), text.end(),
+                   [](char c) { return c == '.' || (c >= '0' && c <= '9'); })) {
+    return std::nullopt;
+  }
+  const double value = std::stod(text);
+  if (!(value > 0)) return std::nullopt;
+  return value;
+}
 
 // "--name VALUE" or "--name=VALUE"; false when arg is not this option.
 bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string_view name,
@@ -138,7 +167,16 @@ Options ParseArguments(const std::vector<std::string>& args) {
                                     IsKiss2FileName(args[i + 1]))) {
       if (run.resetFromFile || options.resetText) throw UsageError{"--reset given twice"};
       run.resetFromFile = true;
-    } else if (TakeValue(args, i, "--export", options.exportText) ||
+    } else if (arg.starts_with("-j") && !arg.starts_with("-j=") && arg.size() > 2) {
+      // -jN, as make takes it.
+      if (options.jobsText) throw UsageError{"-j given twice"};
+      options.jobsText = std::string(arg.substr(2));
+    } else if (TakeValue(args, i, "-j", options.jobsText) ||
+               TakeValue(args, i, "--jobs", options.jobsText) ||
+               TakeValue(args, i, "--bits", options.bitsText) ||
+               TakeValue(args, i, "--time-limit", options.timeLimitText) ||
+               TakeValue(args, i, "--cost", options.costText) ||
+               TakeValue(args, i, "--export", options.exportText) ||
                TakeValue(args, i, "--solution", options.solutionText) ||
                TakeValue(args, i, "--output", run.output) ||
                TakeValue(args, i, "--cells", run.cells) ||
@@ -175,6 +213,41 @@ Options ParseArguments(const std::vector<std::string>& args) {
                        "'"};
     }
     if (run.kind != FlipFlopKind::D) run.optimum = true;
+  }
+  if (options.bitsText) {
+    const std::optional<int32_t> bits = Count(*options.bitsText, kMachineMaxBits);
+    if (!bits) {
+      throw UsageError{"--bits takes 1 to " + std::to_string(kMachineMaxBits) + ", got '" +
+                       Printable(*options.bitsText) + "'"};
+    }
+    run.bits = *bits;
+    run.optimum = true;
+  }
+  if (options.jobsText) {
+    const std::optional<int32_t> jobs = Count(*options.jobsText, 4096);
+    if (!jobs)
+      throw UsageError{"-j takes a thread count from 1, got '" + Printable(*options.jobsText) +
+                       "'"};
+    run.threads = *jobs;
+  }
+  if (options.timeLimitText) {
+    const std::optional<double> seconds = Seconds(*options.timeLimitText);
+    if (!seconds || *seconds > 1e6) {
+      throw UsageError{"--time-limit takes seconds above 0, got '" +
+                       Printable(*options.timeLimitText) + "'"};
+    }
+    run.timeLimitSeconds = *seconds;
+  }
+  if (options.costText) {
+    if (*options.costText == "literals") {
+      run.figure = CostFigure::Literals;
+    } else if (*options.costText == "pla-terms") {
+      run.figure = CostFigure::PlaTerms;
+      run.optimum = true;
+    } else {
+      throw UsageError{"--cost takes literals or pla-terms, got '" + Printable(*options.costText) +
+                       "'"};
+    }
   }
   if (run.table && IsKiss2FileName(*run.table)) run.kiss2 = true;
   if (run.kiss2 && !run.table) throw UsageError{"--kiss2 reads a file or standard input ('-')"};
@@ -246,19 +319,55 @@ int ExitCode(ErrorKind kind) {
   return kExitInternal;
 }
 
-}  // namespace
+// One line on a terminal, rewritten in place while the search runs.
+class ProgressLine {
+ public:
+  explicit ProgressLine(std::ostream& err) : err_(err) {}
+  ProgressLine(const ProgressLine&) = delete;
+  ProgressLine& operator=(const ProgressLine&) = delete;
+  ~ProgressLine() { Clear(); }
 
-int RunSolve(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-             OptimumFinder findOptimum) {
+  void Show(const EncodingProgress& p) {
+    char line[160];
+    std::snprintf(line, sizeof line, "ormelo-solve: %.0f s, best %d, lower bound %d, %.1f%% closed",
+                  p.seconds, static_cast<int>(p.best.literals),
+                  static_cast<int>(p.lowerBound.literals), 100.0 * p.closedShare);
+    std::string text(line);
+    const size_t width = text.size();
+    text.resize(std::max(width, shown_), ' ');
+    err_ << '\r' << text << std::flush;
+    shown_ = width;
+  }
+  void Clear() {
+    if (shown_ == 0) return;
+    err_ << '\r' << std::string(shown_, ' ') << '\r' << std::flush;
+    shown_ = 0;
+  }
+
+ private:
+  std::ostream& err_;
+  size_t shown_ = 0;
+};
+
+int Solve(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+          OptimumFinder findOptimum, const SolveEnvironment& environment) {
   try {
-    const Options options = ParseArguments(args);
+    Options options = ParseArguments(args);
+    options.run.stop = environment.stop;
+    ProgressLine progress(err);
+    if (environment.errIsTerminal) {
+      options.run.progress = [&progress](const EncodingProgress& p) { progress.Show(p); };
+      options.run.progressEnd = [&progress] { progress.Clear(); };
+    }
     if (options.help) {
       out << kUsage;
       out.flush();
       if (!out) throw RunError(ErrorKind::File, "cannot write the output");
       return kExitSearched;
     }
-    return Run(options.run, out, err, findOptimum) ? kExitSearched : kExitRefused;
+    const bool searched = Run(options.run, out, err, findOptimum);
+    if (environment.stop && environment.stop->load()) return kExitInterrupted;
+    return searched ? kExitSearched : kExitRefused;
   } catch (const UsageError& error) {
     err << "ormelo-solve: " << error.message << '\n';
   } catch (const RunError& error) {
@@ -275,6 +384,13 @@ int RunSolve(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "ormelo-solve: " << PrintableWhole(error.what()) << '\n';
   }
   return kExitUsage;
+}
+
+}  // namespace
+
+int RunSolve(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             OptimumFinder findOptimum, const SolveEnvironment& environment) {
+  return Solve(args, out, err, findOptimum, environment);
 }
 
 }  // namespace ormelo

@@ -5,6 +5,8 @@
 #include <span>
 
 #include "io/equation_text.h"
+#include "logic/cube.h"
+#include "logic/equation.h"
 #include "text/text_forms.h"
 
 namespace ormelo {
@@ -96,24 +98,79 @@ void WriteStringArray(std::ostream& out, std::span<const std::string> items) {
   out << ']';
 }
 
-// {"A": .., "B": ..} over states 1..count.
+// {"A": .., "B": ..} over states 1..count: by their own names when they
+// have them, else by letter.
 template <typename ValueOf>
-void WriteByState(std::ostream& out, int32_t count, ValueOf valueOf) {
+void WriteByState(std::ostream& out, int32_t count, const std::vector<std::string>* names,
+                  ValueOf valueOf) {
   out << '{';
   for (int32_t state = 1; state <= count; ++state) {
     if (state > 1) out << ", ";
-    WriteJsonString(out, StateLetter(state));
+    if (names) {
+      WriteJsonString(out, (*names)[static_cast<size_t>(state - 1)]);
+    } else {
+      WriteJsonString(out, StateLetter(state));
+    }
     out << ": ";
     WriteJsonString(out, valueOf(state));
   }
   out << '}';
 }
 
-void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResult& optimum) {
+// The covers as PLA cubes over the variables, so that a script can
+// evaluate them without reading the equations.
+void WriteCubes(std::ostream& out, const Machine& machine, const EncodingResult& optimum) {
+  const int32_t variables = machine.inputCount + optimum.encoding.bits;
+  out << "{\"variables\": ";
+  WriteStringArray(out, VariableNames(machine.inputCount, optimum.encoding.bits));
+  const auto cover = [&](const std::string& name, const Cover& c) {
+    out << ", ";
+    WriteJsonString(out, name);
+    out << ": [";
+    for (size_t i = 0; i < c.cubes.size(); ++i) {
+      if (i) out << ", ";
+      WriteJsonString(out, CubeString(c.cubes[i], variables));
+    }
+    out << ']';
+  };
+  for (size_t i = 0; i < optimum.nextState.size(); ++i)
+    cover(NextStateName(optimum.kind, i), optimum.nextState[i]);
+  for (size_t k = 0; k < optimum.outputs.size(); ++k) cover(OutputName(k), optimum.outputs[k]);
+  out << '}';
+}
+
+void WritePla(std::ostream& out, const Machine& machine, const EncodingResult& optimum) {
+  const PlaCover& pla = optimum.pla;
+  std::vector<std::string> functions;
+  for (size_t i = 0; i < optimum.nextState.size(); ++i)
+    functions.push_back(NextStateName(optimum.kind, i));
+  for (size_t k = 0; k < optimum.outputs.size(); ++k) functions.push_back(OutputName(k));
+  if (pla.functions != static_cast<int32_t>(functions.size()) ||
+      pla.variables != machine.inputCount + optimum.encoding.bits) {
+    throw std::logic_error("the shared cover does not fit the machine");
+  }
+  out << "{\"functions\": ";
+  WriteStringArray(out, functions);
+  out << ", \"rows\": [";
+  for (size_t r = 0; r < pla.rows.size(); ++r) {
+    std::string feeds;
+    for (int32_t j = 0; j < pla.functions; ++j) feeds += pla.rows[r].outputs.Has(j) ? '1' : '0';
+    out << (r ? ", [" : "[");
+    WriteJsonString(out, CubeString(pla.rows[r].input, pla.variables));
+    out << ", ";
+    WriteJsonString(out, feeds);
+    out << ']';
+  }
+  out << "]}";
+}
+
+void WriteOptimum(std::ostream& out, const Report& report) {
+  const Machine& machine = *report.machine;
+  const EncodingResult& optimum = *report.optimum;
   out << "{\"flip_flops\": ";
   WriteJsonString(out, FlipFlopName(optimum.kind));
   out << ", \"codes\": ";
-  WriteByState(out, machine.StateCount(), [&](int32_t state) {
+  WriteByState(out, machine.StateCount(), report.stateNames, [&](int32_t state) {
     return CodeBits(optimum.encoding.codes[static_cast<size_t>(state - 1)], optimum.encoding.bits);
   });
   out << ", \"equations\": ";
@@ -121,7 +178,20 @@ void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResul
   out << ", \"outputs\": ";
   WriteStringArray(out, OutputTexts(machine, optimum));
   out << ", \"literals\": " << optimum.cost.literals << ", \"products\": " << optimum.cost.products
-      << '}';
+      << ", \"pla_terms\": " << optimum.plaTerms << ", \"figure\": ";
+  WriteJsonString(out, CostFigureName(report.figure));
+  out << ", \"proven\": " << (optimum.proven ? "true" : "false") << ", \"lower_bound\": ";
+  if (optimum.proven || optimum.lowerBound.literals > 0) {
+    out << optimum.lowerBound.literals;
+  } else {
+    out << "null";
+  }
+  out << ", \"exact_minimisation\": " << (optimum.exactMinimisation ? "true" : "false")
+      << ", \"cubes\": ";
+  WriteCubes(out, machine, optimum);
+  out << ", \"pla\": ";
+  WritePla(out, machine, optimum);
+  out << '}';
 }
 
 }  // namespace
@@ -142,38 +212,45 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
   out << ", \"message\": ";
   WriteJsonString(out, report.message);
   out << ", \"nstates\": " << report.nstates;
-  if (report.stateNames) {
+  // The letters' map stays where letters still mean something.
+  const bool lettered = report.catalogueRun ||
+                        (report.machine && report.machine->inputCount == 1 && report.nstates <= 8);
+  if (report.stateNames && lettered) {
     const std::vector<std::string>& names = *report.stateNames;
     out << ", \"states\": ";
-    WriteByState(out, static_cast<int32_t>(names.size()), [&](int32_t state) -> const std::string& {
-      return names[static_cast<size_t>(state - 1)];
-    });
+    WriteByState(
+        out, static_cast<int32_t>(names.size()), nullptr,
+        [&](int32_t state) -> const std::string& { return names[static_cast<size_t>(state - 1)]; });
   }
-  out << ", \"dccount\": " << report.dccount << ", \"line_combos\": " << report.lineCombos
-      << ", \"triples\": " << report.triples << ", \"tried\": " << report.tried
-      << ", \"solutions\": [";
-  const SearchState* ws = report.ws;
-  const int32_t count = ws ? ws->SolutionCount : 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const SolutionRecord& solution = ws->Solutions[i];
-    const SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
-    out << (i ? nextItem : firstItem) << "{\"number\": " << i + 1 << ", \"lines\": ["
-        << ws->SolutionLines[i][0] << ", " << ws->SolutionLines[i][1] << ", "
-        << ws->SolutionLines[i][2] << "], \"x\": [" << solution.x1 << ", " << solution.x2 << ", "
-        << solution.x3 << "], \"cost\": " << solution.cost << ", \"codes\": ";
-    WriteByState(out, ws->nstates,
-                 [&](int32_t state) { return CodeText(StateCode(solution, state)); });
-    out << ", \"equations\": ";
-    WriteStringArray(out, ws->SolutionEquations[i]);
-    out << ", \"literals\": " << figures.literals << ", \"mended\": [";
-    for (size_t e = 0; e < 3; ++e) out << (e ? ", " : "") << (figures.mended[e] ? "true" : "false");
-    out << "]}";
+  if (!report.catalogueRun) out << ", \"catalogue\": null";
+  if (report.catalogueRun) {
+    out << ", \"dccount\": " << report.dccount << ", \"line_combos\": " << report.lineCombos
+        << ", \"triples\": " << report.triples << ", \"tried\": " << report.tried
+        << ", \"solutions\": [";
+    const SearchState* ws = report.ws;
+    const int32_t count = ws ? ws->SolutionCount : 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const SolutionRecord& solution = ws->Solutions[i];
+      const SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
+      out << (i ? nextItem : firstItem) << "{\"number\": " << i + 1 << ", \"lines\": ["
+          << ws->SolutionLines[i][0] << ", " << ws->SolutionLines[i][1] << ", "
+          << ws->SolutionLines[i][2] << "], \"x\": [" << solution.x1 << ", " << solution.x2 << ", "
+          << solution.x3 << "], \"cost\": " << solution.cost << ", \"codes\": ";
+      WriteByState(out, ws->nstates, report.stateNames,
+                   [&](int32_t state) { return CodeText(StateCode(solution, state)); });
+      out << ", \"equations\": ";
+      WriteStringArray(out, ws->SolutionEquations[i]);
+      out << ", \"literals\": " << figures.literals << ", \"mended\": [";
+      for (size_t e = 0; e < 3; ++e)
+        out << (e ? ", " : "") << (figures.mended[e] ? "true" : "false");
+      out << "]}";
+    }
+    out << (count ? listEnd : "]");
   }
-  out << (count ? listEnd : "]");
   if (report.optimumAsked) {
     out << ", \"optimum\": ";
     if (report.optimum) {
-      WriteOptimum(out, *report.machine, *report.optimum);
+      WriteOptimum(out, report);
     } else {
       out << "null";
     }

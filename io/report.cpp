@@ -26,7 +26,8 @@ Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string mes
     for (int32_t i = 0; i < ws.SolutionCount; ++i) {
       SolutionFigures figures;
       for (const Cover& cover : CatalogueCovers(ws, i)) figures.literals += cover.Cost().literals;
-      for (int32_t v = 1; v <= 3; ++v) figures.mended[static_cast<size_t>(v - 1)] = (ws.SolutionMended[i] >> v) & 1;
+      for (int32_t v = 1; v <= 3; ++v)
+        figures.mended[static_cast<size_t>(v - 1)] = (ws.SolutionMended[i] >> v) & 1;
       report.figures.push_back(figures);
     }
   } else if (outcome == StartOutcome::TooFew) {
@@ -61,6 +62,10 @@ std::string_view FlipFlopName(FlipFlopKind kind) {
     case FlipFlopKind::JK: return "jk";
   }
   return "d";
+}
+
+std::string_view CostFigureName(CostFigure figure) {
+  return figure == CostFigure::PlaTerms ? "pla-terms" : "literals";
 }
 
 }  // namespace ormelo

@@ -35,11 +35,15 @@ struct Report {
   int32_t lineCombos = 0;
   int32_t triples = 0;
   int32_t tried = 0;
-  const SearchState* ws = nullptr;  // its solutions, when searched
+  const SearchState* ws = nullptr;       // its solutions, when searched
   std::vector<SolutionFigures> figures;  // one per stored solution
+  // False for a machine the catalogue does not take: message says why,
+  // and the optimum runs unasked.
+  bool catalogueRun = true;
   bool optimumAsked = false;
   std::optional<EncodingResult> optimum;
-  const Machine* machine = nullptr;  // the one the optimum encodes
+  CostFigure figure = CostFigure::Literals;  // the one the optimum minimised
+  const Machine* machine = nullptr;          // the one the optimum encodes
   const std::vector<std::string>* trace = nullptr;
   // The machine's own state names (from KISS2), index state - 1; null for
   // a typed table, whose states are A..H.
@@ -56,6 +60,7 @@ Report ReportLineError(size_t line, std::string error);
 // "searched", "invalid", "too_few", "empty"; "error" for a line error.
 std::string_view StatusName(const Report& report);
 
-std::string_view FlipFlopName(FlipFlopKind kind);  // "d", "t", "jk"
+std::string_view FlipFlopName(FlipFlopKind kind);    // "d", "t", "jk"
+std::string_view CostFigureName(CostFigure figure);  // "literals", "pla-terms"
 
 }  // namespace ormelo

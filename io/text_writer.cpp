@@ -44,10 +44,24 @@ class StateColumn {
   size_t width_ = 5;  // "state"
 };
 
+// full: the figures a machine beyond the catalogue's reach needs (the
+// catalogue's machines keep the block they have always had).
 void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResult& optimum,
-                  const StateColumn& column) {
+                  const StateColumn& column, bool full) {
   out << "\noptimum  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals "
-      << optimum.cost.literals << "  products " << optimum.cost.products << '\n';
+      << optimum.cost.literals << "  products " << optimum.cost.products;
+  if (full) {
+    out << "  pla-terms " << optimum.plaTerms << "  "
+        << (optimum.exactMinimisation ? "exact" : "heuristic") << "\n  ";
+    if (optimum.proven) {
+      out << "proven optimal";
+    } else if (optimum.lowerBound.literals > 0) {
+      out << "best found, not proven: lower bound " << optimum.lowerBound.literals;
+    } else {
+      out << "best found, not proven";
+    }
+  }
+  out << '\n';
   out << "  " << column.Header();
   for (int32_t v = 1; v <= optimum.encoding.bits; ++v) out << 'x' << v;
   out << '\n';
@@ -82,6 +96,10 @@ void WriteText(std::ostream& out, const Report& report) {
   }
   out << report.message << '\n';
   const StateColumn column(report);
+  if (!report.catalogueRun) {
+    if (report.optimum) WriteOptimum(out, *report.machine, *report.optimum, column, true);
+    return;
+  }
   if (report.stateNames) {
     out << "states";
     for (size_t i = 0; i < report.stateNames->size(); ++i) {
@@ -104,7 +122,7 @@ void WriteText(std::ostream& out, const Report& report) {
       out << "  " << ws.SolutionEquations[i][e] << (figures.mended[e] ? "  (rebuilt)" : "") << '\n';
     }
   }
-  if (report.optimum) WriteOptimum(out, *report.machine, *report.optimum, column);
+  if (report.optimum) WriteOptimum(out, *report.machine, *report.optimum, column, false);
 }
 
 }  // namespace ormelo

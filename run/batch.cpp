@@ -19,7 +19,7 @@ bool RunBatch(const RunOptions& options, std::ostream& out, OptimumFinder findOp
     BatchLine line;
     std::ostringstream text;
     bool first = true;
-    while (reader.Next(line)) {
+    while (!(options.stop && options.stop->load()) && reader.Next(line)) {
       Report report;
       try {
         const std::optional<CellTexts> cells = CellsFromList(line.text);

@@ -12,7 +12,7 @@ MachineInput ReadMachine(const RunOptions& options) {
   MachineInput input;
   try {
     if (options.kiss2) {
-      input.machine = ReadKiss2File(*options.table).machine;
+      input.machine = ReadKiss2File(*options.table, kKiss2ModelLimits).machine;
       input.named = true;
     } else {
       input.cells = options.cells ? *CellsFromList(*options.cells) : ReadTableFile(*options.table);

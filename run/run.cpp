@@ -20,7 +20,7 @@ namespace ormelo {
 void WriteReport(std::ostream& out, const RunOptions& options, const Report& report) {
   if (options.json) {
     WriteJson(out, report, options.batch ? JsonLayout::OneLine : JsonLayout::Spread);
-  } else if (options.trace && !report.error) {
+  } else if (options.trace && !report.error && report.catalogueRun) {
     if (report.line) out << "line " << *report.line << '\n';
     if (report.trace) {
       for (const std::string& line : *report.trace) out << line << '\n';

@@ -4,7 +4,9 @@
 // search the catalogue, find the optimum, print or export, one machine or a
 // batch of them.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,6 +35,17 @@ struct RunOptions {
   int32_t reset = kNoState;
   std::optional<std::string> resetName;
   bool resetFromFile = false;
+  // The encoding search: code bits (0: as few as hold the states), threads
+  // (0: every core), its time limit and figure.
+  int32_t bits = 0;
+  int32_t threads = 0;
+  double timeLimitSeconds = 60;
+  CostFigure figure = CostFigure::Literals;
+  // Stops the search as the time limit does (Ctrl-C), and a batch after
+  // the line it is on.
+  const std::atomic<bool>* stop = nullptr;
+  std::function<void(const EncodingProgress&)> progress;
+  std::function<void()> progressEnd;  // after each search, before anything is printed
 
   std::optional<ExportFormat> exportFormat;
   int32_t solution = 1;  // the catalogue solution to export, 1-based

@@ -14,16 +14,31 @@ Solver::Solver(const RunOptions& options, OptimumFinder findOptimum, int32_t res
       reset_(reset),
       ws_(std::make_unique<SearchState>()) {}
 
+namespace {
+
+bool CatalogueTakes(const Machine& machine, int32_t bits) {
+  const int32_t states = machine.StateCount();
+  return machine.inputCount == 1 && states >= 6 && states <= 8 && (bits == 0 || bits == 3);
+}
+
+}  // namespace
+
 Report Solver::Solve(const CellTexts& cells) {
   std::string message;
   machine_ = MachineFromCells(cells);
   const StartOutcome outcome = StartSearch(*ws_, cells, Begin(), host_, message);
+  // A typed table is refused as it always was; one the catalogue cannot
+  // take for its bits alone goes to the optimum.
+  if (outcome == StartOutcome::Searched && !CatalogueTakes(machine_, options_.bits)) {
+    return Beyond(false);
+  }
   return Finish(outcome, std::move(message));
 }
 
 Report Solver::Solve(const Machine& machine) {
   std::string message;
   machine_ = machine;
+  if (machine_.StateCount() > 0 && !CatalogueTakes(machine_, options_.bits)) return Beyond(true);
   const StartOutcome outcome = StartSearchMachine(*ws_, machine_, Begin(), host_, message);
   Report report = Finish(outcome, std::move(message));
   report.stateNames = &machine_.stateNames;
@@ -49,17 +64,62 @@ Report Solver::Finish(StartOutcome outcome, std::string message) {
                                            " is not a state of this table (" +
                                            std::to_string(ws_->nstates) + " states)");
   }
-  if (!options_.optimum) return report;
+  if (options_.optimum) Optimise(report);
+  return report;
+}
+
+Report Solver::Beyond(bool named) {
+  Begin();
+  Report report;
+  report.outcome = StartOutcome::Searched;
+  report.catalogueRun = false;
+  const bool oneInputWindow =
+      machine_.inputCount == 1 && machine_.StateCount() >= 6 && machine_.StateCount() <= 8;
+  report.message = oneInputWindow ? "catalogue: needs 3 code bits"
+                                  : "catalogue: needs one input and 6 to 8 states";
+  report.nstates = machine_.StateCount();
+  if (named) report.stateNames = &machine_.stateNames;
+  if (options_.trace) report.trace = &collector_.lines;
+  report.optimumAsked = true;
+  if (reset_ >= machine_.StateCount()) {
+    throw RunError(ErrorKind::Refused, "reset state " + std::string(StateLetter(reset_ + 1)) +
+                                           " is not a state of this table (" +
+                                           std::to_string(machine_.StateCount()) + " states)");
+  }
+  Optimise(report);
+  return report;
+}
+
+void Solver::Optimise(Report& report) {
+  const int32_t states = machine_.StateCount();
+  if (options_.bits != 0 && states > (int64_t{1} << options_.bits)) {
+    throw RunError(ErrorKind::Refused, "--bits " + std::to_string(options_.bits) + " holds " +
+                                           std::to_string(int64_t{1} << options_.bits) +
+                                           " states, and the machine has " +
+                                           std::to_string(states));
+  }
   // The optimum's reset state is the one asked for, not the file's.
   Machine free = machine_;
   free.resetState = kNoState;
   EncodingOptions encodingOptions;
   encodingOptions.kind = options_.kind;
   encodingOptions.resetState = reset_;
+  encodingOptions.bits = options_.bits;
+  encodingOptions.threads = options_.threads;
+  encodingOptions.timeLimitSeconds = options_.timeLimitSeconds;
+  encodingOptions.figure = options_.figure;
+  encodingOptions.stop = options_.stop;
+  encodingOptions.progress = options_.progress;
   const auto defect = [](const std::string& why) {
     return RunError(ErrorKind::Internal,
                     "the optimum failed its own check, so it is not printed (" + why + ")");
   };
+  struct ProgressEnd {
+    const std::function<void()>& end;
+    ~ProgressEnd() {
+      if (end) end();
+    }
+  } progressEnd{options_.progressEnd};
   try {
     report.optimum = findOptimum_(free, encodingOptions);
   } catch (const std::logic_error& error) {
@@ -67,7 +127,7 @@ Report Solver::Finish(StartOutcome outcome, std::string message) {
   }
   if (!report.optimum) throw defect("no optimum for a table the search accepted");
   report.machine = &machine_;
-  return report;
+  report.figure = options_.figure;
 }
 
 }  // namespace ormelo

@@ -30,6 +30,9 @@ class Solver {
  private:
   LineSink& Begin();
   Report Finish(StartOutcome outcome, std::string message);
+  // A machine the catalogue does not take: the optimum alone.
+  Report Beyond(bool named);
+  void Optimise(Report& report);
 
   const RunOptions& options_;
   OptimumFinder findOptimum_;

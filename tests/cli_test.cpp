@@ -14,6 +14,7 @@
 
 #include "cli/solve.h"
 #include "io/cells.h"
+#include "optimum/optimum.h"
 #include "search/search.h"
 #include "search/search_state.h"
 #include "search/transition_table.h"
@@ -816,13 +817,14 @@ TEST(CliTest, Kiss2ResetTakesANameOrTheFilesState) {
   const RunResult fromFile = Solve({"--json", path, "--reset"});
   ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
   const Json optimum = ParseJson(fromFile.out)["optimum"];
-  EXPECT_EQ(optimum["codes"]["A"].text, "000");
+  // Codes are keyed by the file's own names.
+  EXPECT_EQ(optimum["codes"]["end"].text, "000");
   EXPECT_EQ(optimum["outputs"].kind, Json::Array);
   EXPECT_EQ(Solve({"--json", "--reset", path}).out, fromFile.out);
 
   const RunResult named = Solve({"--json", "--reset", "a;b", path});
   ASSERT_EQ(named.exitCode, 0) << named.err;
-  EXPECT_EQ(ParseJson(named.out)["optimum"]["codes"]["C"].text, "000");
+  EXPECT_EQ(ParseJson(named.out)["optimum"]["codes"]["a;b"].text, "000");
 }
 
 TEST(CliTest, Kiss2Refusals) {
@@ -855,12 +857,6 @@ TEST(CliTest, Kiss2Refusals) {
     EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
   }
-  // Too few states is refused as for a typed table.
-  TempFile five("0 a b\n1 a c\n- b d\n- c e\n- d a\n- e a\n");
-  const RunResult tooFew = Solve({"--kiss2", five.name(), "--json"});
-  EXPECT_EQ(tooFew.exitCode, 1);
-  EXPECT_EQ(ParseJson(tooFew.out)["status"].text, "too_few");
-  EXPECT_EQ(ParseJson(tooFew.out)["nstates"].Int(), 5);
 }
 
 TEST(CliTest, ExportGoesToStandardOutputOrWholeToAFile) {
@@ -899,7 +895,7 @@ TEST(CliTest, ExportStartsFromTheFilesResetState) {
   const TempFile file(machine);
   const RunResult json = Solve({"--kiss2", file.name(), "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
-  const std::string code = ParseJson(json.out)["solutions"][0]["codes"]["C"].text;  // s11
+  const std::string code = ParseJson(json.out)["solutions"][0]["codes"]["s11"].text;
   ASSERT_EQ(code.size(), 3u) << json.out;
   const RunResult verilog = Solve({"--kiss2", file.name(), "--export", "verilog"});
   EXPECT_NE(verilog.out.find("{x1, x2, x3} <= S_s11;"), std::string::npos) << verilog.out;

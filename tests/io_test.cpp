@@ -242,6 +242,13 @@ TEST(IoTest, JsonShape) {
   for (const char* sum : {"u", "x1", "0"})
     optimum.nextState.push_back(*ormelo::ParseSumOfProducts(sum, ormelo::VariableNames(1, 3)));
   optimum.cost = {2, 2};
+  optimum.plaTerms = 2;
+  optimum.pla = {4, 3, {}};
+  for (size_t f = 0; f < 2; ++f) {
+    ormelo::FunctionSet feeds;
+    feeds.Add(static_cast<int32_t>(f));
+    optimum.pla.rows.push_back({optimum.nextState[f].cubes[0], feeds});
+  }
   report.optimum = optimum;
   report.machine = &machine;
   const std::vector<std::string> trace = {"first", "sec\"ond"};
@@ -273,7 +280,16 @@ TEST(IoTest, JsonShape) {
   for (const Json& flag : first["mended"].items) EXPECT_EQ(flag.kind, Json::Bool);
   const Json& o = (*j)["optimum"];
   EXPECT_EQ(Keys(o), (std::vector<std::string>{"flip_flops", "codes", "equations", "outputs",
-                                               "literals", "products"}));
+                                               "literals", "products", "pla_terms", "figure",
+                                               "proven", "lower_bound", "exact_minimisation",
+                                               "cubes", "pla"}));
+  EXPECT_EQ(Keys(o["cubes"]), (std::vector<std::string>{"variables", "D1", "D2", "D3"}));
+  EXPECT_EQ(o["cubes"]["D2"].items.size(), 1u);
+  EXPECT_EQ(o["cubes"]["D2"][0].text, "-1--");
+  EXPECT_TRUE(o["cubes"]["D3"].items.empty());
+  EXPECT_EQ(o["pla"]["rows"].items.size(), 2u);
+  EXPECT_EQ(o["pla"]["rows"][0][0].text, "1---");
+  EXPECT_EQ(o["pla"]["rows"][0][1].text, "100");
   EXPECT_TRUE(o["outputs"].items.empty());
   EXPECT_EQ(o["flip_flops"].text, "d");
   EXPECT_EQ(Keys(o["codes"]), (std::vector<std::string>{"A", "B", "C", "D", "E", "F", "G"}));
