@@ -21,7 +21,8 @@ constexpr const char* kUsage =
     "       ormelo-solve [OPTIONS] [--kiss2] (MACHINE.kiss2 | -)\n"
     "\n"
     "Searches 3-bit state encodings (x1 x2 x3) of a machine with one input u\n"
-    "and 6 to 8 states A..H, and prints the stored solutions.\n"
+    "and 6 to 8 states A..H, and prints the stored solutions. Any other KISS2\n"
+    "machine goes to the optimum alone.\n"
     "\n"
     "  --cells LIST      the 16 cell texts, comma-separated: the next state for\n"
     "                    input 0 of A..H, then for input 1 of A..H; an empty\n"
@@ -29,9 +30,11 @@ constexpr const char* kUsage =
     "  TABLE             a file of lines 'STATE NEXT0 NEXT1', e.g. 'A E C';\n"
     "                    '-' is an empty cell, '#' starts a comment; '-' as the\n"
     "                    file name reads standard input\n"
-    "  MACHINE.kiss2     a machine in KISS2 (also .kiss): .i 1, .o 0 to 16,\n"
-    "                    lines 'INPUT CURRENT NEXT OUTPUTS', up to 8 states of\n"
-    "                    any names, A..H in the order they first appear\n"
+    "  MACHINE.kiss2     a machine in KISS2 (also .kiss): .i 1 to 32, .o 0 to\n"
+    "                    64, lines 'INPUT CURRENT NEXT OUTPUTS' ('*' as the\n"
+    "                    current state: every state), 1 to 256 states of any\n"
+    "                    names; with one input and 6 to 8 states they are\n"
+    "                    also A..H in the order they first appear\n"
     "  --kiss2           read the file, or standard input, as KISS2\n"
     "  --batch FILE      many machines, one 16-cell list (as for --cells) a\n"
     "                    line; blank lines and '#' lines are skipped; '-'\n"
@@ -41,6 +44,14 @@ constexpr const char* kUsage =
     "                    (ties: fewer products, then the smallest codes)\n"
     "  --flip-flops KIND d, t or jk: the flip-flops of the optimum (default d;\n"
     "                    t and jk imply --optimum; the catalogue is D only)\n"
+    "  --bits K          code bits of the optimum, 1 to 8 (default: as few as\n"
+    "                    hold the states); implies --optimum\n"
+    "  --cost FIGURE     what the optimum minimises: literals (default) or\n"
+    "                    pla-terms, the rows of one shared cover of every\n"
+    "                    function; pla-terms implies --optimum\n"
+    "  --time-limit S    stop the optimum's search after S seconds (default\n"
+    "                    60) and give the best found; so does Ctrl-C (exit 130)\n"
+    "  -j N              threads of the optimum's search (default: all cores)\n"
     "  --reset STATE     the optimum gives STATE (A..H, a state of the table;\n"
     "                    for KISS2 a state name) the code 000; implies\n"
     "                    --optimum. With no name (last, before another\n"
@@ -68,6 +79,11 @@ constexpr const char* kUsage =
     "exact minimum in place of the catalogue's text. Then, with --optimum,\n"
     "'optimum', its flip-flop kind, literals and products, the codes and its\n"
     "equations (D1..D3, T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs).\n"
+    "A machine the catalogue does not take (not one input, 6 to 8 states and\n"
+    "3 bits) gives 'catalogue: needs one input and 6 to 8 states', then the\n"
+    "optimum with its PLA terms, 'exact' or 'heuristic' minimisation, and\n"
+    "'proven optimal' or 'best found, not proven: lower bound N'. Its\n"
+    "equations are over u (u1..uk for several inputs) and x1..xK.\n"
     "States are listed by their KISS2 names when they have them. A refused\n"
     "table gives one line saying why. With --batch every result starts with\n"
     "'line N', N its line in the file; a line that is not a 16-cell list, or\n"
@@ -78,14 +94,21 @@ constexpr const char* kUsage =
     "dccount, line_combos, triples, tried, and solutions, each with number,\n"
     "lines, x, cost, codes, equations, literals and mended (D1..D3: rebuilt\n"
     "or not); with --optimum, \"optimum\" with flip_flops, codes, equations,\n"
-    "outputs, literals and products (null for a refused table). A batch line\n"
+    "outputs, literals, products, pla_terms, figure, proven, lower_bound\n"
+    "(null when there is none), exact_minimisation, cubes (each equation as\n"
+    "PLA cubes over \"variables\") and pla (the shared cover: \"functions\" and\n"
+    "\"rows\" of input and output parts); null for a refused table. Codes are\n"
+    "keyed by the KISS2 state names. A machine the catalogue does not take\n"
+    "has \"catalogue\": null in place of the catalogue's fields. A batch line\n"
     "that could not be run has status \"error\" and says why in \"error\".\n"
     "\n"
     "Exit status: 0 the search ran (with or without solutions; with --batch:\n"
-    "on every line); 1 a table was refused (columns of different sizes, fewer\n"
-    "than 6 states, or no state letter at all; with --batch: any line); 2\n"
-    "usage, file, read or write error; 3 internal error (a defect, such as an\n"
-    "optimum that failed its own check), and nothing is printed for it.\n"
+    "on every line); 130 stopped by Ctrl-C, the best so far printed; 1 a\n"
+    "table was refused (columns of different sizes, a typed table of fewer\n"
+    "than 6 states, no state letter at all, a machine without states; with\n"
+    "--batch: any line); 2 usage, file, read or write error, or --bits too\n"
+    "few for the states; 3 internal error (a defect, such as an optimum that\n"
+    "failed its own check), and nothing is printed for it.\n"
     "In the JSON of a refused table dccount is 0, and nstates is the number\n"
     "of states read when there were fewer than 6, else 0.\n";
 
@@ -329,10 +352,14 @@ class ProgressLine {
 
   void Show(const EncodingProgress& p) {
     char line[160];
-    std::snprintf(line, sizeof line, "ormelo-solve: %.0f s, best %d, lower bound %d, %.1f%% closed",
-                  p.seconds, static_cast<int>(p.best.literals),
-                  static_cast<int>(p.lowerBound.literals), 100.0 * p.closedShare);
+    std::snprintf(line, sizeof line, "ormelo-solve: %.0f s, best %d", p.seconds,
+                  static_cast<int>(p.best.literals));
     std::string text(line);
+    if (p.lowerBound.literals > 0) {
+      std::snprintf(line, sizeof line, ", lower bound %d, %.1f%% closed",
+                    static_cast<int>(p.lowerBound.literals), 100.0 * p.closedShare);
+      text += line;
+    }
     const size_t width = text.size();
     text.resize(std::max(width, shown_), ' ');
     err_ << '\r' << text << std::flush;
