@@ -28,6 +28,7 @@
 #include "io/kiss2_reader.h"
 #include "io/kiss2_writer.h"
 #include "io/verilog_writer.h"
+#include "optimum/encoding_search.h"
 #include "optimum/optimum.h"
 #include "search/search.h"
 #include "tests/support/process.h"
@@ -70,11 +71,11 @@ bool ToolsRequired() {
 }
 
 // On a developer machine a missing tool skips the test; in CI it fails it.
-#define REQUIRE_TOOL(variable, name)                                                     \
-  const std::string variable = FindTool(name);                                          \
-  if (variable.empty()) {                                                                \
-    if (ToolsRequired()) FAIL() << name << " is not on PATH, and CI needs it";           \
-    GTEST_SKIP() << name << " is not installed; install it to run this test";           \
+#define REQUIRE_TOOL(variable, name)                                           \
+  const std::string variable = FindTool(name);                                 \
+  if (variable.empty()) {                                                      \
+    if (ToolsRequired()) FAIL() << name << " is not on PATH, and CI needs it"; \
+    GTEST_SKIP() << name << " is not installed; install it to run this test";  \
   }
 
 struct RunResult {
@@ -162,7 +163,9 @@ View ViewOf(const Machine& m) {
   return v;
 }
 
-bool HasNext(const View& m, int u, int32_t s) { return m.next[u][s] >= 1 && m.next[u][s] <= m.nstates; }
+bool HasNext(const View& m, int u, int32_t s) {
+  return m.next[u][s] >= 1 && m.next[u][s] <= m.nstates;
+}
 
 EncodedMachine FromCatalogue(Machine machine, int32_t reset) {
   machine.resetState = reset;
@@ -170,7 +173,8 @@ EncodedMachine FromCatalogue(Machine machine, int32_t reset) {
   NullSink sink;
   SearchHost host;
   std::string message;
-  if (StartSearchMachine(*ws, machine, sink, host, message) != StartOutcome::Searched || ws->SolutionCount == 0) {
+  if (StartSearchMachine(*ws, machine, sink, host, message) != StartOutcome::Searched ||
+      ws->SolutionCount == 0) {
     ADD_FAILURE() << "the catalogue has no solution: " << message;
     return {};
   }
@@ -195,7 +199,7 @@ Machine FromCells(const char* list) { return MachineFromCells(*CellsFromList(lis
 
 Machine FromFile(const std::string& name) {
   const std::string path = std::string(ORMELO_TEST_DATA) + "/" + name;
-  return ReadKiss2(test::ReadFile(path), path).machine;
+  return ReadKiss2(test::ReadFile(path), path, kKiss2ModelLimits).machine;
 }
 
 const std::vector<Case>& Cases() {
@@ -205,12 +209,14 @@ const std::vector<Case>& Cases() {
     auto detector = [] { return FromFile("detector.kiss2"); };
     std::vector<Case> all;
     all.push_back({"Example", "example", [=] { return FromCatalogue(example(), kNoState); }});
-    all.push_back({"ShiftRegister", "shift", [=] { return FromOptimum(shift(), 0, FlipFlopKind::D); }});
+    all.push_back(
+        {"ShiftRegister", "shift", [=] { return FromOptimum(shift(), 0, FlipFlopKind::D); }});
     all.push_back({"OutputsAndDontCares", ModuleNameFromPath("tests/data/detector.kiss2"), [=] {
                      const Machine k = detector();
                      return FromCatalogue(k, k.resetState);
                    }});
-    all.push_back({"T", "example_t", [=] { return FromOptimum(example(), kNoState, FlipFlopKind::T); }});
+    all.push_back(
+        {"T", "example_t", [=] { return FromOptimum(example(), kNoState, FlipFlopKind::T); }});
     all.push_back({"OptimumWithOutputs", "detector_d", [=] {
                      const Machine k = detector();
                      return FromOptimum(k, k.resetState, FlipFlopKind::D);
@@ -219,10 +225,11 @@ const std::vector<Case>& Cases() {
                      const Machine k = detector();
                      return FromOptimum(k, k.resetState, FlipFlopKind::JK);
                    }});
-    all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
-                     const Machine odd = FromFile("odd_names.kiss2");
-                     return FromOptimum(odd, odd.resetState, FlipFlopKind::D);
-                   }});
+    all.push_back(
+        {"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
+           const Machine odd = FromFile("odd_names.kiss2");
+           return FromOptimum(odd, odd.resetState, FlipFlopKind::D);
+         }});
     return all;
   }();
   return cases;
@@ -260,7 +267,9 @@ std::vector<Step> Walk(const EncodedMachine& e) {
       order.push_back(n);
     }
   }
-  auto code = [&](int32_t s) { return static_cast<uint8_t>(e.result.encoding.codes[static_cast<size_t>(s - 1)]); };
+  auto code = [&](int32_t s) {
+    return static_cast<uint8_t>(e.result.encoding.codes[static_cast<size_t>(s - 1)]);
+  };
   auto move = [&](int32_t s, int u) {
     Step step;
     step.u = u;
@@ -300,13 +309,15 @@ std::string Testbench(const Case& c, bool fromAbc, const std::vector<Step>& step
       "`timescale 1ns/1ns\nmodule tb;\n  reg clk = 0, rst = 0, u = 0;\n  wire [15:0] z;\n"
       "  integer errors = 0, n = 0;\n";
   tb += fromAbc ? "  wire [2:0] state = {dut.x1, dut.x2, dut.x3};\n" : "  wire [2:0] state;\n";
-  tb += "  " + c.module + " dut(" + (fromAbc ? ".clock(clk)" : ".clk(clk), .rst(rst), .state(state)") + ", .u(u)";
+  tb += "  " + c.module + " dut(" +
+        (fromAbc ? ".clock(clk)" : ".clk(clk), .rst(rst), .state(state)") + ", .u(u)";
   for (int32_t k = 1; k <= e.machine.outputCount; ++k) {
     tb += ", .z" + std::to_string(k) + "(z[" + std::to_string(k - 1) + "])";
   }
   tb += ");\n";
   tb +=
-      "  task step(input r, input uu, input chk, input [2:0] want, input [15:0] care, input [15:0] value);\n"
+      "  task step(input r, input uu, input chk, input [2:0] want, input [15:0] care, input [15:0] "
+      "value);\n"
       "    begin\n"
       "      u = uu;\n";
   tb += fromAbc ? "      if (r) begin dut.x1 = want[2]; dut.x2 = want[1]; dut.x3 = want[0]; end\n"
@@ -330,12 +341,14 @@ std::string Testbench(const Case& c, bool fromAbc, const std::vector<Step>& step
       "  endtask\n"
       "  initial begin\n";
   if (fromAbc && e.machine.resetState != kNoState) {
-    tb += "    #1 if (state !== " + Bits(e.result.encoding.codes[static_cast<size_t>(e.machine.resetState)], 3) +
+    tb += "    #1 if (state !== " +
+          Bits(e.result.encoding.codes[static_cast<size_t>(e.machine.resetState)], 3) +
           ") begin $display(\"FAIL initial state %b\", state); errors = errors + 1; end\n";
   }
   for (const Step& s : steps) {
-    tb += "    step(" + std::to_string(s.reset) + ", " + std::to_string(s.u) + ", " + std::to_string(s.checkState) +
-          ", " + Bits(s.want, 3) + ", " + Bits(s.care, 16) + ", " + Bits(s.value, 16) + ");\n";
+    tb += "    step(" + std::to_string(s.reset) + ", " + std::to_string(s.u) + ", " +
+          std::to_string(s.checkState) + ", " + Bits(s.want, 3) + ", " + Bits(s.care, 16) + ", " +
+          Bits(s.value, 16) + ");\n";
   }
   tb +=
       "    if (errors == 0) $display(\"PASS %0d steps\", n);\n"
@@ -350,7 +363,8 @@ std::string Simulate(const std::string& iverilog, const std::string& vvp, const 
                      const std::string& design, const std::string& testbench) {
   dir.Write("design.v", design);
   dir.Write("tb.v", testbench);
-  const RunResult compiled = RunTool({iverilog, "-g2005", "-Wall", "-o", "sim", "tb.v", "design.v"}, dir.path());
+  const RunResult compiled =
+      RunTool({iverilog, "-g2005", "-Wall", "-o", "sim", "tb.v", "design.v"}, dir.path());
   if (compiled.exitCode != 0) return "iverilog: " + compiled.output + "\n" + design;
   const RunResult ran = RunTool({vvp, "-n", "sim"}, dir.path());
   if (ran.exitCode != 0 || ran.output.find("PASS") == std::string::npos ||
@@ -382,9 +396,11 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
   const std::string blif = ExportBlif(c.encoded.machine, c.encoded.result, c.module);
   TempDir dir;
   dir.Write("machine.blif", blif);
-  const RunResult read = RunTool({yosys, "-q", "-p", "read_blif machine.blif; hierarchy -check; check -assert"}, dir.path());
+  const RunResult read = RunTool(
+      {yosys, "-q", "-p", "read_blif machine.blif; hierarchy -check; check -assert"}, dir.path());
   ASSERT_EQ(read.exitCode, 0) << read.output << blif;
-  const RunResult written = RunTool({abc, "-c", "read_blif machine.blif; write_verilog abc.v"}, dir.path());
+  const RunResult written =
+      RunTool({abc, "-c", "read_blif machine.blif; write_verilog abc.v"}, dir.path());
   ASSERT_EQ(written.exitCode, 0) << written.output << blif;
   std::string design = test::ReadFile(dir.path() / "abc.v");
   if (c.encoded.machine.outputCount == 0) {
@@ -408,33 +424,40 @@ TEST_P(Exported, Kiss2ReadsBackAsTheSameMachineAndCodes) {
   for (int32_t s = 0; s < m.StateCount(); ++s) {
     const uint32_t code = e.result.encoding.codes[static_cast<size_t>(s)];
     EXPECT_EQ(k.codes[static_cast<size_t>(s)], Bits(code, 3).substr(3)) << text;
-    for (uint32_t u = 0; u < 2; ++u) EXPECT_EQ(ResponseAt(k.machine, s, u), ResponseAt(m, s, u)) << text;
+    for (uint32_t u = 0; u < 2; ++u)
+      EXPECT_EQ(ResponseAt(k.machine, s, u), ResponseAt(m, s, u)) << text;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, Exported, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(Export, HeadersAndResetValues) {
   const Machine detector = FromFile("detector.kiss2");
   EncodedMachine e = FromCatalogue(detector, detector.resetState);
   const std::string verilog = ExportVerilog(e.machine, e.result, "detector");
-  EXPECT_EQ(verilog.substr(0, verilog.find(");") + 2),
-            "module detector (\n  input clk,\n  input rst,\n  input u,\n  output z1,\n  output z2,\n"
-            "  output [2:0] state\n);");
+  EXPECT_EQ(
+      verilog.substr(0, verilog.find(");") + 2),
+      "module detector (\n  input clk,\n  input rst,\n  input u,\n  output z1,\n  output z2,\n"
+      "  output [2:0] state\n);");
   const std::string reset = "{x1, x2, x3} <= S_idle;";
   EXPECT_NE(verilog.find(reset), std::string::npos) << verilog;
 
   const uint32_t idle = e.result.encoding.codes[0];
   std::string latches;
   for (int v = 1; v <= 3; ++v) {
-    latches += ".latch D" + std::to_string(v) + " x" + std::to_string(v) + ((idle >> (3 - v)) & 1 ? " 1\n" : " 0\n");
+    latches += ".latch D" + std::to_string(v) + " x" + std::to_string(v) +
+               ((idle >> (3 - v)) & 1 ? " 1\n" : " 0\n");
   }
   const std::string blif = ExportBlif(e.machine, e.result, "detector");
-  EXPECT_EQ(blif.substr(0, blif.find(".names")), ".model detector\n.inputs u\n.outputs z1 z2\n" + latches);
+  EXPECT_EQ(blif.substr(0, blif.find(".names")),
+            ".model detector\n.inputs u\n.outputs z1 z2\n" + latches);
 
   e.machine.resetState = kNoState;
-  EXPECT_NE(ExportBlif(e.machine, e.result, "detector").find(".latch D1 x1\n.latch D2 x2\n.latch D3 x3\n"),
+  EXPECT_NE(ExportBlif(e.machine, e.result, "detector")
+                .find(".latch D1 x1\n.latch D2 x2\n.latch D3 x3\n"),
             std::string::npos);
   // Without a reset state rst loads state A's code.
   EXPECT_NE(ExportVerilog(e.machine, e.result, "detector").find(reset), std::string::npos);
@@ -474,7 +497,9 @@ TEST(Export, Kiss2MergesOnlyRowsThatAgree) {
 TEST(Export, StateIdentifiersStayApart) {
   Machine m;
   m.stateNames = {"a-b", "a+b", "a_b"};
-  m.transitions = {{InputCube{0, 1}, 0, 1, 0, 0, 0}, {InputCube{0, 1}, 1, 2, 0, 0, 0}, {InputCube{0, 1}, 2, 0, 0, 0, 0}};
+  m.transitions = {{InputCube{0, 1}, 0, 1, 0, 0, 0},
+                   {InputCube{0, 1}, 1, 2, 0, 0, 0},
+                   {InputCube{0, 1}, 2, 0, 0, 0, 0}};
   const EncodedMachine e = FromOptimum(m, kNoState, FlipFlopKind::D);
   const std::string verilog = ExportVerilog(e.machine, e.result, "m");
   std::vector<std::string> names;
@@ -486,6 +511,234 @@ TEST(Export, StateIdentifiersStayApart) {
   ASSERT_EQ(names.size(), 3u) << verilog;
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << verilog;
+}
+
+// ---- machines of any shape -------------------------------------------------
+
+// One clock of the simulation over any number of inputs, outputs and bits:
+// either a reset or an input point, then the state code wanted after the
+// edge and the outputs wanted before it where the machine cares.
+struct AnyStep {
+  bool reset = false;
+  uint32_t input = 0;
+  bool checkState = true;
+  uint32_t want = 0;
+  uint64_t care = 0;
+  uint64_t value = 0;
+};
+
+int32_t StartOf(const Machine& m) { return m.resetState != kNoState ? m.resetState : 0; }
+
+AnyStep Reset(const EncodedMachine& e) {
+  AnyStep step;
+  step.reset = true;
+  step.want = e.result.encoding.codes[static_cast<size_t>(StartOf(e.machine))];
+  return step;
+}
+
+AnyStep Move(const EncodedMachine& e, int32_t state, uint32_t input) {
+  const Response r = ResponseAt(e.machine, state, input);
+  AnyStep step;
+  step.input = input;
+  step.checkState = r.to != kNoState;
+  step.want = step.checkState ? e.result.encoding.codes[static_cast<size_t>(r.to)] : 0;
+  step.care = r.outputCare;
+  step.value = r.outputValue & r.outputCare;
+  return step;
+}
+
+// Every specified (state, input point) reachable from reset: reset, the
+// shortest way there, then that point.
+std::vector<AnyStep> WalkEveryPoint(const EncodedMachine& e) {
+  const Machine& m = e.machine;
+  const uint32_t points = 1u << m.inputCount;
+  std::vector<std::vector<std::pair<int32_t, uint32_t>>> path(static_cast<size_t>(m.StateCount()));
+  std::vector<bool> seen(static_cast<size_t>(m.StateCount()));
+  std::vector<int32_t> order{StartOf(m)};
+  seen[static_cast<size_t>(StartOf(m))] = true;
+  for (size_t i = 0; i < order.size(); ++i) {
+    const int32_t s = order[i];
+    for (uint32_t u = 0; u < points; ++u) {
+      const int32_t n = ResponseAt(m, s, u).to;
+      if (n == kNoState || seen[static_cast<size_t>(n)]) continue;
+      seen[static_cast<size_t>(n)] = true;
+      path[static_cast<size_t>(n)] = path[static_cast<size_t>(s)];
+      path[static_cast<size_t>(n)].push_back({s, u});
+      order.push_back(n);
+    }
+  }
+  std::vector<AnyStep> steps;
+  for (const int32_t s : order)
+    for (uint32_t u = 0; u < points; ++u) {
+      if (!ResponseAt(m, s, u).Specified()) continue;
+      steps.push_back(Reset(e));
+      for (const auto& [ps, pu] : path[static_cast<size_t>(s)]) steps.push_back(Move(e, ps, pu));
+      steps.push_back(Move(e, s, u));
+    }
+  return steps;
+}
+
+// Random input points from reset, back to reset where the machine gives no
+// next state and now and then besides.
+std::vector<AnyStep> WalkAtRandom(const EncodedMachine& e, int32_t count, uint32_t seed) {
+  const Machine& m = e.machine;
+  std::mt19937 random(seed);
+  std::vector<AnyStep> steps{Reset(e)};
+  int32_t state = StartOf(m);
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t input =
+        static_cast<uint32_t>(random()) & static_cast<uint32_t>((uint64_t{1} << m.inputCount) - 1);
+    steps.push_back(Move(e, state, input));
+    state = ResponseAt(m, state, input).to;
+    if (state == kNoState || random() % 64 == 0) {
+      steps.push_back(Reset(e));
+      state = StartOf(m);
+    }
+  }
+  return steps;
+}
+
+std::string BitsOf(uint64_t value, int32_t width) {
+  std::string out = std::to_string(width) + "'b";
+  for (int32_t i = width - 1; i >= 0; --i) out += (value >> i) & 1 ? '1' : '0';
+  return out;
+}
+
+// The exported module driven through the steps; its ports are u or
+// u1..uk (u1 the input point's top bit), z1..zm and state[K-1:0].
+std::string AnyTestbench(const EncodedMachine& e, const std::string& module,
+                         const std::vector<AnyStep>& steps) {
+  const Machine& m = e.machine;
+  const int32_t inputs = m.inputCount;
+  const int32_t width = std::max(m.outputCount, 1);
+  const int32_t bits = e.result.encoding.bits;
+  const std::string in = "[" + std::to_string(inputs - 1) + ":0]";
+  const std::string out = "[" + std::to_string(width - 1) + ":0]";
+  const std::string code = "[" + std::to_string(bits - 1) + ":0]";
+  std::string tb = "`timescale 1ns/1ns\nmodule tb;\n  reg clk = 0, rst = 0;\n  reg " + in +
+                   " u = 0;\n  wire " + out + " z;\n  wire " + code +
+                   " state;\n  integer errors = 0, n = 0;\n";
+  if (m.outputCount == 0) tb += "  assign z = 1'b0;\n";
+  tb += "  " + module + " dut(.clk(clk), .rst(rst), .state(state)";
+  for (int32_t i = 0; i < inputs; ++i) {
+    tb += inputs == 1
+              ? ", .u(u[0])"
+              : ", .u" + std::to_string(i + 1) + "(u[" + std::to_string(inputs - 1 - i) + "])";
+  }
+  for (int32_t k = 1; k <= m.outputCount; ++k)
+    tb += ", .z" + std::to_string(k) + "(z[" + std::to_string(k - 1) + "])";
+  tb += ");\n  task step(input r, input " + in + " uu, input chk, input " + code + " want, input " +
+        out + " care, input " + out + " value);\n" +
+        "    begin\n"
+        "      u = uu;\n"
+        "      if (r) begin rst = 1; #1 clk = 1; #1 clk = 0; rst = 0; end\n"
+        "      else begin\n"
+        "        #1;\n"
+        "        if (((z ^ value) & care) !== 0) begin\n"
+        "          $display(\"FAIL step %0d: outputs %b, want %b where %b\", n, z, value, care);\n"
+        "          errors = errors + 1;\n"
+        "        end\n"
+        "        clk = 1; #1 clk = 0;\n"
+        "      end\n"
+        "      #1;\n"
+        "      if (chk && state !== want) begin\n"
+        "        $display(\"FAIL step %0d: state %b, want %b\", n, state, want);\n"
+        "        errors = errors + 1;\n"
+        "      end\n"
+        "      n = n + 1;\n"
+        "    end\n"
+        "  endtask\n"
+        "  initial begin\n";
+  for (const AnyStep& s : steps) {
+    tb += "    step(" + std::to_string(s.reset) + ", " + BitsOf(s.input, inputs) + ", " +
+          std::to_string(s.checkState) + ", " + BitsOf(s.want, bits) + ", " +
+          BitsOf(s.care, width) + ", " + BitsOf(s.value, width) + ");\n";
+  }
+  tb +=
+      "    if (errors == 0) $display(\"PASS %0d steps\", n);\n"
+      "    $finish;\n"
+      "  end\n"
+      "endmodule\n";
+  return tb;
+}
+
+EncodedMachine FromSearch(const Machine& machine) {
+  Machine free = machine;
+  free.resetState = kNoState;
+  EncodingOptions options;
+  options.resetState = machine.resetState;
+  options.timeLimitSeconds = 30;
+  const std::optional<EncodingResult> best = FindBestEncoding(free, options);
+  if (!best) ADD_FAILURE() << "no encoding";
+  return {machine, best ? *best : EncodingResult{}};
+}
+
+// A machine far beyond proof, coded state by state: the codes need not be
+// good, only the export right.
+EncodedMachine InStateOrder(const Machine& machine) {
+  Encoding encoding{MinimumCodeBits(machine.StateCount()), {}};
+  for (int32_t s = 0; s < machine.StateCount(); ++s)
+    encoding.codes.push_back(static_cast<uint32_t>(s));
+  EncodingOptions options;
+  options.resetState = machine.resetState;
+  const std::optional<EncodingResult> costed = CostEncoding(machine, encoding, options);
+  if (!costed) ADD_FAILURE() << "the codes do not fit";
+  return {machine, costed ? *costed : EncodingResult{}};
+}
+
+TEST(ExportAnyShape, TwoInputVerilogWalksEveryReachableTransition) {
+  REQUIRE_TOOL(iverilog, "iverilog");
+  REQUIRE_TOOL(vvp, "vvp");
+  const EncodedMachine e = FromSearch(FromFile("two_inputs.kiss2"));
+  ASSERT_TRUE(e.result.proven);
+  const std::string verilog = ExportVerilog(e.machine, e.result, "two_inputs");
+  EXPECT_NE(
+      verilog.find("  input u1,\n  input u2,\n  output z1,\n  output z2,\n  output [1:0] state\n"),
+      std::string::npos)
+      << verilog;
+  const std::vector<AnyStep> steps = WalkEveryPoint(e);
+  ASSERT_GT(steps.size(), 20u);
+  TempDir dir;
+  EXPECT_EQ(Simulate(iverilog, vvp, dir, verilog, AnyTestbench(e, "two_inputs", steps)), "");
+}
+
+TEST(ExportAnyShape, LargeMachineVerilogFollowsRandomInputs) {
+  REQUIRE_TOOL(iverilog, "iverilog");
+  REQUIRE_TOOL(vvp, "vvp");
+  const Machine s1 = FromFile("s1.kiss2");
+  ASSERT_EQ(s1.StateCount(), 20);
+  ASSERT_EQ(s1.inputCount, 8);
+  const EncodedMachine e = InStateOrder(s1);
+  const std::string verilog = ExportVerilog(e.machine, e.result, "s1");
+  EXPECT_NE(verilog.find("  output [4:0] state\n"), std::string::npos);
+  TempDir dir;
+  EXPECT_EQ(Simulate(iverilog, vvp, dir, verilog, AnyTestbench(e, "s1", WalkAtRandom(e, 3000, 7))),
+            "");
+}
+
+// The KISS2 export of a machine of several inputs reads back as the same
+// machine at every point, with codes of the encoding's width.
+TEST(ExportAnyShape, Kiss2ReadsBackAtEveryPoint) {
+  for (const char* name : {"two_inputs.kiss2", "s1.kiss2"}) {
+    SCOPED_TRACE(name);
+    const Machine m = FromFile(name);
+    const EncodedMachine e = InStateOrder(m);
+    const std::string text = ExportKiss2(e.machine, e.result);
+    const Kiss2File k = ReadKiss2(text, "export.kiss2", kKiss2ModelLimits);
+    ASSERT_EQ(k.machine.StateCount(), m.StateCount());
+    EXPECT_EQ(k.machine.stateNames, m.stateNames);
+    EXPECT_EQ(k.machine.inputCount, m.inputCount);
+    EXPECT_EQ(k.machine.outputCount, m.outputCount);
+    EXPECT_EQ(k.machine.resetState, m.resetState);
+    for (int32_t s = 0; s < m.StateCount(); ++s) {
+      EXPECT_EQ(k.codes[static_cast<size_t>(s)],
+                BitsOf(e.result.encoding.codes[static_cast<size_t>(s)], e.result.encoding.bits)
+                    .substr(e.result.encoding.bits < 10 ? 3 : 4));
+      for (uint32_t u = 0; u < (1u << m.inputCount); ++u)
+        ASSERT_EQ(ResponseAt(k.machine, s, u), ResponseAt(m, s, u))
+            << "state " << s << " input " << u;
+    }
+  }
 }
 
 }  // namespace
