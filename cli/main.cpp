@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::signal(SIGINT, OnInterrupt);
+  // A run started with Ctrl-C ignored (in the background, under nohup)
+  // keeps ignoring it.
+  if (std::signal(SIGINT, OnInterrupt) == SIG_IGN) std::signal(SIGINT, SIG_IGN);
   ormelo::SolveEnvironment environment;
   environment.stop = &interrupted;
   environment.errIsTerminal = ErrIsTerminal();

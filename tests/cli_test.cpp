@@ -14,6 +14,7 @@
 
 #include "cli/solve.h"
 #include "io/cells.h"
+#include "io/kiss2_reader.h"
 #include "optimum/optimum.h"
 #include "search/search.h"
 #include "search/search_state.h"
@@ -26,8 +27,8 @@ namespace {
 
 using ormelo::test::Json;
 using ormelo::test::ReadFile;
-using ormelo::test::SameJson;
 using ormelo::test::Redirect;
+using ormelo::test::SameJson;
 using ormelo::test::TempFile;
 
 const char* const kExampleCells = "E,E,B,F,A,D,A,,C,E,D,B,F,G,A,";
@@ -102,8 +103,10 @@ Machine MachineOf(const std::string& cells) {
   Machine m;
   std::vector<std::string> fields(1);
   for (char c : cells) {
-    if (c == ',') fields.emplace_back();
-    else fields.back() += c;
+    if (c == ',')
+      fields.emplace_back();
+    else
+      fields.back() += c;
   }
   for (size_t i = 0; i < 16; ++i) {
     const std::string& f = fields.at(i);
@@ -380,10 +383,34 @@ TEST(CliTest, UsageAndFileErrors) {
       {"flip-flops without kind", {"-", "--flip-flops"}, "", "needs a value"},
       {"reset beyond H", {"--reset", "I", "--cells", kExampleCells}, "", "takes a state letter"},
       {"reset lower-case", {"--reset=a", "--cells", kExampleCells}, "", "takes a state letter"},
-      {"reset not in table", {"--reset", "H", "--cells", kExampleCells}, "",
+      {"reset not in table",
+       {"--reset", "H", "--cells", kExampleCells},
+       "",
        "reset state H is not a state of this table (7 states)"},
       {"batch and cells", {"--batch", "-", "--cells", kExampleCells}, "", "only one of"},
       {"missing batch file", {"--batch", DataPath("no_such_batch.txt")}, "", "cannot open"},
+      {"bits beyond 8",
+       {"--bits", "9", "--cells", kExampleCells},
+       "",
+       "--bits takes 1 to 8, got '9'"},
+      {"bits too few",
+       {"--bits=2", "--cells", kExampleCells},
+       "",
+       "--bits 2 holds 4 states, and the machine has 7"},
+      {"no threads",
+       {"-j", "0", "--cells", kExampleCells},
+       "",
+       "-j takes a thread count from 1, got '0'"},
+      {"threads not a number", {"-jx", "--cells", kExampleCells}, "", "got 'x'"},
+      {"no time",
+       {"--time-limit", "0", "--cells", kExampleCells},
+       "",
+       "--time-limit takes seconds above 0"},
+      {"time not a number", {"--time-limit=1e3", "--cells", kExampleCells}, "", "got '1e3'"},
+      {"unknown cost",
+       {"--cost", "area", "--cells", kExampleCells},
+       "",
+       "--cost takes literals or pla-terms"},
   };
 #ifndef _WIN32
   cases.push_back({"endless input", {"/dev/zero"}, "", "larger than a table"});
@@ -423,8 +450,8 @@ TEST(CliTest, OddBytesInCellsCountAsEmpty) {
 // must always end normally, and its JSON must always parse.
 TEST(CliTest, RandomTablesNeverCrash) {
   std::mt19937 random(20240611u);
-  const std::vector<std::string> tokens = {"A", "B", "C", "D", "E", "F", "G", "H", "-", "-",
-                                           "a", "\xff", "\xC3\x89", "\"", "\\", "AB", "#"};
+  const std::vector<std::string> tokens = {"A", "B", "C",    "D",        "E",  "F",  "G",  "H", "-",
+                                           "-", "a", "\xff", "\xC3\x89", "\"", "\\", "AB", "#"};
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
   for (int run = 0; run < 60; ++run) {
     std::string letters = "ABCDEFGH";
@@ -480,7 +507,8 @@ TEST(CliTest, OptimumOfEveryKind) {
       EXPECT_EQ(optimum["codes"][std::string(1, static_cast<char>('A' + c.reset - 1))].text, "000");
     }
     // The catalogue is untouched by the optimum's options.
-    EXPECT_TRUE(SameJson(j["solutions"], ParseJson(Solve({"--json", "--cells", c.cells}).out)["solutions"]));
+    EXPECT_TRUE(SameJson(j["solutions"],
+                         ParseJson(Solve({"--json", "--cells", c.cells}).out)["solutions"]));
 
     // The text form says the same after the catalogue's text.
     args.pop_back();
@@ -488,7 +516,10 @@ TEST(CliTest, OptimumOfEveryKind) {
     ASSERT_EQ(text.exitCode, 0) << text.err;
     const std::string plain = Solve({"--cells", c.cells}).out;
     ASSERT_EQ(text.out.rfind(plain, 0), 0u) << text.out;
-    std::string block = "\noptimum  " + std::string(c.kind == "jk" ? "JK" : c.kind == "t" ? "T" : "D") +
+    std::string block = "\noptimum  " +
+                        std::string(c.kind == "jk"  ? "JK"
+                                    : c.kind == "t" ? "T"
+                                                    : "D") +
                         " flip-flops  literals " + std::to_string(optimum["literals"].Int()) +
                         "  products " + std::to_string(optimum["products"].Int()) +
                         "\n  state  x1x2x3\n";
@@ -500,7 +531,8 @@ TEST(CliTest, OptimumOfEveryKind) {
   }
 
   // A known answer: the shift register of all eight states.
-  const RunResult shift = Solve({"--json", "--optimum", "--cells", "A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H"});
+  const RunResult shift =
+      Solve({"--json", "--optimum", "--cells", "A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H"});
   ASSERT_EQ(shift.exitCode, 0) << shift.err;
   const Json shifted = ParseJson(shift.out);
   const Json& optimum = shifted["optimum"];
@@ -521,7 +553,8 @@ TEST(CliTest, OptimumOfEveryKind) {
   EXPECT_EQ(ParseJson(refused.out).fields.count("optimum"), 1u);
 }
 
-std::optional<ormelo::EncodingResult> FailingSelfCheck(const ormelo::Machine&, const ormelo::EncodingOptions&) {
+std::optional<ormelo::EncodingResult> FailingSelfCheck(const ormelo::Machine&,
+                                                       const ormelo::EncodingOptions&) {
   throw std::logic_error("D2 disagrees with the machine at u=1, code 011");
 }
 
@@ -566,12 +599,15 @@ TEST(CliTest, FailedSelfCheckPrintsNoResult) {
               "printed (D2 disagrees with the machine at u=1, code 011)\n");
   }
   // In a batch the machines before it stand; the run stops there.
-  const TempFile batch(std::string(kNoSolutionCells) + "\n\n" + kExampleCells + "\n" + kWorstCells + "\n");
+  const TempFile batch(std::string(kNoSolutionCells) + "\n\n" + kExampleCells + "\n" + kWorstCells +
+                       "\n");
   std::ostringstream out, err;
   optimumCalls = 0;
   EXPECT_EQ(ormelo::RunSolve({"--optimum", "--batch", batch.name()}, out, err, &SecondCallFails),
             ormelo::kExitInternal);
-  EXPECT_EQ(out.str().rfind("line 1\nNo solution found within current pattern table limits\n\noptimum  D", 0), 0u);
+  EXPECT_EQ(out.str().rfind(
+                "line 1\nNo solution found within current pattern table limits\n\noptimum  D", 0),
+            0u);
   EXPECT_EQ(out.str().find("line 3"), std::string::npos);
   EXPECT_EQ(err.str().rfind("ormelo-solve: line 3: internal error: ", 0), 0u) << err.str();
 }
@@ -587,7 +623,8 @@ TEST(CliTest, LiteralsAndMendedFlagsOnRandomMachines) {
     for (int i = 0; i < 16; ++i) {
       if (i) cells += ',';
       const bool used = i % 8 < n;
-      if (used && random() % 10 != 0) cells += static_cast<char>('A' + random() % static_cast<unsigned>(n));
+      if (used && random() % 10 != 0)
+        cells += static_cast<char>('A' + random() % static_cast<unsigned>(n));
     }
     machines.push_back(cells);
   }
@@ -609,7 +646,8 @@ TEST(CliTest, LiteralsAndMendedFlagsOnRandomMachines) {
     ormelo::SearchHost host;
     std::string message;
     ws->TempoTrace = true;
-    const auto outcome = ormelo::StartSearch(*ws, *ormelo::CellsFromList(machines[k]), sink, host, message);
+    const auto outcome =
+        ormelo::StartSearch(*ws, *ormelo::CellsFromList(machines[k]), sink, host, message);
     const int count = outcome == ormelo::StartOutcome::Searched ? ws->SolutionCount : 0;
     ASSERT_EQ(static_cast<int>(j["solutions"].items.size()), count);
     for (int i = 0; i < count; ++i) {
@@ -649,10 +687,11 @@ TEST(CliTest, BatchKeepsOrderAndGoesOnPastRefusedLines) {
       "  # an indented comment",
       kNoSolutionCells,
       "E,E,B,F,A,D,,,C,E,D,B,F,G,A,",  // six and seven letters: refused
-      kExampleCells,  // the last line has no line end
+      kExampleCells,                   // the last line has no line end
   };
   std::string content;
-  for (size_t i = 0; i < lines.size(); ++i) content += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  for (size_t i = 0; i < lines.size(); ++i)
+    content += lines[i] + (i + 1 < lines.size() ? "\n" : "");
   const TempFile batch(content);
   const std::vector<int> numbers = {2, 4, 5, 6, 8, 9, 10};
 
@@ -676,7 +715,7 @@ TEST(CliTest, BatchKeepsOrderAndGoesOnPastRefusedLines) {
   EXPECT_EQ(json.exitCode, 1);
   const std::vector<std::string> objects = Lines(json.out);
   ASSERT_EQ(objects.size(), numbers.size());
-  const std::vector<std::string> statuses = {"searched", "too_few",  "error",  "searched",
+  const std::vector<std::string> statuses = {"searched", "too_few", "error",   "searched",
                                              "searched", "invalid", "searched"};
   for (size_t k = 0; k < objects.size(); ++k) {
     SCOPED_TRACE(objects[k]);
@@ -711,7 +750,11 @@ TEST(CliTest, BatchKeepsOrderAndGoesOnPastRefusedLines) {
   const RunResult beyond = Solve({"--batch", "-", "--reset", "G"},
                                  std::string(kNoSolutionCells) + "\n" + kExampleCells + "\n");
   EXPECT_EQ(beyond.exitCode, 1);
-  EXPECT_EQ(beyond.out.rfind("line 1\nreset state G is not a state of this table (6 states)\n\nline 2\n5 solutions found\n", 0), 0u) << beyond.out;
+  EXPECT_EQ(beyond.out.rfind("line 1\nreset state G is not a state of this table (6 "
+                             "states)\n\nline 2\n5 solutions found\n",
+                             0),
+            0u)
+      << beyond.out;
   // Nothing in the file: nothing to do, nothing refused.
   const RunResult empty = Solve({"--batch", "-"}, "# only comments\n\n");
   EXPECT_EQ(empty.exitCode, 0);
@@ -758,8 +801,8 @@ TEST(CliTest, BrokenStreamsAndHugeQuotes) {
   const std::string unreadable = "cannot read '<stdin>': ";
   add("closed input", {"-"}, "", Redirect::None(), Redirect(), unreadable);
   add("closed batch input", {"--batch", "-"}, "", Redirect::None(), Redirect(), unreadable);
-  add("input is a directory", {"-"}, "",
-      Redirect::File(ormelo::test::TempDirectory().string()), Redirect(), unreadable);
+  add("input is a directory", {"-"}, "", Redirect::File(ormelo::test::TempDirectory().string()),
+      Redirect(), unreadable);
 #endif
 #ifdef __linux__
   // Opened by the spawning process, whose memory at address 0 is unmapped:
@@ -809,7 +852,8 @@ TEST(CliTest, Kiss2NamesAreShownAndMapped) {
   EXPECT_EQ(optimum["outputs"][0].text.rfind("Z1 = ", 0), 0u);
   EXPECT_EQ(optimum["outputs"][1].text.rfind("Z2 = ", 0), 0u);
   const RunResult optimumText = Solve({"--optimum", path});
-  EXPECT_NE(optimumText.out.find("\n  " + optimum["outputs"][1].text + "\n"), std::string::npos) << optimumText.out;
+  EXPECT_NE(optimumText.out.find("\n  " + optimum["outputs"][1].text + "\n"), std::string::npos)
+      << optimumText.out;
 }
 
 TEST(CliTest, Kiss2ResetTakesANameOrTheFilesState) {
@@ -834,21 +878,34 @@ TEST(CliTest, Kiss2Refusals) {
     std::vector<std::string> args;
     std::string errorPart;
   };
-  const std::vector<Case> cases = {
-      {{"--kiss2", conflict.name()}, conflict.name() + ":3: state 'a' with input 0 goes to 'c' here but to 'b' on line 1"},
+  std::vector<Case> cases = {
+      {{"--kiss2", conflict.name()},
+       conflict.name() + ":3: state 'a' with input 0 goes to 'c' here but to 'b' on line 1"},
       {{"--kiss2", noReset.name(), "--reset"}, "takes the .r state, and the machine has none"},
       {{"--kiss2", noReset.name(), "--reset", "g"}, "'g' is not a state of the machine"},
       {{"--cells", kExampleCells, "--reset"}, "--reset without a state name"},
       {{"--kiss2", "--cells", kExampleCells}, "--kiss2 reads a file"},
       {{"--kiss2", noReset.name(), "--export", "vhdl"}, "--export takes kiss2, blif or verilog"},
-      {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "33"}, "there is no solution 33"},
+      {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "33"},
+       "there is no solution 33"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "0"}, "--solution takes"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "2", "--optimum"}, "give one"},
       {{"--kiss2", noReset.name(), "--solution", "2"}, "--solution needs --export"},
       {{"--kiss2", noReset.name(), "--output", "x.v"}, "--output needs --export"},
-      {{"--batch", noReset.name(), "--export", "blif"}, "--export writes one machine, not a --batch"},
+      {{"--batch", noReset.name(), "--export", "blif"},
+       "--export writes one machine, not a --batch"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--json"}, "give --output FILE"},
   };
+  // Beyond what any machine may have, the error names the limit.
+  std::string states;
+  for (int s = 0; s <= 256; ++s)
+    states += "0 s" + std::to_string(s) + " s" + std::to_string(s + 1) + "\n";
+  const TempFile manyStates(states);
+  const TempFile manyInputs(".i 33\n" + std::string(33, '0') + " a a\n");
+  const TempFile manyOutputs(".o 65\n0 a a " + std::string(65, '0') + "\n");
+  cases.push_back({{"--kiss2", manyStates.name()}, "more than 256 states"});
+  cases.push_back({{"--kiss2", manyInputs.name()}, "1 to 32 inputs, got '.i 33'"});
+  cases.push_back({{"--kiss2", manyOutputs.name()}, "at most 64 outputs, got '.o 65'"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errorPart);
     const RunResult run = Solve(c.args);
@@ -875,14 +932,17 @@ TEST(CliTest, ExportGoesToStandardOutputOrWholeToAFile) {
 
   // An export that fails leaves the file as it was and prints nothing.
   std::ofstream(target.name(), std::ios::binary) << "old content\n";
-  const RunResult missing = Solve({path, "--export", "blif", "--solution", "30", "--output", target.name()});
+  const RunResult missing =
+      Solve({path, "--export", "blif", "--solution", "30", "--output", target.name()});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(Slurp(target.name()), "old content\n");
-  const RunResult noFolder = Solve({path, "--export", "blif", "--output", "/nonexistent/dir/x.blif"});
+  const RunResult noFolder =
+      Solve({path, "--export", "blif", "--output", "/nonexistent/dir/x.blif"});
   EXPECT_EQ(noFolder.exitCode, 2);
   EXPECT_EQ(noFolder.out, "");
-  EXPECT_NE(noFolder.err.find("cannot write '/nonexistent/dir/x.blif'"), std::string::npos) << noFolder.err;
+  EXPECT_NE(noFolder.err.find("cannot write '/nonexistent/dir/x.blif'"), std::string::npos)
+      << noFolder.err;
 }
 
 // The reset state of the file, not state A, is what rst and the latches'
@@ -991,3 +1051,323 @@ TEST(CliTest, OutputIntoTheOpenStandardStreams) {
   }
 #endif
 }
+
+// ---- machines beyond the catalogue ----
+
+// Whether the cube, a PLA input part such as "1-0", holds at the point
+// over as many variables (the first the top bit).
+bool CubeHolds(const std::string& cube, uint64_t point) {
+  const size_t n = cube.size();
+  for (size_t v = 0; v < n; ++v) {
+    const bool bit = (point >> (n - 1 - v)) & 1;
+    if ((cube[v] == '1' && !bit) || (cube[v] == '0' && bit)) return false;
+  }
+  return true;
+}
+
+bool SumHolds(const Json& cubes, uint64_t point) {
+  for (const Json& cube : cubes.items)
+    if (CubeHolds(cube.text, point)) return true;
+  return false;
+}
+
+ormelo::Machine MachineFromFile(const std::string& path) {
+  return ormelo::ReadKiss2File(path, ormelo::kKiss2ModelLimits).machine;
+}
+
+// The optimum's cubes and its shared cover, evaluated here point by point,
+// must give every next state and cared output of the machine, with codes
+// keyed by the state names; the literals are the cubes' own.
+void ExpectCubesImplement(const Json& optimum, const ormelo::Machine& m,
+                          const std::vector<std::string>& names) {
+  ASSERT_EQ(optimum.kind, Json::Object);
+  const Json& cubes = optimum["cubes"];
+  const int inputs = m.inputCount;
+  const int bits = static_cast<int>(cubes["variables"].items.size()) - inputs;
+  ASSERT_GE(bits, 1);
+  for (int i = 0; i < inputs; ++i) {
+    std::string name = "u";
+    if (inputs > 1) name += std::to_string(i + 1);
+    EXPECT_EQ(cubes["variables"][static_cast<size_t>(i)].text, name);
+  }
+  std::vector<uint64_t> code;
+  ASSERT_EQ(optimum["codes"].order, names);
+  for (const std::string& name : names) {
+    const std::string text = optimum["codes"][name].text;
+    ASSERT_EQ(static_cast<int>(text.size()), bits) << name;
+    code.push_back(static_cast<uint64_t>(CodeNumber(text)));
+    EXPECT_EQ(std::count(code.begin(), code.end(), code.back()), 1) << "code of " << name;
+  }
+  const std::string kind = optimum["flip_flops"].text;
+  std::vector<std::string> functions;
+  for (int v = 1; v <= bits; ++v) {
+    const auto named = [v](char letter) {
+      return std::string(1, letter).append(std::to_string(v));
+    };
+    if (kind == "jk") {
+      functions.insert(functions.end(), {named('J'), named('K')});
+    } else {
+      functions.push_back(named(kind == "t" ? 'T' : 'D'));
+    }
+  }
+  for (int k = 1; k <= m.outputCount; ++k)
+    functions.push_back(std::string("Z").append(std::to_string(k)));
+  std::vector<std::string> shown = {"variables"};
+  shown.insert(shown.end(), functions.begin(), functions.end());
+  ASSERT_EQ(cubes.order, shown);
+  std::vector<std::string> plaFunctions;
+  for (const Json& f : optimum["pla"]["functions"].items) plaFunctions.push_back(f.text);
+  ASSERT_EQ(plaFunctions, functions);
+  const Json& rows = optimum["pla"]["rows"];
+  EXPECT_EQ(static_cast<int>(rows.items.size()), optimum["pla_terms"].Int());
+
+  int literals = 0;
+  for (const std::string& f : functions)
+    for (const Json& cube : cubes[f].items)
+      literals +=
+          static_cast<int>(cube.text.size() - std::count(cube.text.begin(), cube.text.end(), '-'));
+  EXPECT_EQ(literals, optimum["literals"].Int());
+
+  // Each function's value at a point, from its cubes and from the rows.
+  const auto values = [&](uint64_t point, std::vector<bool>& single, std::vector<bool>& shared) {
+    single.assign(functions.size(), false);
+    shared.assign(functions.size(), false);
+    for (size_t f = 0; f < functions.size(); ++f) single[f] = SumHolds(cubes[functions[f]], point);
+    for (const Json& row : rows.items) {
+      if (!CubeHolds(row[0].text, point)) continue;
+      for (size_t f = 0; f < functions.size(); ++f)
+        shared[f] = shared[f] || row[1].text.at(f) == '1';
+    }
+  };
+  std::mt19937 random(5);
+  const bool every = inputs <= 10;
+  const uint32_t count = every ? 1u << inputs : 1024u;
+  std::vector<bool> single, shared;
+  for (int32_t s = 0; s < m.StateCount(); ++s) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t u = every ? i : static_cast<uint32_t>(random()) & ((1u << inputs) - 1);
+      const ormelo::Response r = ormelo::ResponseAt(m, s, u);
+      const uint64_t now = code[static_cast<size_t>(s)];
+      const uint64_t point = (uint64_t{u} << bits) | now;
+      values(point, single, shared);
+      for (const std::vector<bool>* got : {&single, &shared}) {
+        const std::vector<bool>& g = *got;
+        SCOPED_TRACE(std::string(got == &single ? "cubes" : "pla") + ", state " +
+                     names[static_cast<size_t>(s)] + ", input " + std::to_string(u));
+        if (r.to != ormelo::kNoState) {
+          const uint64_t next = code[static_cast<size_t>(r.to)];
+          for (int v = 0; v < bits; ++v) {
+            const bool was = (now >> (bits - 1 - v)) & 1;
+            const bool want = (next >> (bits - 1 - v)) & 1;
+            const size_t at = static_cast<size_t>(kind == "jk" ? 2 * v : v);
+            const bool became = kind == "d"   ? g[at]
+                                : kind == "t" ? was != g[at]
+                                              : (was ? !g[at + 1] : g[at]);
+            ASSERT_EQ(became, want) << "x" << v + 1;
+          }
+        }
+        for (int k = 0; k < m.outputCount; ++k) {
+          if (!((r.outputCare >> k) & 1)) continue;
+          ASSERT_EQ(
+              g[functions.size() - static_cast<size_t>(m.outputCount) + static_cast<size_t>(k)],
+              ((r.outputValue >> k) & 1) != 0)
+              << "Z" << k + 1;
+        }
+      }
+    }
+  }
+}
+
+const char* const kCatalogueLine = "catalogue: needs one input and 6 to 8 states";
+
+// Every machine the catalogue does not take gets the optimum unasked, exit
+// 0, and says so in one line; its codes are keyed by its own names.
+TEST(CliTest, BeyondTheCatalogueTheOptimumRuns) {
+  const TempFile fourStates(
+      "# 1011 detector\n.r s\n0 s s 0\n1 s a 0\n0 a b 0\n1 a a 0\n0 b s 0\n1 b c 0\n0 c b 0\n1 c a "
+      "1\n");
+  const std::vector<std::string> letters = {"A", "B", "C", "D", "E", "F", "G"};
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    ormelo::Machine machine;
+    std::vector<std::string> names;  // the codes' keys
+    std::string message;
+    bool lettered;  // the "states" map of letters stays
+    bool proven;
+  };
+  const ormelo::Machine twoInputs = MachineFromFile(DataPath("two_inputs.kiss2"));
+  const ormelo::Machine detector = MachineFromFile(DataPath("detector.kiss2"));
+  const ormelo::Machine ex6 = MachineFromFile(DataPath("ex6.kiss2"));
+  const std::vector<Case> cases = {
+      {"two inputs",
+       {DataPath("two_inputs.kiss2")},
+       twoInputs,
+       twoInputs.stateNames,
+       kCatalogueLine,
+       false,
+       true},
+      {"four states",
+       {"--kiss2", fourStates.name()},
+       MachineFromFile(fourStates.name()),
+       {"s", "a", "b", "c"},
+       kCatalogueLine,
+       true,
+       true},
+      {"T flip-flops",
+       {DataPath("two_inputs.kiss2"), "--flip-flops", "t"},
+       twoInputs,
+       twoInputs.stateNames,
+       kCatalogueLine,
+       false,
+       true},
+      {"JK and a reset",
+       {DataPath("two_inputs.kiss2"), "--flip-flops", "jk", "--reset", "go"},
+       twoInputs,
+       twoInputs.stateNames,
+       kCatalogueLine,
+       false,
+       true},
+      {"four bits",
+       {DataPath("detector.kiss2"), "--bits", "4"},
+       detector,
+       detector.stateNames,
+       "catalogue: needs 3 code bits",
+       true,
+       true},
+      {"typed table, four bits",
+       {"--cells", kExampleCells, "--bits", "4"},
+       ormelo::MachineFromCells(*ormelo::CellsFromList(kExampleCells)),
+       letters,
+       "catalogue: needs 3 code bits",
+       false,
+       true},
+      {"five inputs, eight outputs",
+       {DataPath("ex6.kiss2"), "-j", "2"},
+       ex6,
+       ex6.stateNames,
+       kCatalogueLine,
+       false,
+       true},
+      {"pla terms",
+       {DataPath("two_inputs.kiss2"), "--time-limit", "0.3", "--cost", "pla-terms"},
+       twoInputs,
+       twoInputs.stateNames,
+       kCatalogueLine,
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    const RunResult json = Solve(args);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const Json j = ParseJson(json.out);
+    EXPECT_EQ(j["status"].text, "searched");
+    EXPECT_EQ(j["message"].text, c.message);
+    ASSERT_EQ(j.fields.count("catalogue"), 1u);
+    EXPECT_EQ(j["catalogue"].kind, Json::Null);
+    EXPECT_EQ(j.fields.count("solutions"), 0u);
+    EXPECT_EQ(j["states"].kind, c.lettered && c.names != letters ? Json::Object : Json::Null);
+    const Json& optimum = j["optimum"];
+    ExpectCubesImplement(optimum, c.machine, c.names);
+    EXPECT_EQ(optimum["proven"].boolean, c.proven);
+    if (c.proven) {
+      EXPECT_EQ(optimum["lower_bound"].Int(), optimum["literals"].Int());
+    }
+    EXPECT_EQ(optimum["exact_minimisation"].boolean, true);
+    EXPECT_EQ(optimum["figure"].text, c.args.back() == "pla-terms" ? "pla-terms" : "literals");
+    if (c.name == "JK and a reset") {
+      EXPECT_EQ(optimum["codes"]["go"].text, "00");
+    }
+
+    args.pop_back();
+    const RunResult text = Solve(args);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], c.message);
+    const std::string kind = optimum["flip_flops"].text;
+    EXPECT_EQ(lines[2], "optimum  " +
+                            std::string(kind == "jk"  ? "JK"
+                                        : kind == "t" ? "T"
+                                                      : "D") +
+                            " flip-flops  literals " + std::to_string(optimum["literals"].Int()) +
+                            "  products " + std::to_string(optimum["products"].Int()) +
+                            "  pla-terms " + std::to_string(optimum["pla_terms"].Int()) +
+                            "  exact");
+    EXPECT_EQ(lines[3], c.proven ? "  proven optimal" : "  best found, not proven");
+    for (const Json& e : optimum["equations"].items)
+      EXPECT_NE(text.out.find("\n  " + e.text + "\n"), std::string::npos) << e.text;
+  }
+}
+
+// A proven optimum does not depend on how many threads found it.
+TEST(CliTest, ProvenResultIsTheSameOnAnyThreadCount) {
+  for (const std::string name : {"two_inputs.kiss2", "ex6.kiss2"}) {
+    SCOPED_TRACE(name);
+    const RunResult one = Solve({DataPath(name), "--json", "-j", "1"});
+    const RunResult four = Solve({DataPath(name), "--json", "-j4"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_TRUE(ParseJson(one.out)["optimum"]["proven"].boolean);
+    EXPECT_EQ(four.out, one.out);
+  }
+}
+
+// A search the time limit stops gives its best, which still implements the
+// machine, and a lower bound no greater, in text and JSON alike.
+TEST(SlowCliTest, TimeLimitGivesTheBestFoundAndItsBound) {
+  const ormelo::Machine bbsse = MachineFromFile(DataPath("bbsse.kiss2"));
+  const RunResult json = Solve({DataPath("bbsse.kiss2"), "--time-limit", "1", "-j", "2", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const Json optimum = ParseJson(json.out)["optimum"];
+  EXPECT_FALSE(optimum["proven"].boolean);
+  ASSERT_EQ(optimum["lower_bound"].kind, Json::Number);
+  EXPECT_GT(optimum["lower_bound"].Int(), 0);
+  EXPECT_LE(optimum["lower_bound"].Int(), optimum["literals"].Int());
+  ExpectCubesImplement(optimum, bbsse, bbsse.stateNames);
+
+  const RunResult text = Solve({DataPath("bbsse.kiss2"), "--time-limit=0.5", "-j", "2"});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  const std::vector<std::string> lines = Lines(text.out);
+  ASSERT_GE(lines.size(), 4u);
+  const std::string said = "  best found, not proven: lower bound ";
+  ASSERT_EQ(lines[3].rfind(said, 0), 0u) << lines[3];
+  const int bound = std::stoi(lines[3].substr(said.size()));
+  const size_t literals = lines[2].find("literals ");
+  EXPECT_LE(bound, std::stoi(lines[2].substr(literals + 9)));
+
+  // Far beyond any proof: no bound, and still a machine.
+  const ormelo::Machine s1 = MachineFromFile(DataPath("s1.kiss2"));
+  const RunResult large = Solve({DataPath("s1.kiss2"), "--time-limit", "1", "--json"});
+  ASSERT_EQ(large.exitCode, 0) << large.err;
+  const Json best = ParseJson(large.out)["optimum"];
+  EXPECT_FALSE(best["proven"].boolean);
+  if (best["lower_bound"].kind != Json::Null) {
+    EXPECT_LE(best["lower_bound"].Int(), best["literals"].Int());
+  }
+  ExpectCubesImplement(best, s1, s1.stateNames);
+}
+
+#ifndef _WIN32
+// Ctrl-C stops the search as the time limit would: the best so far is
+// printed whole, and the exit status says it was interrupted.
+TEST(SlowCliTest, InterruptPrintsTheBestSoFar) {
+  const char* const timeout = "/usr/bin/timeout";
+  if (!std::filesystem::exists(timeout)) GTEST_SKIP() << "no " << timeout;
+  const ormelo::Machine bbsse = MachineFromFile(DataPath("bbsse.kiss2"));
+  const RunResult run =
+      ormelo::test::RunProcess({timeout,
+                                {"--preserve-status", "-s", "INT", "1", ORMELO_SOLVE,
+                                 DataPath("bbsse.kiss2"), "--json", "-j", "2"},
+                                "",
+                                {},
+                                {}});
+  EXPECT_EQ(run.exitCode, 130) << run.err;
+  EXPECT_EQ(run.err, "");
+  const Json optimum = ParseJson(run.out)["optimum"];
+  EXPECT_FALSE(optimum["proven"].boolean);
+  ExpectCubesImplement(optimum, bbsse, bbsse.stateNames);
+}
+#endif
