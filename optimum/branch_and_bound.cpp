@@ -37,12 +37,56 @@ SopCost UnpackCost(uint64_t packed) {
   return SopCost{lits, prods};
 }
 
+// The order states get their codes in. For the smallest code list it must
+// be the states' own; otherwise each next state is the one with most lines
+// to those already coded, which tightens the bounds early.
+std::vector<int32_t> StateOrder(const MachineFunctions& functions, int32_t reset, bool byIndex) {
+  const int32_t states = functions.States();
+  std::vector<int32_t> order;
+  if (byIndex) {
+    for (int32_t s = 0; s < states; ++s) order.push_back(s);
+    return order;
+  }
+  std::vector<std::vector<int64_t>> lines(static_cast<size_t>(states),
+                                          std::vector<int64_t>(static_cast<size_t>(states), 0));
+  std::vector<int64_t> total(static_cast<size_t>(states), 0);
+  for (const Transition& t : functions.GetMachine().transitions) {
+    if (t.to == kNoState) continue;
+    lines[static_cast<size_t>(t.from)][static_cast<size_t>(t.to)] += 1;
+    lines[static_cast<size_t>(t.to)][static_cast<size_t>(t.from)] += 1;
+    total[static_cast<size_t>(t.from)] += 1;
+    total[static_cast<size_t>(t.to)] += 1;
+  }
+  std::vector<int64_t> pull(static_cast<size_t>(states), 0);
+  std::vector<bool> placed(static_cast<size_t>(states), false);
+  for (int32_t k = 0; k < states; ++k) {
+    int32_t pick = kNoState;
+    for (int32_t s = 0; s < states; ++s) {
+      if (placed[static_cast<size_t>(s)]) continue;
+      if (k == 0 && reset != kNoState) {
+        pick = reset;
+        break;
+      }
+      const auto key = [&](int32_t x) {
+        return std::pair(pull[static_cast<size_t>(x)], total[static_cast<size_t>(x)]);
+      };
+      if (pick == kNoState || key(s) > key(pick)) pick = s;
+    }
+    placed[static_cast<size_t>(pick)] = true;
+    order.push_back(pick);
+    for (int32_t s = 0; s < states; ++s)
+      pull[static_cast<size_t>(s)] += lines[static_cast<size_t>(s)][static_cast<size_t>(pick)];
+  }
+  return order;
+}
+
 struct Node {
   std::vector<uint32_t> codes;
   std::vector<uint16_t> symmetries;  // those that fix the codes so far
   uint32_t used = 0;
   int32_t depth = 0;
   SopCost bound;
+  std::vector<SopCost> parts;  // per function
 };
 
 class Search {
@@ -54,13 +98,15 @@ class Search {
         ties_(ties),
         symmetries_(CodeSymmetries(functions_.Bits(), complements)),
         start_(start),
-        incumbent_(Pack(start, ties == Ties::SmallestList ? kLastItem : 0)) {}
+        incumbent_(Pack(start, ties == Ties::SmallestList ? kLastItem : 0)),
+        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)) {}
 
   BranchAndBoundOutcome Run(double shareBefore, double shareWeight) {
     shareBefore_ = shareBefore;
     shareWeight_ = shareWeight;
     const int32_t states = functions_.States();
     Node root;
+    root.parts.assign(static_cast<size_t>(functions_.FunctionCount()), SopCost{});
     root.codes.assign(static_cast<size_t>(states), kNoCode);
     for (size_t g = 0; g < symmetries_.size(); ++g)
       root.symmetries.push_back(static_cast<uint16_t>(g));
@@ -126,7 +172,7 @@ class Search {
 
   template <typename Emit>
   void Children(const Node& n, Evaluator& evaluator, Emit emit) {
-    const int32_t s = n.depth;
+    const int32_t s = order_[static_cast<size_t>(n.depth)];
     const uint32_t codeCount = 1u << functions_.Bits();
     const SopCost limit = UnpackCost(incumbent_.load(std::memory_order_relaxed));
     for (uint32_t c = 0; c < codeCount; ++c) {
@@ -149,8 +195,8 @@ class Search {
       child.codes = n.codes;
       child.codes[static_cast<size_t>(s)] = c;
       child.used = n.used | 1u << c;
-      child.depth = s + 1;
-      child.bound = evaluator.Cost(child.codes, limit, dual_);
+      child.depth = n.depth + 1;
+      child.bound = evaluator.Bound(child.codes, limit, dual_, n.parts, child.parts);
       emit(std::move(child));
     }
   }
@@ -245,6 +291,7 @@ class Search {
   std::vector<std::vector<uint8_t>> symmetries_;
   SopCost start_;
   std::atomic<uint64_t> incumbent_;
+  std::vector<int32_t> order_;  // the state coded at each depth
   std::mutex mutex_;
   std::vector<uint32_t> bestCodes_;
   std::vector<Node> items_;
