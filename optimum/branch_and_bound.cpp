@@ -1,17 +1,19 @@
-// Branch and bound over code assignments, states in index order, codes in
-// ascending order, so that leaves come in code-list order. A partial
-// assignment is explored only if no symmetry maps it to a smaller one
-// (orderly generation): the symmetries that fix the prefix so far are kept,
-// and a new code is refused when one of them maps it lower. The bound is the
-// cost of the functions with every uncoded state a don't-care.
+// Branch and bound over code assignments, one state after another, codes
+// in ascending order. A partial assignment is explored only if no symmetry
+// maps it to a smaller one (orderly generation): the symmetries that fix
+// the prefix so far are kept, and a new code is refused when one of them
+// maps it lower. The bound is the cost of the functions with every uncoded
+// state a don't-care.
 //
 // The work is split into the subtrees at a fixed depth, numbered in code-list
-// order. The incumbent is the pair (cost, subtree number) packed in one
-// word: a subtree is cut when its bound and number cannot beat it, so every
-// thread count ends with the same smallest code list of least cost.
+// order. For the smallest code list, states go in index order, so leaves
+// come in code-list order, and the incumbent is the pair (cost, subtree
+// number) packed in one word: a subtree is cut when its bound and number
+// cannot beat it, so every thread count ends with the same code list.
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "optimum/search_internal.h"
@@ -129,6 +131,12 @@ class Search {
     }
     if (evaluator.Inexact()) inexact_.store(true);
     items_ = std::move(level);
+    // Lowest bound first, so the bound of what is left rises while it runs;
+    // the numbers, not this order, settle ties.
+    takeOrder_.resize(items_.size());
+    std::iota(takeOrder_.begin(), takeOrder_.end(), size_t{0});
+    std::stable_sort(takeOrder_.begin(), takeOrder_.end(),
+                     [&](size_t a, size_t b) { return items_[a].bound < items_[b].bound; });
     done_ = std::vector<std::atomic<bool>>(items_.size());
     next_.store(0);
     std::vector<std::thread> workers;
@@ -209,8 +217,9 @@ class Search {
 
   void Run(Evaluator& evaluator) {
     while (!aborted_.load()) {
-      const size_t i = next_.fetch_add(1);
-      if (i >= items_.size()) return;
+      const size_t k = next_.fetch_add(1);
+      if (k >= items_.size()) return;
+      const size_t i = takeOrder_[k];
       Node& item = items_[i];
       const uint64_t id = ties_ == Ties::SmallestList ? i : 0;
       if (Open(item.bound, id)) {
@@ -295,6 +304,7 @@ class Search {
   std::mutex mutex_;
   std::vector<uint32_t> bestCodes_;
   std::vector<Node> items_;
+  std::vector<size_t> takeOrder_;  // the items in the order they are taken
   std::vector<std::atomic<bool>> done_;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> closed_{0};

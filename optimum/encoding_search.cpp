@@ -411,11 +411,13 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   SopCost lowerBound;
   if (exact) {
     const bool climbOnly = states <= 8;
-    const double share = states <= 12 ? 0.05 : 0.4;
+    // Up to 12 states the proof is in reach and a seed close to the best is
+    // enough; beyond, the local search finds more in the time than the
+    // branch and bound, which then still tightens the bound.
+    const double seconds = states <= 12 ? std::min(limit * 0.05, 5.0) : limit * 0.75;
     const Clock::time_point localDeadline =
-        std::min(context.deadline,
-                 context.start + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(std::min(limit * share, 5.0))));
+        std::min(context.deadline, context.start + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(seconds)));
     const detail::LocalSearchOutcome seed =
         detail::LocalSearch(context, start, localDeadline, climbOnly);
     codes = seed.codes;
