@@ -149,7 +149,7 @@ class Search {
     out.best = UnpackCost(incumbent_.load());
     out.codes = bestCodes_;
     out.tied = std::move(tied_);
-    out.overflow = overflow_;
+    out.overflow = overflow_.load();
     out.nodes = nodes_.load();
     out.finished = !aborted_.load();
     out.inexact = inexact_.load();
@@ -253,11 +253,13 @@ class Search {
   }
 
   // Whether a subtree of that bound can still beat, or in Collect tie, the
-  // incumbent.
+  // incumbent. Once too many ties are in, only better ones count: the
+  // caller settles the ties another way.
   bool Open(SopCost bound, uint64_t id) const {
     const uint64_t packed = Pack(bound, id);
     const uint64_t incumbent = incumbent_.load(std::memory_order_relaxed);
-    return ties_ == Ties::Collect ? packed <= incumbent : packed < incumbent;
+    const bool collecting = ties_ == Ties::Collect && !overflow_.load(std::memory_order_relaxed);
+    return collecting ? packed <= incumbent : packed < incumbent;
   }
 
   void Record(const std::vector<uint32_t>& codes, SopCost cost, uint64_t id) {
@@ -268,14 +270,14 @@ class Search {
       if (tied_.size() < kMostTied)
         tied_.push_back(codes);
       else
-        overflow_ = true;
+        overflow_.store(true);
       return;
     }
     if (packed >= incumbent) return;
     incumbent_.store(packed);
     bestCodes_ = codes;
     tied_.assign(1, codes);
-    overflow_ = false;
+    overflow_.store(false);
   }
 
   void MaybeReport() {
@@ -296,7 +298,7 @@ class Search {
   bool dual_;
   Ties ties_;
   std::vector<std::vector<uint32_t>> tied_;
-  bool overflow_ = false;
+  std::atomic<bool> overflow_{false};
   std::vector<std::vector<uint8_t>> symmetries_;
   SopCost start_;
   std::atomic<uint64_t> incumbent_;

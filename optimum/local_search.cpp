@@ -3,6 +3,7 @@
 // thread walks on its own from its own perturbation; a thread stuck for a
 // while restarts from the best found by any of them, kicked a few moves.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <mutex>
 #include <random>
@@ -72,6 +73,7 @@ std::vector<uint32_t> ConstructiveEncoding(const MachineFunctions& functions, in
 namespace {
 
 struct Shared {
+  std::atomic<bool> zero{false};
   std::mutex mutex;
   Score best = kNoCost;
   std::vector<uint32_t> codes;
@@ -163,6 +165,7 @@ class Walker {
     if (score < shared_.best) {
       shared_.best = score;
       shared_.codes = codes;
+      if (score == Score{}) shared_.zero.store(true);
       context_.Report(score, SopCost{}, 0);
     }
   }
@@ -176,8 +179,10 @@ class Walker {
   }
 
  private:
+  // Nothing costs less than nothing.
   bool Done(Clock::time_point deadline) const {
-    return context_.Stopped() || Clock::now() >= deadline;
+    return context_.Stopped() || Clock::now() >= deadline ||
+           shared_.zero.load(std::memory_order_relaxed);
   }
   size_t Index(size_t movable) const { return static_cast<size_t>(movable_[movable]); }
   size_t Pick(size_t n) { return static_cast<size_t>(random_() % n); }
