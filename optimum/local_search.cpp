@@ -122,7 +122,7 @@ class Walker {
   void Walk(std::vector<uint32_t> codes, Clock::time_point deadline) {
     Score score = evaluator_.ScoreOf(codes, kNoCost);
     Offer(codes, score);
-    if (movable_.size() < 2 && FreeCodes(codes).empty()) return;
+    if (movable_.empty() || (movable_.size() < 2 && FreeCodes(codes).empty())) return;
     int64_t stuck = 0;
     const int64_t patience = 4 * static_cast<int64_t>(movable_.size() * movable_.size()) + 50;
     while (!Done(deadline)) {
