@@ -419,7 +419,7 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
         std::min(context.deadline, context.start + std::chrono::duration_cast<Clock::duration>(
                                                        std::chrono::duration<double>(seconds)));
     const detail::LocalSearchOutcome seed =
-        detail::LocalSearch(context, start, localDeadline, climbOnly);
+        detail::LocalSearch(context, start, localDeadline, climbOnly, states <= 12 ? 0.5 : 0);
     codes = seed.codes;
     SopCost best = seed.best;
     if (best == detail::kNoCost)

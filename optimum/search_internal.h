@@ -160,7 +160,10 @@ std::vector<uint32_t> ConstructiveEncoding(const MachineFunctions& functions, in
 
 // Swaps and moves to free codes from start, on every thread until the
 // deadline; with climbOnly, one thread stops at the first local optimum.
+// A positive patience also stops it that many seconds after the last
+// improvement.
 LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<uint32_t>& start,
-                               Clock::time_point deadline, bool climbOnly);
+                               Clock::time_point deadline, bool climbOnly,
+                               double patienceSeconds = 0);
 
 }  // namespace ormelo::detail
