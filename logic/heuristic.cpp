@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 #include "logic/cube_algebra.h"
 #include "logic/sop.h"
@@ -345,6 +346,7 @@ Cover HeuristicMinimumCover(const CubeFunction& f) {
 }
 
 PlaCover MinimiseMultiOutput(const MultiFunction& f) {
+  assert(f.functions.size() <= static_cast<size_t>(kMaxPlaFunctions));
   PlaCover out;
   out.variables = f.variables;
   out.functions = static_cast<int32_t>(f.functions.size());

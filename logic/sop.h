@@ -54,7 +54,7 @@ bool Implements(const Cover& cover, const CubeFunction& f);
 inline constexpr int32_t kMaxPlaFunctions = 128;
 struct MultiFunction {
   int32_t variables = 0;
-  std::vector<CubeFunction> functions;  // each over `variables` variables
+  std::vector<CubeFunction> functions;  // at most kMaxPlaFunctions, each over `variables`
 };
 
 // Which functions a row feeds: bit j of the words for function j.
