@@ -131,7 +131,7 @@ struct ExactMinimiser::Impl {
     }
   }
 
-  Kind Prepare(const TruthTable& f, int64_t budget) {
+  Kind GeneratePrimes(const TruthTable& f, int64_t budget) {
     work = 0;
     workLimit = budget;
     n = f.variables;
@@ -151,6 +151,13 @@ struct ExactMinimiser::Impl {
     Visit(0, 0, 0, used);
     if (work > workLimit) return Kind::OverBudget;
     if (primes.size() == 1 && primes[0].care == 0) return Kind::One;
+    return Kind::Cover;
+  }
+
+  Kind Prepare(const TruthTable& f, int64_t budget) {
+    const Kind kind = GeneratePrimes(f, budget);
+    if (kind != Kind::Cover) return kind;
+    const uint64_t used = UsedBits(n);
 
     prefix.resize(words + 1);
     prefix[0] = 0;
@@ -227,6 +234,13 @@ std::optional<Cover> ExactMinimiser::MinimumCover(const TruthTable& f, int64_t n
 SopCost ExactMinimiser::MinimumCost(const TruthTable& f) { return *MinimumCost(f, INT64_MAX); }
 
 Cover ExactMinimiser::MinimumCover(const TruthTable& f) { return *MinimumCover(f, INT64_MAX); }
+
+std::optional<std::vector<Cube>> ExactMinimiser::Primes(const TruthTable& f, int64_t budget) {
+  const Impl::Kind kind = impl_->GeneratePrimes(f, budget);
+  if (kind == Impl::Kind::OverBudget) return std::nullopt;
+  if (kind == Impl::Kind::Zero) return std::vector<Cube>{};
+  return impl_->primes;
+}
 
 SopCost ExactMinimiser::LowerBound(const TruthTable& f) {
   if (impl_->Prepare(f, INT64_MAX) != Impl::Kind::Cover) return SopCost{};

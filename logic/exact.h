@@ -63,6 +63,9 @@ class ExactMinimiser {
   // plus one product for each of a set of on-points no prime covers two
   // of.
   SopCost LowerBound(const TruthTable& f);
+  // The prime implicants that contain an on-point, in a fixed order;
+  // nothing past the budget.
+  std::optional<std::vector<Cube>> Primes(const TruthTable& f, int64_t budget);
 
  private:
   struct Impl;

@@ -91,6 +91,14 @@ struct PlaCover {
 // Deterministic.
 PlaCover MinimiseMultiOutput(const MultiFunction& f);
 
+// The exact shared cover: fewest rows, then fewest input literals (each
+// row's counted once), through truth tables; nothing beyond
+// kMaxExactMultiVariables variables or kMaxExactMultiFunctions functions,
+// or past the budget (work units as for ExactMinimiser).
+inline constexpr int32_t kMaxExactMultiVariables = 10;
+inline constexpr int32_t kMaxExactMultiFunctions = 8;
+std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget);
+
 // Every function implemented by the rows feeding it.
 bool Implements(const PlaCover& cover, const MultiFunction& f);
 
