@@ -165,7 +165,8 @@ struct ExactMinimiser::Impl {
     const int32_t rows = prefix[words];
     const int32_t columns = static_cast<int32_t>(primes.size());
     // The covering matrix must fit in memory.
-    if (static_cast<int64_t>(columns) * ((rows + 63) / 64) > (int64_t{1} << 23))
+    if (workLimit != INT64_MAX &&
+        static_cast<int64_t>(columns) * ((rows + 63) / 64) > detail::UnateCover::kMaxMatrixWords)
       return Kind::OverBudget;
     cover.Reset(rows, columns);
     for (int32_t c = 0; c < columns; ++c) {
