@@ -68,6 +68,9 @@ struct ExactMinimiser::Impl {
   detail::UnateCover cover;
   int64_t work = 0, workLimit = INT64_MAX;
 
+  // What the covering may still spend; no budget stays no budget.
+  int64_t Left(int64_t budget) const { return budget == INT64_MAX ? budget : budget - work; }
+
   uint64_t* T(int32_t d) { return &level[static_cast<size_t>(d) * 2 * words]; }
   uint64_t* E(int32_t d) { return T(d) + words; }
 
@@ -211,7 +214,7 @@ std::optional<SopCost> ExactMinimiser::MinimumCost(const TruthTable& f, int64_t 
   if (kind == Impl::Kind::OverBudget) return std::nullopt;
   if (kind != Impl::Kind::Cover) return SopCost{};
   int64_t cost = 0;
-  if (!impl_->cover.Solve(nodeBudget - impl_->work, &cost, nullptr)) return std::nullopt;
+  if (!impl_->cover.Solve(impl_->Left(nodeBudget), &cost, nullptr)) return std::nullopt;
   return CostOf(cost);
 }
 
@@ -226,7 +229,7 @@ std::optional<Cover> ExactMinimiser::MinimumCover(const TruthTable& f, int64_t n
     return out;
   }
   int64_t cost = 0;
-  if (!impl_->cover.Solve(nodeBudget - impl_->work, &cost, &impl_->chosen)) return std::nullopt;
+  if (!impl_->cover.Solve(impl_->Left(nodeBudget), &cost, &impl_->chosen)) return std::nullopt;
   for (const int32_t c : impl_->chosen) out.cubes.push_back(impl_->primes[static_cast<size_t>(c)]);
   std::sort(out.cubes.begin(), out.cubes.end());
   return out;
