@@ -88,6 +88,16 @@ void BM_ExactMachine(benchmark::State& state) {
 }
 BENCHMARK(BM_ExactMachine)->Arg(6)->Arg(8)->Arg(10)->Arg(12)->Unit(benchmark::kMicrosecond);
 
+// Every call after the first 64 finds its function remembered.
+void BM_ExactMachineCached(benchmark::State& state) {
+  const auto pool = MachineTables(static_cast<int32_t>(state.range(0)));
+  ormelo::ExactMinimiser m;
+  m.SetCache(4096);
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(m.MinimumCost(pool[i++ % pool.size()]));
+}
+BENCHMARK(BM_ExactMachineCached)->Arg(8)->Unit(benchmark::kMicrosecond);
+
 void BM_LowerBoundRandom(benchmark::State& state) {
   const auto pool = RandomTables(static_cast<int32_t>(state.range(0)));
   ormelo::ExactMinimiser m;

@@ -65,6 +65,11 @@ class ExactMinimiser {
   // covering is hard; where prime generation dominates (most functions of
   // machines) it costs about as much.
   SopCost LowerBound(const TruthTable& f);
+  // Remember the costs of up to `slots` functions of at most 10 variables
+  // (about 264 bytes a slot; a new function takes the slot its hash picks).
+  // 0, the default, remembers none. Repeated functions then cost a hash
+  // and a compare.
+  void SetCache(size_t slots);
   // The prime implicants that contain an on-point, in a fixed order;
   // nothing past the budget.
   std::optional<std::vector<Cube>> Primes(const TruthTable& f, int64_t budget);

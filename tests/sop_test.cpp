@@ -169,6 +169,20 @@ TEST(ExactTruthTable, ConstantsAndDeterminism) {
   }
 }
 
+TEST(ExactTruthTable, CacheGivesTheSameCosts) {
+  std::mt19937_64 rng(19);
+  std::vector<TruthTable> pool;
+  for (int32_t n = 2; n <= 11; ++n)
+    for (int i = 0; i < 6; ++i) pool.push_back(RandomTable(n, n > 8 ? 0.1 : 0.35, 0.3, rng));
+  ormelo::ExactMinimiser plain, cached;
+  cached.SetCache(7);  // few slots: collisions and replacements
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < pool.size(); ++i) {
+      const TruthTable& f = pool[(i * 7 + static_cast<size_t>(round)) % pool.size()];
+      ASSERT_EQ(cached.MinimumCost(f), plain.MinimumCost(f)) << f.variables << " variables";
+    }
+}
+
 TEST(ExactTruthTable, BudgetStopsAHardSearch) {
   std::mt19937_64 rng(18);
   const TruthTable f = RandomTable(10, 0.4, 0.3, rng);
