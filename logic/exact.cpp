@@ -299,6 +299,8 @@ std::optional<std::vector<Cube>> ExactMinimiser::Primes(const TruthTable& f, int
   return impl_->primes;
 }
 
+int64_t ExactMinimiser::LastWork() const { return impl_->work; }
+
 SopCost ExactMinimiser::LowerBound(const TruthTable& f) {
   if (impl_->Prepare(f, INT64_MAX) != Impl::Kind::Cover) return SopCost{};
   const int64_t bound = impl_->cover.LowerBound();

@@ -73,6 +73,8 @@ class ExactMinimiser {
   // The prime implicants that contain an on-point, in a fixed order;
   // nothing past the budget.
   std::optional<std::vector<Cube>> Primes(const TruthTable& f, int64_t budget);
+  // The work units the last Primes call spent.
+  int64_t LastWork() const;
 
  private:
   struct Impl;

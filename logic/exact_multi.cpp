@@ -93,7 +93,7 @@ std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget)
     }
     const std::optional<std::vector<Cube>> primes = primer.Primes(t, budget - spent);
     if (!primes) return std::nullopt;
-    spent += static_cast<int64_t>(primes->size() * words) / 16 + 1;
+    spent += primer.LastWork() + static_cast<int64_t>(primes->size() * words) / 16 + 1;
     for (const Cube& c : *primes) {
       CubeTable(c, n, scratch);
       bool maximal = true;

@@ -96,8 +96,16 @@ PlaCover MinimiseMultiOutput(const MultiFunction& f);
 // kMaxExactMultiVariables variables or kMaxExactMultiFunctions functions,
 // or past the budget (work units as for ExactMinimiser).
 inline constexpr int32_t kMaxExactMultiVariables = 10;
-inline constexpr int32_t kMaxExactMultiFunctions = 8;
+inline constexpr int32_t kMaxExactMultiFunctions = 12;
 std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget);
+
+struct MinimisedPla {
+  PlaCover cover;
+  bool exact = false;  // the fewest rows (then input literals) possible
+};
+// The exact shared cover when it is found within `budget`, else
+// MinimiseMultiOutput's.
+MinimisedPla Minimise(const MultiFunction& f, int64_t budget = kDefaultExactBudget);
 
 // Every function implemented by the rows feeding it.
 bool Implements(const PlaCover& cover, const MultiFunction& f);

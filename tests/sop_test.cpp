@@ -473,7 +473,14 @@ TEST(MultiOutput, ExactSharedCover) {
       ASSERT_TRUE(ormelo::Implements(*c, f));
       ASSERT_LE(c->rows.size(), ormelo::MinimiseMultiOutput(f).rows.size())
           << n << " variables, case " << i;
+      const ormelo::MinimisedPla m = ormelo::Minimise(f, INT64_MAX);
+      ASSERT_TRUE(m.exact);
+      ASSERT_EQ(m.cover.rows, c->rows);
     }
+  MultiFunction wide{30, {RandomCubeFunction(30, 8, 2, rng), RandomCubeFunction(30, 8, 2, rng)}};
+  const ormelo::MinimisedPla m = ormelo::Minimise(wide);
+  EXPECT_FALSE(m.exact);
+  EXPECT_EQ(m.cover.rows, ormelo::MinimiseMultiOutput(wide).rows);
 }
 
 }  // namespace
