@@ -114,6 +114,10 @@ std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget)
 
   // Rows of the covering problem: (function, on-point) pairs.
   const int32_t points = static_cast<int32_t>(words * 64);
+  const int64_t columnWords = static_cast<int64_t>(m) * static_cast<int64_t>(words);
+  if (budget != INT64_MAX &&
+      static_cast<int64_t>(candidates.size()) * columnWords > detail::UnateCover::kMaxMatrixWords)
+    return std::nullopt;
   detail::UnateCover cover;
   cover.Reset(points * m, static_cast<int32_t>(candidates.size()));
   for (size_t c = 0; c < candidates.size(); ++c) {

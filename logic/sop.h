@@ -94,8 +94,9 @@ PlaCover MinimiseMultiOutput(const MultiFunction& f);
 // The exact shared cover: fewest rows, then fewest input literals (each
 // row's counted once), through truth tables; nothing beyond
 // kMaxExactMultiVariables variables or kMaxExactMultiFunctions functions,
-// or past the budget (work units as for ExactMinimiser).
-inline constexpr int32_t kMaxExactMultiVariables = 10;
+// or past the budget (work units as for ExactMinimiser; with a budget the
+// covering matrix is capped at 64 MiB, without one it is not).
+inline constexpr int32_t kMaxExactMultiVariables = 16;
 inline constexpr int32_t kMaxExactMultiFunctions = 12;
 std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget);
 
