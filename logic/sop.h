@@ -26,8 +26,10 @@ struct CubeFunction {
 // Exact minimisation goes through truth tables up to this many variables.
 inline constexpr int32_t kMaxExactVariables = 20;
 // Work units (see ExactMinimiser) that Minimise allows the exact
-// minimiser before it falls back: some tens of milliseconds.
-inline constexpr int64_t kDefaultExactBudget = 200000;
+// minimiser before it falls back. Enough for every function of the 16- and
+// 17-variable suite machine kirkman (about 40 ms each); a function that
+// runs out spends some 0.1-0.3 s first.
+inline constexpr int64_t kDefaultExactBudget = 2000000;
 
 // The exact minimum (fewest literals, then fewest products), or nothing
 // when f has more than kMaxExactVariables variables or the work ran past
