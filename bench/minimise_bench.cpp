@@ -146,11 +146,13 @@ void BM_MultiOutput(benchmark::State& state) {
     for (int j = 0; j < 10; ++j) f.functions.push_back(RandomCubeFunction(n, rng));
     pool.push_back(f);
   }
+  const auto effort = state.range(1) != 0 ? ormelo::Effort::Thorough : ormelo::Effort::Fast;
   size_t i = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(ormelo::MinimiseMultiOutput(pool[i++ % pool.size()]));
+    benchmark::DoNotOptimize(ormelo::MinimiseMultiOutput(pool[i++ % pool.size()], effort));
 }
-BENCHMARK(BM_MultiOutput)->Arg(16)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond);
+// Second argument: 1 thorough, 0 fast.
+BENCHMARK(BM_MultiOutput)->ArgsProduct({{16, 20, 24}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_ExactMultiOutput(benchmark::State& state) {
   // Five functions of machine-like next-state bits sharing one cover.

@@ -33,8 +33,11 @@ struct Order {
 
 class Heuristic {
  public:
-  Heuristic(const MultiFunction& f, bool literalsFirst)
-      : f_(f), literalsFirst_(literalsFirst), m_(static_cast<int32_t>(f.functions.size())) {
+  Heuristic(const MultiFunction& f, bool literalsFirst, int32_t ways)
+      : f_(f),
+        literalsFirst_(literalsFirst),
+        m_(static_cast<int32_t>(f.functions.size())),
+        ways_(ways) {
     for (const CubeFunction& g : f.functions) {
       std::vector<Cube> upper = g.on;
       upper.insert(upper.end(), g.dontCare.begin(), g.dontCare.end());
@@ -63,7 +66,7 @@ class Heuristic {
     Order bestCost;
     // Shared covers are tried a second way, raising literals towards
     // other rows: each way wins on some machines.
-    for (int way = 0; way < (m_ > 1 ? 2 : 1); ++way) {
+    for (int32_t way = 0; way < ways_; ++way) {
       toward_ = way == 1;
       rows_ = initial;
       const Order cost = Improve();
@@ -355,6 +358,7 @@ class Heuristic {
   const MultiFunction& f_;
   bool literalsFirst_;
   int32_t m_;
+  int32_t ways_;
   std::vector<std::vector<Cube>> off_;
   std::vector<Row> rows_;
   std::vector<Cube> others_;
@@ -374,16 +378,17 @@ Cover HeuristicMinimumCover(const CubeFunction& f) {
   one.functions.push_back(f);
   Cover out;
   out.variables = f.variables;
-  for (const PlaRow& r : Heuristic(one, true).Run()) out.cubes.push_back(r.input);
+  for (const PlaRow& r : Heuristic(one, true, 1).Run()) out.cubes.push_back(r.input);
   return out;
 }
 
-PlaCover MinimiseMultiOutput(const MultiFunction& f) {
+PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort) {
   assert(f.functions.size() <= static_cast<size_t>(kMaxPlaFunctions));
   PlaCover out;
   out.variables = f.variables;
   out.functions = static_cast<int32_t>(f.functions.size());
-  out.rows = Heuristic(f, false).Run();
+  const int32_t ways = effort == Effort::Thorough && f.functions.size() > 1 ? 2 : 1;
+  out.rows = Heuristic(f, false, ways).Run();
   return out;
 }
 

@@ -91,7 +91,10 @@ struct PlaCover {
 // One shared cover of every function with few rows (then few input
 // literals): each row a product that implies every function it feeds.
 // Deterministic.
-PlaCover MinimiseMultiOutput(const MultiFunction& f);
+// Thorough runs the loop two ways and keeps the better (about twice the
+// time; fewer rows on some machines).
+enum class Effort { Fast, Thorough };
+PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort = Effort::Thorough);
 
 // The exact shared cover: fewest rows, then fewest input literals (each
 // row's counted once), through truth tables; nothing beyond

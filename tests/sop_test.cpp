@@ -354,6 +354,9 @@ TEST(MultiOutput, SharedCoverImplementsEveryFunction) {
               ImplementsByPoints(c.ForFunction(static_cast<int32_t>(j)), TableOf(f.functions[j])));
       }
       EXPECT_EQ(ormelo::MinimiseMultiOutput(f).rows, c.rows);
+      const PlaCover fast = ormelo::MinimiseMultiOutput(f, ormelo::Effort::Fast);
+      ASSERT_TRUE(ormelo::Implements(fast, f));
+      EXPECT_LE(c.rows.size(), fast.rows.size());
       size_t single = 0;
       for (const CubeFunction& g : f.functions)
         single += ormelo::HeuristicMinimumCover(g).cubes.size();
