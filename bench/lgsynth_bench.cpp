@@ -13,12 +13,14 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "kiss2_loader_temporary.h"
+#include "io/kiss2_reader.h"
 #include "optimum/encoding_search.h"
+#include "run/best_encoding.h"
 
 namespace {
 
@@ -44,18 +46,35 @@ std::vector<Row> rows;
 
 const std::string kFolder = ORMELO_LGSYNTH_DIR;
 
+// Codes of "STATE BITS" lines, or an empty encoding if a state is missing.
+ormelo::Encoding LoadCodes(const std::string& path, const ormelo::Machine& m) {
+  std::ifstream in(path);
+  ormelo::Encoding e;
+  if (!in) return e;
+  std::map<std::string, std::string> byName;
+  std::string name, bits;
+  while (in >> name >> bits) byName[name] = bits;
+  for (const std::string& s : m.stateNames) {
+    const auto it = byName.find(s);
+    if (it == byName.end()) return {};
+    e.bits = static_cast<int32_t>(it->second.size());
+    e.codes.push_back(static_cast<uint32_t>(std::stoul(it->second, nullptr, 2)));
+  }
+  return e;
+}
+
 void RunMachine(benchmark::State& state, const std::string& name, int32_t publishedTerms) {
   for (auto _ : state) {
-    bench_kiss2::Loaded loaded = bench_kiss2::Load(kFolder + "/" + name + ".kiss2");
-    ormelo::Machine& m = loaded.machine;
-    m.resetState =
-        settings.reset && !loaded.reset.empty() ? m.FindState(loaded.reset) : ormelo::kNoState;
+    ormelo::Machine m =
+        ormelo::ReadKiss2File(kFolder + "/" + name + ".kiss2", ormelo::kKiss2ModelLimits).machine;
+    if (!settings.reset) m.resetState = ormelo::kNoState;
     ormelo::EncodingOptions options;
     options.timeLimitSeconds = settings.timeLimit;
     options.threads = settings.threads;
     options.figure = settings.figure;
     const auto start = std::chrono::steady_clock::now();
-    const auto r = ormelo::FindBestEncoding(m, options);
+    // As ormelo-solve chooses: the one-input fast path where it applies.
+    const auto r = ormelo::BestEncoding(m, options);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!r) {
@@ -71,8 +90,7 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
     row.seconds = seconds;
     row.publishedTerms = publishedTerms;
     auto score = [&](const char* tool, int32_t& literals, int32_t* terms) {
-      const ormelo::Encoding codes =
-          bench_kiss2::LoadCodes(kFolder + "/codes/" + name + "." + tool, m);
+      const ormelo::Encoding codes = LoadCodes(kFolder + "/codes/" + name + "." + tool, m);
       if (codes.codes.empty()) return;
       ormelo::EncodingOptions o;
       o.bits = codes.bits;
