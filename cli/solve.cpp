@@ -325,6 +325,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
         !text.empty() && text.size() <= 6 &&
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     run.solution = digits ? std::stoi(text) : 0;
+    run.solutionGiven = true;
     if (run.solution < 1) {
       throw UsageError{"--solution takes a solution number from 1, got '" + Printable(text) + "'"};
     }

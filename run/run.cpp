@@ -46,12 +46,19 @@ namespace {
 // starts from reset (or its first state).
 std::string ExportOf(const RunOptions& options, const Report& report, Machine machine,
                      int32_t reset) {
-  const SearchState& ws = *report.ws;
   machine.resetState = reset;
   EncodingResult encoded;
-  if (options.optimum) {
+  if (!report.catalogueRun && options.solutionGiven) {
+    throw RunError(ErrorKind::Refused,
+                   "--solution chooses a catalogue solution, and this machine has no "
+                   "catalogue (" +
+                       report.message.substr(report.message.find(' ') + 1) +
+                       "); its export is the optimum's");
+  }
+  if (options.optimum || !report.catalogueRun) {
     encoded = *report.optimum;
   } else {
+    const SearchState& ws = *report.ws;
     if (options.solution > ws.SolutionCount) {
       throw RunError(ErrorKind::Refused,
                      "there is no solution " + std::to_string(options.solution) +

@@ -49,6 +49,7 @@ struct RunOptions {
 
   std::optional<ExportFormat> exportFormat;
   int32_t solution = 1;  // the catalogue solution to export, 1-based
+  bool solutionGiven = false;
   // Write the export here, not to out: "-", or the file standard output or
   // error is, through that stream.
   std::optional<std::string> output;

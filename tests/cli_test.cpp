@@ -1371,3 +1371,34 @@ TEST(SlowCliTest, InterruptPrintsTheBestSoFar) {
   ExpectCubesImplement(optimum, bbsse, bbsse.stateNames);
 }
 #endif
+
+// Without a catalogue, the export is the optimum's; asking for a catalogue
+// solution says why there is none.
+TEST(CliTest, BeyondTheCatalogueExportsTheOptimum) {
+  const std::string path = DataPath("two_inputs.kiss2");
+  const Json optimum = ParseJson(Solve({path, "--json"}).out)["optimum"];
+  for (const std::string format : {"verilog", "blif", "kiss2"}) {
+    SCOPED_TRACE(format);
+    const RunResult exported = Solve({path, "--export", format});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    if (format == "verilog") {
+      EXPECT_NE(exported.out.find("  localparam [1:0] S_idle = 2'b" +
+                                  optimum["codes"]["idle"].text + ";\n"),
+                std::string::npos)
+          << exported.out;
+    } else if (format == "blif") {
+      EXPECT_NE(exported.out.find(".inputs u1 u2\n.outputs z1 z2\n"), std::string::npos)
+          << exported.out;
+    } else {
+      EXPECT_NE(exported.out.find(".code hold " + optimum["codes"]["hold"].text + "\n"),
+                std::string::npos)
+          << exported.out;
+    }
+  }
+  const RunResult solution = Solve({path, "--export", "blif", "--solution", "1"});
+  EXPECT_EQ(solution.exitCode, 2);
+  EXPECT_EQ(solution.out, "");
+  EXPECT_NE(solution.err.find("this machine has no catalogue (needs one input and 6 to 8 states)"),
+            std::string::npos)
+      << solution.err;
+}
