@@ -44,8 +44,8 @@ class StateColumn {
   size_t width_ = 5;  // "state"
 };
 
-// full: the figures a machine beyond the catalogue's reach needs (the
-// catalogue's machines keep the block they have always had).
+// full: with the shared cover's rows, the minimiser and whether the result
+// is proven.
 void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResult& optimum,
                   const StateColumn& column, bool full) {
   out << "\noptimum  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals "
@@ -122,7 +122,12 @@ void WriteText(std::ostream& out, const Report& report) {
       out << "  " << ws.SolutionEquations[i][e] << (figures.mended[e] ? "  (rebuilt)" : "") << '\n';
     }
   }
-  if (report.optimum) WriteOptimum(out, *report.machine, *report.optimum, column, false);
+  if (report.optimum) {
+    // Beside the catalogue the block keeps its old form unless it has more
+    // to say: another figure, or a search that did not finish.
+    const bool full = report.figure != CostFigure::Literals || !report.optimum->proven;
+    WriteOptimum(out, *report.machine, *report.optimum, column, full);
+  }
 }
 
 }  // namespace ormelo

@@ -1328,7 +1328,7 @@ TEST(SlowCliTest, TimeLimitGivesTheBestFoundAndItsBound) {
   EXPECT_LE(optimum["lower_bound"].Int(), optimum["literals"].Int());
   ExpectCubesImplement(optimum, bbsse, bbsse.stateNames);
 
-  const RunResult text = Solve({DataPath("bbsse.kiss2"), "--time-limit=0.5", "-j", "2"});
+  const RunResult text = Solve({DataPath("bbsse.kiss2"), "--time-limit=1", "-j", "2"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_GE(lines.size(), 4u);
@@ -1401,4 +1401,21 @@ TEST(CliTest, BeyondTheCatalogueExportsTheOptimum) {
   EXPECT_NE(solution.err.find("this machine has no catalogue (needs one input and 6 to 8 states)"),
             std::string::npos)
       << solution.err;
+}
+
+// Beside the catalogue the optimum keeps its old block, unless it was asked
+// for another figure: then it says that figure and whether it is proven.
+TEST(CliTest, CatalogueMachineShowsTheFigureAskedFor) {
+  const std::string path = DataPath("detector.kiss2");
+  const RunResult run = Solve({path, "--cost", "pla-terms", "--time-limit", "0.2"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind(Solve({path}).out, 0), 0u) << "the catalogue comes first";
+  const Json optimum = ParseJson(
+      Solve({path, "--cost", "pla-terms", "--time-limit", "0.2", "--json"}).out)["optimum"];
+  EXPECT_EQ(optimum["figure"].text, "pla-terms");
+  // Time-limited runs may differ: the count is not compared across them.
+  const size_t figure = run.out.find("  pla-terms ");
+  ASSERT_NE(figure, std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  exact\n  best found, not proven\n", figure), std::string::npos)
+      << run.out;
 }
