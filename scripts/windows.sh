@@ -78,6 +78,8 @@ same "no solution" /dev/null --json --trace --cells "B,C,D,E,F,G,H,A,A,A,B,C,D,E
 same "six states" /dev/null --json --cells "D,D,D,D,A,D,,,F,D,A,B,A,B,,"
 same "five states" /dev/null --json "$data/five_states.txt"
 same "invalid table" /dev/null --json --cells "B,C,D,E,F,A,,,C,D,E,F,A,B,A,"
+same "two inputs, proven" /dev/null --json "$data/two_inputs.kiss2"
+same "five inputs, proven" /dev/null --json -j 2 "$data/ex6.kiss2"
 
 if [ "$failures" -ne 0 ]; then
   echo "windows.sh: $failures output(s) differ between the Linux and the Windows build" >&2
