@@ -37,7 +37,10 @@ std::optional<uint16_t> ParseProduct(std::string_view text, int32_t& literals) {
 // A sum's truth table; what it costs is added to size.
 std::optional<uint16_t> ReadSum(std::string_view sum, SopCost& size) {
   if (sum.empty() || sum == "0") return uint16_t{0};
-  if (sum == "1") return uint16_t{0xFFFF};
+  if (sum == "1") {
+    ++size.products;
+    return uint16_t{0xFFFF};
+  }
   uint16_t table = 0;
   constexpr std::string_view kPlus = " + ";
   while (true) {

@@ -23,8 +23,8 @@ std::string MinimumSumOfProducts(uint16_t on, uint16_t dontCare);
 // empty sum, 0); nullopt for a text that is not one.
 std::optional<uint16_t> SumOfProductsTruthTable(std::string_view sum);
 
-// What a sum-of-products text costs: a constant ("0", "1", "") counts
-// nothing. nullopt for a text that is not one.
+// What a sum-of-products text costs: "1" is one product of no literal,
+// "0" and "" none. nullopt for a text that is not one.
 using SopSize = SopCost;
 std::optional<SopSize> SumOfProductsSize(std::string_view sum);
 

@@ -182,7 +182,7 @@ TEST(MinimumCover, FewestLiteralsMatchesBruteForceAndTheFastCost) {
   }
 }
 
-TEST(MinimumCover, CountsProductsInOrderAndConstantsAsNothing) {
+TEST(MinimumCover, CountsProductsInOrderAndOneAsOneProduct) {
   struct Case {
     uint16_t on;
     uint16_t care;
@@ -194,8 +194,8 @@ TEST(MinimumCover, CountsProductsInOrderAndConstantsAsNothing) {
   const Case cases[] = {
       {0x0000, 0xFFFF, {}, "0", 0, 0},
       {0x1234, 0x0000, {}, "0", 0, 0},      // nothing cared for
-      {0xFFFF, 0xFFFF, {80}, "1", 0, 0},
-      {0x0001, 0x0001, {80}, "1", 0, 0},    // one point cared for, and it is 1
+      {0xFFFF, 0xFFFF, {80}, "1", 0, 1},
+      {0x0001, 0x0001, {80}, "1", 0, 1},    // one point cared for, and it is 1
       {0xFF00, 0xFFFF, {26}, "u", 1, 1},
       // u x1' x2 (0*27 + 1*9 + 0*3 + 2 = 11) before x3 (2*27 + 2*9 + 2*3 + 0 = 78).
       {0xAAAA | 0x0400, 0xFFFF, {11, 78}, "ux1'x2 + x3", 4, 2},
