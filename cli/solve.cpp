@@ -71,11 +71,16 @@ constexpr const char* kUsage =
     "\n"
     "Text output: the status line, for KISS2 the state names ('states  A =\n"
     "NAME, ...'), then per solution its number, cost figure (the\n"
-    "catalogue's), the literal count of its shown equations, the code x1x2x3\n"
-    "of every state and D1..D3; '(rebuilt)' marks an equation that is the\n"
-    "exact minimum in place of the catalogue's text. Then, with --optimum,\n"
-    "'optimum', its flip-flop kind, literals and products, the codes and its\n"
-    "equations (D1..D3, T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs).\n"
+    "catalogue's), literals and products, the code x1x2x3 of every state,\n"
+    "D1..D3 and, for a machine with outputs, Z1.. minimised exactly under its\n"
+    "codes; '(rebuilt)' marks an equation that is the exact minimum in place\n"
+    "of the catalogue's text. Then, with --optimum, 'optimum', its flip-flop\n"
+    "kind, literals and products, the codes and its equations (D1..D3,\n"
+    "T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs).\n"
+    "literals and products count every equation shown, outputs included, so\n"
+    "solutions and the optimum compare directly: each literal written counts\n"
+    "one, each product one, the constant 1 is one product of no literal and\n"
+    "the constant 0 none.\n"
     "States are listed by their KISS2 names when they have them. A refused\n"
     "table gives one line saying why. With --batch every result starts with\n"
     "'line N', N its line in the file; a line that is not a 16-cell list, or\n"
@@ -84,9 +89,10 @@ constexpr const char* kUsage =
     "\n"
     "JSON: status, message, nstates, states (KISS2: {\"A\": NAME, ...}),\n"
     "dccount, line_combos, triples, tried, and solutions, each with number,\n"
-    "lines, x, cost, codes, equations, literals and mended (D1..D3: rebuilt\n"
-    "or not); with --optimum, \"optimum\" with flip_flops, codes, equations,\n"
-    "outputs, literals and products (null for a refused table). A batch line\n"
+    "lines, x, cost, codes, equations, outputs, literals, products and\n"
+    "mended (D1..D3: rebuilt or not); with --optimum, \"optimum\" with\n"
+    "flip_flops, codes, equations, outputs, literals and products (null for a\n"
+    "refused table). A batch line\n"
     "that could not be run has status \"error\" and says why in \"error\".\n"
     "\n"
     "Exit status: 0 the search ran (with or without solutions; with --batch:\n"
@@ -314,6 +320,7 @@ class Solver {
                          " states)"};
     }
     report.optimumAsked = options_.optimum;
+    if (machine) AddSolutionOutputs(report, *machine);
     if (options_.optimum) {
       report.optimum = OptimumOf(machine ? *machine : MachineFromTable(ws_->TransitionTable, ws_->nstates));
     }

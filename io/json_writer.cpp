@@ -159,7 +159,10 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
     WriteByState(out, ws->nstates, [&](int32_t state) { return CodeText(StateCode(solution, state)); });
     out << ", \"equations\": ";
     WriteStringArray(out, ws->SolutionEquations[i]);
-    out << ", \"literals\": " << figures.literals << ", \"mended\": [";
+    out << ", \"outputs\": ";
+    WriteStringArray(out, figures.outputs);
+    out << ", \"literals\": " << figures.literals << ", \"products\": " << figures.products
+        << ", \"mended\": [";
     for (size_t e = 0; e < 3; ++e) out << (e ? ", " : "") << (figures.mended[e] ? "true" : "false");
     out << "]}";
   }

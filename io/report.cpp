@@ -26,7 +26,9 @@ Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string mes
     for (int32_t i = 0; i < ws.SolutionCount; ++i) {
       SolutionFigures figures;
       for (int32_t v = 1; v <= 3; ++v) {
-        figures.literals += EquationLiterals(ws.SolutionEquations[i][v - 1]);
+        const SopCost size = EquationSize(ws.SolutionEquations[i][v - 1]);
+        figures.literals += size.literals;
+        figures.products += size.products;
         figures.mended[static_cast<size_t>(v - 1)] = (ws.SolutionMended[i] >> v) & 1;
       }
       report.figures.push_back(figures);
@@ -38,11 +40,37 @@ Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string mes
   return report;
 }
 
+void AddSolutionOutputs(Report& report, const Machine& machine) {
+  if (!report.ws || machine.outputCount == 0) return;
+  const SearchState& ws = *report.ws;
+  for (int32_t i = 0; i < ws.SolutionCount && static_cast<size_t>(i) < report.figures.size(); ++i) {
+    std::array<uint8_t, kMaxMachineStates> codes{};
+    for (int32_t s = 1; s <= machine.nstates; ++s) {
+      codes[static_cast<size_t>(s - 1)] = static_cast<uint8_t>(StateCode(ws.Solutions[i], s));
+    }
+    const std::optional<Optimum> costed = CostEncoding(machine, codes, FlipFlopKind::D);
+    if (!costed) continue;
+    SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
+    for (const std::string& output : costed->outputs) {
+      const SopCost size = EquationSize(output);
+      figures.literals += size.literals;
+      figures.products += size.products;
+    }
+    figures.outputs = costed->outputs;
+  }
+}
+
 Report ReportLineError(size_t line, std::string error) {
   Report report;
   report.error = std::move(error);
   report.line = line;
   return report;
+}
+
+SopCost EquationSize(std::string_view equation) {
+  const size_t equals = equation.find(" = ");
+  if (equals == std::string_view::npos) return {};
+  return SumOfProductsSize(equation.substr(equals + 3)).value_or(SopCost{});
 }
 
 int32_t EquationLiterals(std::string_view equation) {

@@ -8,17 +8,21 @@
 #include <string_view>
 #include <vector>
 
+#include "logic/cube.h"
 #include "optimum/optimum.h"
 #include "search/search.h"
 #include "search/search_state.h"
 
 namespace ormelo {
 
-// What the shown equations of a catalogue solution cost, and which of them
-// are the rebuilt exact minimum rather than the catalogue's text.
+// What the shown equations of a catalogue solution cost (D1..D3 and its
+// outputs, as for the optimum), and which D equations are the rebuilt exact
+// minimum rather than the catalogue's text.
 struct SolutionFigures {
   int32_t literals = 0;
-  std::array<bool, 3> mended{};  // D1..D3
+  int32_t products = 0;
+  std::array<bool, 3> mended{};      // D1..D3
+  std::vector<std::string> outputs;  // "Z1 = ..", exact minimum under its codes
 };
 
 // Everything ormelo-solve prints about one machine, in text or JSON.
@@ -48,8 +52,16 @@ struct Report {
 // The report of a finished StartSearch; the solutions stay in ws.
 Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string message);
 
+// Adds each stored solution's outputs, minimised exactly under its codes,
+// to its equations and its figures.
+void AddSolutionOutputs(Report& report, const Machine& machine);
+
 // A batch line that was not run.
 Report ReportLineError(size_t line, std::string error);
+
+// Literals and products of an equation text "D1 = ...": "1" is one product
+// of no literal, "0" none.
+SopCost EquationSize(std::string_view equation);
 
 // Literals of an equation text "D1 = ...": constants count none.
 int32_t EquationLiterals(std::string_view equation);

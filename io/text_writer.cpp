@@ -88,8 +88,8 @@ void WriteText(std::ostream& out, const Report& report) {
   for (int32_t i = 0; i < ws.SolutionCount; ++i) {
     const SolutionRecord& solution = ws.Solutions[i];
     const SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
-    out << "\nsolution " << i + 1 << "  cost " << solution.cost << "  literals "
-        << figures.literals << '\n';
+    out << "\nsolution " << i + 1 << "  cost " << solution.cost << "  literals " << figures.literals
+        << "  products " << figures.products << '\n';
     out << "  " << column.Header() << "x1x2x3\n";
     for (int32_t state = 1; state <= ws.nstates; ++state) {
       out << "  " << column(state) << CodeText(StateCode(solution, state)) << '\n';
@@ -98,6 +98,7 @@ void WriteText(std::ostream& out, const Report& report) {
       out << "  " << ws.SolutionEquations[i][e] << (figures.mended[e] ? "  (rebuilt)" : "")
           << '\n';
     }
+    for (const std::string& equation : figures.outputs) out << "  " << equation << '\n';
   }
   if (report.optimum) WriteOptimum(out, *report.optimum, report.nstates, column);
 }

@@ -385,4 +385,36 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
   return o;
 }
 
+std::optional<Optimum> CostEncoding(const Machine& m, const Codes& codes, FlipFlopKind kind) {
+  if (m.nstates < 1 || m.nstates > kMaxMachineStates || m.outputCount < 0 ||
+      m.outputCount > kMaxOutputs) {
+    return std::nullopt;
+  }
+  unsigned seen = 0;
+  for (int s = 0; s < m.nstates; ++s) {
+    if (codes[s] > 7 || ((seen >> codes[s]) & 1u)) return std::nullopt;
+    seen |= 1u << codes[s];
+  }
+  Optimum o;
+  o.kind = kind;
+  o.codes = codes;
+  for (int s = m.nstates; s < kMaxMachineStates; ++s) o.codes[s] = 0;
+  SopCost total;
+  auto write = [&](const Function4& f, const std::string& name) {
+    const Cover4 cover = MinimumCover(f, CoverOrder::FewestLiterals);
+    total += cover.Cost();
+    return name + cover.Text();
+  };
+  const std::vector<Function4> functions = EquationFunctions(Transitions(m), o.codes, kind);
+  for (size_t i = 0; i < functions.size(); ++i)
+    o.equations.push_back(write(functions[i], EquationName(kind, i)));
+  const OutputCells outputs(m);
+  for (int k = 0; k < m.outputCount; ++k)
+    o.outputs.push_back(write(outputs.Output(o.codes, k), OutputName(static_cast<size_t>(k))));
+  o.literals = total.literals;
+  o.products = total.products;
+  SelfCheck(m, {kind, 0}, o);
+  return o;
+}
+
 }  // namespace ormelo

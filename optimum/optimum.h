@@ -54,4 +54,11 @@ struct Optimum {
 // machine: that is a defect, never an answer.
 std::optional<Optimum> FindOptimum(const Machine& machine, const OptimumOptions& options = {});
 
+// The exact minimum equations of the machine under codes the caller chose
+// (each one minimised on its own, as for the optimum), and what they cost.
+// nullopt when a code of a state is above 7 or two states share one.
+std::optional<Optimum> CostEncoding(const Machine& machine,
+                                    const std::array<uint8_t, kMaxMachineStates>& codes,
+                                    FlipFlopKind kind);
+
 }  // namespace ormelo

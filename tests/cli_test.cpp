@@ -222,12 +222,12 @@ TEST(CliTest, TextOutputOfExample) {
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_GE(lines.size(), 13u);
   EXPECT_EQ(lines[0], "5 solutions found");
-  EXPECT_EQ(lines[2], "solution 1  cost 17  literals 13");
+  EXPECT_EQ(lines[2], "solution 1  cost 17  literals 13  products 6");
   EXPECT_EQ(lines[4], "  A      000");
   EXPECT_EQ(lines[10], "  G      110");
   EXPECT_EQ(lines[11], "  D1 = ux1'x2 + x3");
   EXPECT_EQ(lines[12], "  D2 = ux1'x3 + x2'");
-  EXPECT_NE(run.out.find("solution 5  cost 23  literals 15\n"), std::string::npos);
+  EXPECT_NE(run.out.find("solution 5  cost 23  literals 15  products 6\n"), std::string::npos);
   EXPECT_EQ(run.out.find("solution 6"), std::string::npos);
 }
 
