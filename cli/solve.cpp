@@ -49,6 +49,9 @@ constexpr const char* kUsage =
     "  --optimum         also print the optimum: the encoding whose exact\n"
     "                    minimum equations have the fewest literals in all\n"
     "                    (ties: fewer products, then the smallest codes)\n"
+    "  --sort            print the catalogue solutions cheapest first: by\n"
+    "                    literals, then products, then the order found; each\n"
+    "                    keeps its number\n"
     "  --flip-flops KIND d, t or jk: the flip-flops of the optimum (default d;\n"
     "                    t and jk imply --optimum; the catalogue is D only)\n"
     "  --reset STATE     the optimum gives STATE (A..H, a state of the table;\n"
@@ -76,7 +79,10 @@ constexpr const char* kUsage =
     "codes; '(rebuilt)' marks an equation that is the exact minimum in place\n"
     "of the catalogue's text. Then, with --optimum, 'optimum', its flip-flop\n"
     "kind, literals and products, the codes and its equations (D1..D3,\n"
-    "T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs).\n"
+    "T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs). With solutions\n"
+    "and the optimum, a last line compares the optimum with the cheapest\n"
+    "solution: 'optimum: 15 literals, 2 fewer than solution 13' ('as many\n"
+    "as' when equal, '2 more than' when the optimum's flip-flops cost more).\n"
     "literals and products count every equation shown, outputs included, so\n"
     "solutions and the optimum compare directly: each literal written counts\n"
     "one, each product one, the constant 1 is one product of no literal and\n"
@@ -125,6 +131,7 @@ struct Options {
   bool trace = false;
   bool help = false;
   bool optimum = false;
+  bool sort = false;
   FlipFlopKind kind = FlipFlopKind::D;
   int32_t reset = 0;
   std::optional<std::string> cells;
@@ -175,6 +182,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
       options.trace = true;
     } else if (arg == "--optimum") {
       options.optimum = true;
+    } else if (arg == "--sort") {
+      options.sort = true;
     } else if (arg == "--kiss2") {
       options.kiss2 = true;
     } else if (arg == "--reset" && (i + 1 >= args.size() || args[i + 1].starts_with("-") ||
@@ -309,6 +318,7 @@ class Solver {
   // machine: the one the optimum works on; null for the search's table.
   Report Finish(StartOutcome outcome, std::string message, const Machine* machine) {
     Report report = ReportSearch(*ws_, outcome, std::move(message));
+    report.sorted = options_.sort;
     if (options_.trace) report.trace = &collector_.lines;
     if (outcome != StartOutcome::Searched) {
       report.optimumAsked = options_.optimum;

@@ -149,13 +149,15 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
       << ", \"tried\": " << report.tried << ", \"solutions\": [";
   const SearchState* ws = report.ws;
   const int32_t count = ws ? ws->SolutionCount : 0;
-  for (int32_t i = 0; i < count; ++i) {
+  const std::vector<int32_t> order = SolutionOrder(report);
+  for (size_t at = 0; at < order.size(); ++at) {
+    const int32_t i = order[at];
     const SolutionRecord& solution = ws->Solutions[i];
     const SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
-    out << (i ? nextItem : firstItem) << "{\"number\": " << i + 1 << ", \"lines\": [" << ws->SolutionLines[i][0] << ", "
-        << ws->SolutionLines[i][1] << ", " << ws->SolutionLines[i][2] << "], \"x\": ["
-        << solution.x1 << ", " << solution.x2 << ", " << solution.x3
-        << "], \"cost\": " << solution.cost << ", \"codes\": ";
+    out << (at ? nextItem : firstItem) << "{\"number\": " << i + 1 << ", \"lines\": ["
+        << ws->SolutionLines[i][0] << ", " << ws->SolutionLines[i][1] << ", "
+        << ws->SolutionLines[i][2] << "], \"x\": [" << solution.x1 << ", " << solution.x2 << ", "
+        << solution.x3 << "], \"cost\": " << solution.cost << ", \"codes\": ";
     WriteByState(out, ws->nstates, [&](int32_t state) { return CodeText(StateCode(solution, state)); });
     out << ", \"equations\": ";
     WriteStringArray(out, ws->SolutionEquations[i]);

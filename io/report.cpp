@@ -1,5 +1,6 @@
 #include "io/report.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "logic/minimize.h"
@@ -58,6 +59,42 @@ void AddSolutionOutputs(Report& report, const Machine& machine) {
     }
     figures.outputs = costed->outputs;
   }
+}
+
+std::vector<int32_t> SolutionOrder(const Report& report) {
+  std::vector<int32_t> order;
+  const int32_t count = report.ws ? report.ws->SolutionCount : 0;
+  for (int32_t i = 0; i < count && static_cast<size_t>(i) < report.figures.size(); ++i)
+    order.push_back(i);
+  if (report.sorted) {
+    auto key = [&](int32_t i) {
+      const SolutionFigures& f = report.figures[static_cast<size_t>(i)];
+      return SopCost{f.literals, f.products};
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return key(a) < key(b); });
+  }
+  return order;
+}
+
+std::string OptimumComparison(const Report& report) {
+  if (!report.optimum || report.figures.empty()) return "";
+  size_t best = 0;
+  for (size_t i = 1; i < report.figures.size(); ++i) {
+    const SolutionFigures& f = report.figures[i];
+    const SolutionFigures& b = report.figures[best];
+    if (SopCost{f.literals, f.products} < SopCost{b.literals, b.products}) best = i;
+  }
+  const int32_t optimum = report.optimum->literals;
+  const int32_t solution = report.figures[best].literals;
+  std::string text = "optimum: " + std::to_string(optimum) + " literals, ";
+  if (optimum == solution) {
+    text += "as many as";
+  } else {
+    text += std::to_string(optimum < solution ? solution - optimum : optimum - solution);
+    text += optimum < solution ? " fewer than" : " more than";
+  }
+  return text + " solution " + std::to_string(best + 1);
 }
 
 Report ReportLineError(size_t line, std::string error) {

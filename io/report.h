@@ -47,7 +47,18 @@ struct Report {
   // a typed table, whose states are A..H.
   const std::vector<std::string>* stateNames = nullptr;
   std::optional<size_t> line;  // the batch file's line number
+  bool sorted = false;         // solutions by literals, then products, then number
 };
+
+// The indices of the stored solutions in the order they are written: as
+// found, or with report.sorted the cheapest first (literals, then products,
+// then the order found).
+std::vector<int32_t> SolutionOrder(const Report& report);
+
+// With both solutions and an optimum: "optimum: 15 literals, 2 fewer than
+// solution 13" against the cheapest solution ("as many as", "2 more
+// than"); "" otherwise.
+std::string OptimumComparison(const Report& report);
 
 // The report of a finished StartSearch; the solutions stay in ws.
 Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string message);

@@ -85,7 +85,7 @@ void WriteText(std::ostream& out, const Report& report) {
     out << '\n';
   }
   const SearchState& ws = *report.ws;
-  for (int32_t i = 0; i < ws.SolutionCount; ++i) {
+  for (const int32_t i : SolutionOrder(report)) {
     const SolutionRecord& solution = ws.Solutions[i];
     const SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
     out << "\nsolution " << i + 1 << "  cost " << solution.cost << "  literals " << figures.literals
@@ -101,6 +101,9 @@ void WriteText(std::ostream& out, const Report& report) {
     for (const std::string& equation : figures.outputs) out << "  " << equation << '\n';
   }
   if (report.optimum) WriteOptimum(out, *report.optimum, report.nstates, column);
+  if (const std::string comparison = OptimumComparison(report); !comparison.empty()) {
+    out << '\n' << comparison << '\n';
+  }
 }
 
 }  // namespace ormelo

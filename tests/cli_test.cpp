@@ -493,6 +493,23 @@ TEST(CliTest, OptimumOfEveryKind) {
       block += "  " + letter + "      " + optimum["codes"][letter].text + "\n";
     }
     for (const Json& e : optimum["equations"].items) block += "  " + e.text + "\n";
+    // Then the optimum against the cheapest solution, when there is one.
+    const Json* cheapest = nullptr;
+    for (const Json& s : j["solutions"].items) {
+      if (!cheapest ||
+          std::pair(s["literals"].Int(), s["products"].Int()) <
+              std::pair((*cheapest)["literals"].Int(), (*cheapest)["products"].Int())) {
+        cheapest = &s;
+      }
+    }
+    if (cheapest) {
+      const int fewer = (*cheapest)["literals"].Int() - optimum["literals"].Int();
+      block += "\noptimum: " + std::to_string(optimum["literals"].Int()) + " literals, " +
+               (fewer > 0   ? std::to_string(fewer) + " fewer than"
+                : fewer < 0 ? std::to_string(-fewer) + " more than"
+                            : std::string("as many as")) +
+               " solution " + std::to_string((*cheapest)["number"].Int()) + "\n";
+    }
     EXPECT_EQ(text.out.substr(plain.size()), block);
   }
 

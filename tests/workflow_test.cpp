@@ -141,4 +141,47 @@ TEST(Workflow, MealySolutionsCountTheirOutputsAsTheOptimumDoes) {
   EXPECT_EQ(*(d3 + 2), "  " + j["solutions"][0]["outputs"][1].text);
 }
 
+// ---- the best first ----
+
+TEST(Workflow, SortPutsTheCheapestFirstAndKeepsNumbers) {
+  const std::string path = DataPath("detector.kiss2");
+  const Json found = ParseJson(Solve({"--json", path}).out);
+  const Json sorted = ParseJson(Solve({"--json", "--sort", path}).out);
+  ASSERT_EQ(sorted["solutions"].items.size(), found["solutions"].items.size());
+  std::vector<int> numbers;
+  std::pair<int, int> last{0, 0};
+  for (const Json& s : sorted["solutions"].items) {
+    const int number = s["number"].Int();
+    numbers.push_back(number);
+    // The same solution as under its number in the order found.
+    EXPECT_TRUE(ormelo::test::SameJson(s, found["solutions"][static_cast<size_t>(number - 1)]))
+        << number;
+    const std::pair<int, int> key{s["literals"].Int(), s["products"].Int()};
+    EXPECT_LE(last, key) << number;
+    if (key == last) {
+      EXPECT_GT(number, numbers[numbers.size() - 2]) << "ties keep the order found";
+    }
+    last = key;
+  }
+  std::vector<int> all = numbers;
+  std::sort(all.begin(), all.end());
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], static_cast<int>(i) + 1);
+  EXPECT_NE(numbers.front(), 1) << "the fixture should not already be sorted";
+
+  // Text: the same order, and the optimum measured against the cheapest.
+  std::vector<int> shown;
+  std::string comparison;
+  for (const std::string& line : Lines(Solve({"--sort", "--optimum", path}).out)) {
+    if (line.rfind("solution ", 0) == 0) shown.push_back(std::stoi(line.substr(9)));
+    if (line.rfind("optimum: ", 0) == 0) comparison = line;
+  }
+  EXPECT_EQ(shown, numbers);
+  const Json optimum = ParseJson(Solve({"--json", "--optimum", path}).out)["optimum"];
+  const int fewer = sorted["solutions"][0]["literals"].Int() - optimum["literals"].Int();
+  ASSERT_GT(fewer, 0);
+  EXPECT_EQ(comparison, "optimum: " + std::to_string(optimum["literals"].Int()) + " literals, " +
+                            std::to_string(fewer) + " fewer than solution " +
+                            std::to_string(numbers.front()));
+}
+
 }  // namespace
