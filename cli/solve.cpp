@@ -10,6 +10,7 @@
 
 #include "io/batch_file.h"
 #include "io/export.h"
+#include "io/given_codes.h"
 #include "io/input_file.h"
 #include "io/json_writer.h"
 #include "io/kiss2_reader.h"
@@ -52,15 +53,22 @@ constexpr const char* kUsage =
     "  --sort            print the catalogue solutions cheapest first: by\n"
     "                    literals, then products, then the order found; each\n"
     "                    keeps its number\n"
-    "  --flip-flops KIND d, t or jk: the flip-flops of the optimum (default d;\n"
-    "                    t and jk imply --optimum; the catalogue is D only)\n"
+    "  --codes LIST      also cost the encoding given as STATE=BITS items,\n"
+    "                    comma-separated (A=000,B=011,... or, for KISS2, the\n"
+    "                    state names), every state once with its own 3 bits:\n"
+    "                    the block 'given', as for the optimum\n"
+    "  --codes file      the same with the KISS2 file's .code lines\n"
+    "  --flip-flops KIND d, t or jk: the flip-flops of the optimum and of\n"
+    "                    --codes (default d; t and jk imply --optimum unless\n"
+    "                    --codes is given; the catalogue is D only)\n"
     "  --reset STATE     the optimum gives STATE (A..H, a state of the table;\n"
     "                    for KISS2 a state name) the code 000; implies\n"
     "                    --optimum. With no name (last, before another\n"
     "                    option, or --reset=) it takes the KISS2 .r state\n"
     "  --export FORMAT   print the machine encoded, as kiss2, blif or verilog,\n"
-    "                    instead of the results: the optimum with --optimum,\n"
-    "                    else catalogue solution --solution N (default 1)\n"
+    "                    instead of the results: the given codes with\n"
+    "                    --codes, else the optimum with --optimum, else\n"
+    "                    catalogue solution --solution N (default 1)\n"
     "  --solution N      which catalogue solution --export writes (1-based)\n"
     "  --output FILE     write the export to FILE, whole or not at all, and\n"
     "                    print the results as usual\n"
@@ -79,7 +87,8 @@ constexpr const char* kUsage =
     "codes; '(rebuilt)' marks an equation that is the exact minimum in place\n"
     "of the catalogue's text. Then, with --optimum, 'optimum', its flip-flop\n"
     "kind, literals and products, the codes and its equations (D1..D3,\n"
-    "T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs). With solutions\n"
+    "T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs); with --codes,\n"
+    "before it, the same block titled 'given'. With solutions\n"
     "and the optimum, a last line compares the optimum with the cheapest\n"
     "solution: 'optimum: 15 literals, 2 fewer than solution 13' ('as many\n"
     "as' when equal, '2 more than' when the optimum's flip-flops cost more).\n"
@@ -98,7 +107,7 @@ constexpr const char* kUsage =
     "lines, x, cost, codes, equations, outputs, literals, products and\n"
     "mended (D1..D3: rebuilt or not); with --optimum, \"optimum\" with\n"
     "flip_flops, codes, equations, outputs, literals and products (null for a\n"
-    "refused table). A batch line\n"
+    "refused table); with --codes, \"given\" with the same fields. A batch line\n"
     "that could not be run has status \"error\" and says why in \"error\".\n"
     "\n"
     "Exit status: 0 the search ran (with or without solutions; with --batch:\n"
@@ -146,6 +155,10 @@ struct Options {
   std::optional<std::string> solutionText;
   int32_t solution = 1;
   std::optional<std::string> output;
+  std::optional<std::string> codesText;
+  std::vector<GivenCode> codes;  // --codes LIST
+  bool codesFromFile = false;    // --codes file: the KISS2 .code lines
+  bool given() const { return codesText.has_value(); }
 };
 
 std::string FieldCountError(std::string_view list) {
@@ -193,6 +206,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
     } else if (TakeValue(args, i, "--export", options.exportText) ||
                TakeValue(args, i, "--solution", options.solutionText) ||
                TakeValue(args, i, "--output", options.output) ||
+               TakeValue(args, i, "--codes", options.codesText) ||
                TakeValue(args, i, "--cells", options.cells) ||
                TakeValue(args, i, "--batch", options.batch) ||
                TakeValue(args, i, "--flip-flops", options.flipFlops) ||
@@ -226,9 +240,20 @@ Options ParseArguments(const std::vector<std::string>& args) {
       throw UsageError{"--flip-flops takes d, t or jk, got '" + Printable(*options.flipFlops) +
                        "'"};
     }
-    if (options.kind != FlipFlopKind::D) options.optimum = true;
+    // With given codes the kind is theirs too, and the optimum stays unasked.
+    if (options.kind != FlipFlopKind::D && !options.given()) options.optimum = true;
   }
   if (options.table && IsKiss2FileName(*options.table)) options.kiss2 = true;
+  if (options.codesText && *options.codesText == "file") {
+    if (!options.kiss2) throw UsageError{"--codes file takes the .code lines of a KISS2 machine"};
+    options.codesFromFile = true;
+  } else if (options.codesText) {
+    try {
+      options.codes = ParseCodeList(*options.codesText);
+    } catch (const GivenCodesError& error) {
+      throw UsageError{std::string("--codes: ") + error.what()};
+    }
+  }
   if (options.kiss2 && !options.table) throw UsageError{"--kiss2 reads a file or standard input ('-')"};
   if (options.resetFromFile && options.resetText) throw UsageError{"--reset given twice"};
   if (options.resetText && options.resetText->empty()) {
@@ -270,6 +295,10 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (options.optimum) {
       throw UsageError{"--solution chooses a catalogue solution, the optimum options choose the optimum: give one"};
     }
+    if (options.given()) {
+      throw UsageError{
+          "--solution chooses a catalogue solution, --codes gives the encoding: give one"};
+    }
     const std::string& text = *options.solutionText;
     const bool digits = !text.empty() && text.size() <= 6 &&
                         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -303,6 +332,8 @@ class Solver {
     Report report = Finish(outcome, std::move(message), &machine.machine);
     report.stateNames = &machine.stateNames;
     if (outcome == StartOutcome::TooFew) report.nstates = machine.nstates();
+    if (outcome == StartOutcome::Searched && options_.given())
+      report.given = GivenOf(machine.machine, &machine);
     return report;
   }
 
@@ -319,6 +350,7 @@ class Solver {
   Report Finish(StartOutcome outcome, std::string message, const Machine* machine) {
     Report report = ReportSearch(*ws_, outcome, std::move(message));
     report.sorted = options_.sort;
+    report.givenAsked = options_.given();
     if (options_.trace) report.trace = &collector_.lines;
     if (outcome != StartOutcome::Searched) {
       report.optimumAsked = options_.optimum;
@@ -334,7 +366,47 @@ class Solver {
     if (options_.optimum) {
       report.optimum = OptimumOf(machine ? *machine : MachineFromTable(ws_->TransitionTable, ws_->nstates));
     }
+    if (options_.given() && !machine) {
+      report.given = GivenOf(MachineFromTable(ws_->TransitionTable, ws_->nstates), nullptr);
+    }
     return report;
+  }
+
+  // The designer's codes under the machine: from --codes, or from the KISS2
+  // file's .code lines.
+  Optimum GivenOf(const Machine& machine, const Kiss2Machine* kiss) const {
+    constexpr int32_t kBits = 3;
+    std::vector<GivenCode> given = options_.codes;
+    const std::vector<std::string> noNames;
+    const std::vector<std::string>& names = kiss ? kiss->stateNames : noNames;
+    std::string source = "--codes";
+    if (options_.codesFromFile) {
+      source = "--codes file";
+      given.clear();
+      for (size_t s = 0; s < names.size(); ++s) {
+        if (kiss->codes[s].empty()) {
+          throw MachineError{source + ": state '" + Printable(names[s]) + "' has no .code line"};
+        }
+        given.push_back({names[s], kiss->codes[s]});
+      }
+    }
+    std::vector<uint32_t> codes;
+    try {
+      codes = ResolveCodes(given, names, machine.nstates, kBits);
+    } catch (const GivenCodesError& error) {
+      throw MachineError{source + ": " + error.what()};
+    }
+    std::array<uint8_t, kMaxMachineStates> packed{};
+    for (size_t s = 0; s < codes.size() && s < packed.size(); ++s)
+      packed[s] = static_cast<uint8_t>(codes[s]);
+    std::optional<Optimum> costed;
+    try {
+      costed = CostEncoding(machine, packed, options_.kind);
+    } catch (const std::logic_error& error) {
+      throw InternalError{PrintableWhole(error.what())};
+    }
+    if (!costed) throw InternalError{"the given codes could not be costed"};
+    return *std::move(costed);
   }
 
   Optimum OptimumOf(const Machine& machine) const {
@@ -388,7 +460,9 @@ std::string ExportOf(const Options& options, const Report& report, const Kiss2Ma
   const Machine machine = kiss ? kiss->machine : MachineFromTable(ws.TransitionTable, ws.nstates);
   std::vector<std::string> names = kiss ? kiss->stateNames : std::vector<std::string>{};
   EncodedMachine encoded;
-  if (options.optimum) {
+  if (report.given) {
+    encoded = EncodeOptimum(machine, std::move(names), reset, *report.given);
+  } else if (options.optimum) {
     encoded = EncodeOptimum(machine, std::move(names), reset, *report.optimum);
   } else {
     if (options.solution > ws.SolutionCount) {

@@ -169,6 +169,14 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
     out << "]}";
   }
   out << (count ? listEnd : "]");
+  if (report.givenAsked) {
+    out << ", \"given\": ";
+    if (report.given) {
+      WriteOptimum(out, *report.given, report.nstates);
+    } else {
+      out << "null";
+    }
+  }
   if (report.optimumAsked) {
     out << ", \"optimum\": ";
     if (report.optimum) {

@@ -42,6 +42,9 @@ struct Report {
   std::vector<SolutionFigures> figures;  // one per stored solution
   bool optimumAsked = false;
   std::optional<Optimum> optimum;
+  // The designer's own codes (--codes), costed as the optimum is.
+  bool givenAsked = false;
+  std::optional<Optimum> given;
   const std::vector<std::string>* trace = nullptr;
   // The machine's own state names (from KISS2), index state - 1; null for
   // a typed table, whose states are A..H.

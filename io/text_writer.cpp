@@ -42,8 +42,10 @@ class StateColumn {
   size_t width_ = 5;  // "state"
 };
 
-void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates, const StateColumn& column) {
-  out << "\noptimum  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals "
+void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates,
+                  const StateColumn& column, std::string_view title = "optimum") {
+  out << '\n'
+      << title << "  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals "
       << optimum.literals << "  products " << optimum.products << '\n';
   out << "  " << column.Header() << "x1x2x3\n";
   for (int32_t state = 1; state <= nstates; ++state) {
@@ -100,6 +102,7 @@ void WriteText(std::ostream& out, const Report& report) {
     }
     for (const std::string& equation : figures.outputs) out << "  " << equation << '\n';
   }
+  if (report.given) WriteOptimum(out, *report.given, report.nstates, column, "given");
   if (report.optimum) WriteOptimum(out, *report.optimum, report.nstates, column);
   if (const std::string comparison = OptimumComparison(report); !comparison.empty()) {
     out << '\n' << comparison << '\n';

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -182,6 +183,95 @@ TEST(Workflow, SortPutsTheCheapestFirstAndKeepsNumbers) {
   EXPECT_EQ(comparison, "optimum: " + std::to_string(optimum["literals"].Int()) + " literals, " +
                             std::to_string(fewer) + " fewer than solution " +
                             std::to_string(numbers.front()));
+}
+
+// ---- your own codes ----
+
+// "NAME=BITS,..." of a JSON codes object, under the machine's own names.
+std::string CodeList(const Json& codes, const Json& names) {
+  std::string list;
+  for (const std::string& letter : codes.order) {
+    if (!list.empty()) list += ',';
+    list += (names.kind == Json::Object ? names[letter].text : letter) + "=" + codes[letter].text;
+  }
+  return list;
+}
+
+TEST(Workflow, GivenCodesOfTheOptimumGiveTheOptimumsBlock) {
+  const std::string detector = DataPath("detector.kiss2");
+  const std::string example = DataPath("example.txt");
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {detector, {"--optimum"}},
+      {detector, {"--flip-flops", "jk", "--reset", "idle"}},
+      {example, {"--flip-flops", "t"}},
+  };
+  for (const auto& [path, options] : cases) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--json", path});
+    SCOPED_TRACE(path + " " + options[0] + " " + options.back());
+    const Json j = ParseJson(Solve(args).out);
+    const Json& optimum = j["optimum"];
+    ASSERT_EQ(optimum.kind, Json::Object);
+    std::vector<std::string> given = {"--json", path, "--codes",
+                                      CodeList(optimum["codes"], j["states"])};
+    if (options[0] == "--flip-flops") given.insert(given.end(), {"--flip-flops", options[1]});
+    const RunResult run = Solve(given);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Json g = ParseJson(run.out);
+    EXPECT_TRUE(ormelo::test::SameJson(g["given"], optimum)) << run.out;
+    EXPECT_EQ(g.fields.count("optimum"), 0u) << "--flip-flops with --codes asks for no optimum";
+  }
+
+  // --codes file reads the .code lines, as the KISS2 export writes them.
+  const TempFile base;
+  const std::string exported = base.name() + ".kiss2";
+  ASSERT_EQ(Solve({"--optimum", "--export", "kiss2", "--output", exported, detector}).exitCode, 0);
+  const Json fromFile = ParseJson(Solve({"--json", "--codes", "file", exported}).out);
+  const Json optimum = ParseJson(Solve({"--json", "--optimum", detector}).out)["optimum"];
+  EXPECT_TRUE(ormelo::test::SameJson(fromFile["given"], optimum));
+  // And the text block reads as the optimum's, under its own title.
+  const std::string text = Solve({"--codes", "file", exported}).out;
+  const std::string optimumText = Solve({"--optimum", detector}).out;
+  const size_t at = optimumText.find("\noptimum  ");
+  ASSERT_NE(at, std::string::npos);
+  const std::string block = optimumText.substr(at + 8, optimumText.find("\n\n", at + 1) - at - 8);
+  EXPECT_NE(text.find("\ngiven" + block), std::string::npos) << text;
+  std::remove(exported.c_str());
+
+  // --export writes the given encoding.
+  const std::string list = CodeList(optimum["codes"], fromFile["states"]);
+  const std::string kiss = Solve({"--export", "kiss2", "--codes", list, detector}).out;
+  for (const std::string& letter : optimum["codes"].order) {
+    const std::string line =
+        ".code " + fromFile["states"][letter].text + " " + optimum["codes"][letter].text + "\n";
+    EXPECT_NE(kiss.find(line), std::string::npos) << line << kiss;
+  }
+}
+
+TEST(Workflow, BadGivenCodesAreUsageErrorsNamingTheState) {
+  const std::string detector = DataPath("detector.kiss2");
+  const std::string all = "s1=111,s11=101,s110=000,s1101=010,wait=011,done=100";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"idle=001", "--codes: state 's1' has no code"},
+      {"idle=001,idle=000," + all, "--codes: state 'idle' has two codes"},
+      {"idle=01," + all, "--codes: the code '01' of state 'idle' is not 3 bits 0 or 1"},
+      {"idle=0a1," + all, "--codes: the code '0a1' of state 'idle' is not 3 bits 0 or 1"},
+      {"idle=111," + all, "--codes: states 'idle' and 's1' have the same code 111"},
+      {"idle=001,stat6=110," + all, "--codes: 'stat6' is not a state of the machine"},
+      {"idle:001", "--codes: 'idle:001' is not STATE=BITS"},
+  };
+  for (const auto& [list, message] : cases) {
+    const RunResult run = Solve({"--codes", list, detector});
+    EXPECT_EQ(run.exitCode, 2) << list;
+    EXPECT_EQ(run.err, "ormelo-solve: " + message + "\n") << list;
+    EXPECT_EQ(run.out, "");
+  }
+  const RunResult noLines = Solve({"--codes", "file", detector});
+  EXPECT_EQ(noLines.exitCode, 2);
+  EXPECT_EQ(noLines.err, "ormelo-solve: --codes file: state 'idle' has no .code line\n");
+  const RunResult typed = Solve({"--codes", "file", DataPath("example.txt")});
+  EXPECT_EQ(typed.exitCode, 2);
+  EXPECT_EQ(typed.err, "ormelo-solve: --codes file takes the .code lines of a KISS2 machine\n");
 }
 
 }  // namespace
