@@ -72,6 +72,7 @@ constexpr const char* kUsage =
     "  --solution N      which catalogue solution --export writes (1-based)\n"
     "  --output FILE     write the export to FILE, whole or not at all, and\n"
     "                    print the results as usual\n"
+    "  --strict          make the warnings errors: exit 2, nothing printed\n"
     "  --json            print one JSON object instead of text (with --batch:\n"
     "                    JSON Lines, one object a machine with its \"line\")\n"
     "  --trace           print the diagnostic trace lines only (with --json: add\n"
@@ -110,6 +111,12 @@ constexpr const char* kUsage =
     "refused table); with --codes, \"given\" with the same fields. A batch line\n"
     "that could not be run has status \"error\" and says why in \"error\".\n"
     "\n"
+    "Warnings, on standard error as 'FILE:LINE: warning: ...', leave the\n"
+    "exit status alone (with --strict they are 'error' and the exit status\n"
+    "is 2): a KISS2 state that appears only as a next state, one that cannot\n"
+    "be reached from the .r state, and no .s line while the names give more\n"
+    "states than the lines describe.\n"
+    "\n"
     "Exit status: 0 the search ran (with or without solutions; with --batch:\n"
     "on every line); 1 a table was refused (columns of different sizes, fewer\n"
     "than 6 states, or no state letter at all; with --batch: any line); 2\n"
@@ -141,6 +148,7 @@ struct Options {
   bool help = false;
   bool optimum = false;
   bool sort = false;
+  bool strict = false;  // warnings are errors
   FlipFlopKind kind = FlipFlopKind::D;
   int32_t reset = 0;
   std::optional<std::string> cells;
@@ -197,6 +205,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
       options.optimum = true;
     } else if (arg == "--sort") {
       options.sort = true;
+    } else if (arg == "--strict") {
+      options.strict = true;
     } else if (arg == "--kiss2") {
       options.kiss2 = true;
     } else if (arg == "--reset" && (i + 1 >= args.size() || args[i + 1].starts_with("-") ||
@@ -475,7 +485,18 @@ std::string ExportOf(const Options& options, const Report& report, const Kiss2Ma
   return Export(*options.exportFormat, encoded, name);
 }
 
-int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out) {
+// Likely mistakes in the file: on standard error, and with --strict the end
+// of the run.
+bool ReportWarnings(const Options& options, const std::vector<std::string>& warnings,
+                    std::ostream& err) {
+  for (std::string line : warnings) {
+    if (options.strict) line.replace(line.find(": warning: "), 11, ": error: ");
+    err << line << '\n';
+  }
+  return options.strict && !warnings.empty();
+}
+
+int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out, std::ostream& err) {
   Options options = given;
   CellTexts cells;
   std::optional<Kiss2Machine> kiss;
@@ -488,6 +509,7 @@ int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out) {
   } catch (const InputError& error) {
     throw UsageError{error.what()};
   }
+  if (kiss && ReportWarnings(options, kiss->warnings, err)) return kExitUsage;
   // Exports start from the reset state asked for, else from the file's.
   int32_t exportReset = options.reset;
   if (kiss) {
@@ -570,7 +592,7 @@ int RunSolve(const std::vector<std::string>& args, std::ostream& out, std::ostre
       return kExitSearched;
     }
     return options.batch ? RunBatch(options, findOptimum, out)
-                         : RunOne(options, findOptimum, out);
+                         : RunOne(options, findOptimum, out, err);
   } catch (const UsageError& error) {
     err << "ormelo-solve: " << error.message << '\n';
   } catch (const InternalError& error) {

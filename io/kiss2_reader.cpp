@@ -86,6 +86,7 @@ class Reader {
     }
     names_.emplace_back(name);
     codes_.emplace_back();
+    firstLine_[names_.size() - 1] = line_;
     return static_cast<int32_t>(names_.size());
   }
 
@@ -183,6 +184,7 @@ class Reader {
     const bool emptyNext = tokens[2] == "*" || tokens[2] == "-";
     const int32_t next = emptyNext ? 0 : State(tokens[2]);
     named_[current - 1] = true;
+    ownLine_[current - 1] = true;
     if (next) named_[next - 1] = true;
     uint16_t care = 0;
     uint16_t value = 0;
@@ -247,6 +249,7 @@ class Reader {
     result.stateNames = names_;
     result.codes = codes_;
     result.resetState = r_.value;
+    result.warnings = Warnings();
     for (int u = 0; u < 2; ++u) {
       for (int32_t s = 1; s <= count; ++s) {
         const Cell& cell = cells_[u][s - 1];
@@ -257,6 +260,62 @@ class Reader {
       }
     }
     return result;
+  }
+
+  // A state with no line of its own, one the reset state never leads to,
+  // and more names than described states without a .s to vouch for them:
+  // each is most often a misspelt name.
+  std::vector<std::string> Warnings() const {
+    std::vector<std::pair<int32_t, std::string>> found;
+    const auto count = static_cast<int32_t>(names_.size());
+    int32_t described = 0;
+    int32_t firstUndescribed = 0;
+    for (int32_t s = 0; s < count; ++s) {
+      if (ownLine_[s]) {
+        ++described;
+        continue;
+      }
+      if (!firstUndescribed) firstUndescribed = firstLine_[s];
+      if (transitions_) {
+        found.emplace_back(firstLine_[s],
+                           "state " + Quoted(names_[static_cast<size_t>(s)]) +
+                               " appears only as a next state, with no line of its own");
+      }
+    }
+    if (r_.value) {
+      bool reached[kMaxMachineStates]{};
+      std::vector<int32_t> todo = {r_.value - 1};
+      reached[r_.value - 1] = true;
+      while (!todo.empty()) {
+        const int32_t s = todo.back();
+        todo.pop_back();
+        for (int u = 0; u < 2; ++u) {
+          const int32_t next = cells_[u][s].next - 1;
+          if (next >= 0 && !reached[next]) {
+            reached[next] = true;
+            todo.push_back(next);
+          }
+        }
+      }
+      for (int32_t s = 0; s < count; ++s) {
+        if (reached[s]) continue;
+        found.emplace_back(firstLine_[s], "state " + Quoted(names_[static_cast<size_t>(s)]) +
+                                              " cannot be reached from the reset state " +
+                                              Quoted(Name(r_.value)));
+      }
+    }
+    if (!s_.line && described < count && transitions_) {
+      found.emplace_back(firstUndescribed,
+                         "no '.s' line, and the names give " + std::to_string(count) +
+                             " states where the lines describe " + std::to_string(described));
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (const auto& [line, what] : found) {
+      out.push_back(fileName_ + ":" + std::to_string(line) + ": warning: " + what);
+    }
+    return out;
   }
 
   struct Cell {
@@ -278,6 +337,8 @@ class Reader {
   std::vector<std::string> codes_;
   Cell cells_[2][kMaxMachineStates];
   bool named_[kMaxMachineStates]{};  // by a transition line or a .code line
+  bool ownLine_[kMaxMachineStates]{};       // the current state of a transition line
+  int32_t firstLine_[kMaxMachineStates]{};  // where the name first appears
 };
 
 }  // namespace

@@ -21,6 +21,9 @@ struct Kiss2Machine {
   // The same transitions as the search reads them: table[u][state],
   // states 1..8, 0 for an empty cell.
   int32_t table[2][10]{};
+  // Likely mistakes that still give a machine, each one line
+  // "FILE:LINE: warning: ...", in line order.
+  std::vector<std::string> warnings;
 
   int32_t nstates() const { return machine.nstates; }
   int32_t outputCount() const { return machine.outputCount; }

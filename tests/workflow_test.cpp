@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -263,15 +264,71 @@ TEST(Workflow, BadGivenCodesAreUsageErrorsNamingTheState) {
   for (const auto& [list, message] : cases) {
     const RunResult run = Solve({"--codes", list, detector});
     EXPECT_EQ(run.exitCode, 2) << list;
-    EXPECT_EQ(run.err, "ormelo-solve: " + message + "\n") << list;
+    // After the file's warning that 'done' cannot be reached.
+    EXPECT_EQ(Lines(run.err).back(), "ormelo-solve: " + message) << list;
     EXPECT_EQ(run.out, "");
   }
   const RunResult noLines = Solve({"--codes", "file", detector});
   EXPECT_EQ(noLines.exitCode, 2);
-  EXPECT_EQ(noLines.err, "ormelo-solve: --codes file: state 'idle' has no .code line\n");
+  EXPECT_EQ(Lines(noLines.err).back(),
+            "ormelo-solve: --codes file: state 'idle' has no .code line");
   const RunResult typed = Solve({"--codes", "file", DataPath("example.txt")});
   EXPECT_EQ(typed.exitCode, 2);
   EXPECT_EQ(typed.err, "ormelo-solve: --codes file takes the .code lines of a KISS2 machine\n");
+}
+
+// ---- warnings ----
+
+TEST(Workflow, WarningsNameTheLineAndStrictMakesThemErrors) {
+  // Six states, each with lines; state4 goes to `next` on input 0.
+  auto body = [](const std::string& next) {
+    return "0 state0 state1 0\n1 state0 state2 1\n0 state1 state3 0\n1 state1 state0 1\n"
+           "0 state2 state4 0\n1 state2 state0 1\n0 state3 state5 1\n1 state3 state1 0\n"
+           "0 state4 " +
+           next + " 0\n1 state4 state2 1\n- state5 state0 1\n";
+  };
+  struct Case {
+    std::string name;
+    std::string content;
+    std::vector<std::string> warnings;  // after "FILE:"
+  };
+  const std::vector<Case> all = {
+      {"clean", ".i 1\n.o 1\n.r state0\n" + body("state5"), {}},
+      // "stat5" for "state5", first on line 12: a seventh state with no
+      // line, and no .s to say seven was meant.
+      {"typo without .s",
+       ".i 1\n.o 1\n.r state0\n" + body("stat5"),
+       {"12: warning: state 'stat5' appears only as a next state, with no line of its own",
+        "12: warning: no '.s' line, and the names give 7 states where the lines describe 6"}},
+      {"typo with .s",
+       ".i 1\n.o 1\n.s 7\n" + body("stat5"),
+       {"12: warning: state 'stat5' appears only as a next state, with no line of its own"}},
+      {"unreachable",
+       ".i 1\n.o 1\n.r state0\n" + body("state5") + "- spare state0 1\n",
+       {"15: warning: state 'spare' cannot be reached from the reset state 'state0'"}},
+      {"no reset state, no reach check",
+       ".i 1\n.o 1\n" + body("state5") + "- spare state0 1\n",
+       {}},
+  };
+  for (const Case& c : all) {
+    SCOPED_TRACE(c.name);
+    const TempFile file(c.content);
+    const std::string path = file.name() + ".kiss2";
+    { std::ofstream(path, std::ios::binary) << c.content; }
+    std::vector<std::string> want;
+    for (const std::string& w : c.warnings) want.push_back(path + ":" + w);
+    const RunResult run = Solve({path});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Lines(run.err), want);
+    EXPECT_NE(run.out, "");
+    const RunResult strict = Solve({"--strict", path});
+    std::vector<std::string> errors;
+    for (std::string w : want) errors.push_back(w.replace(w.find(": warning: "), 11, ": error: "));
+    EXPECT_EQ(Lines(strict.err), errors);
+    EXPECT_EQ(strict.exitCode, want.empty() ? 0 : 2);
+    EXPECT_EQ(strict.out, want.empty() ? run.out : "");
+    std::remove(path.c_str());
+  }
 }
 
 }  // namespace
