@@ -377,14 +377,16 @@ std::string ExportBlif(const EncodedMachine& e, std::string_view modelName) {
   const bool reset = e.resetState >= 1 && e.resetState <= e.machine.nstates;
   const uint8_t resetCode = reset ? e.codes[static_cast<size_t>(e.resetState - 1)] : 0;
   std::string out = ".model " + ModuleIdentifier(modelName) + "\n";
-  out += ".inputs u\n.outputs";
+  out += ".inputs u clk\n.outputs";
   for (int32_t k = 1; k <= e.machine.outputCount; ++k) out += " z" + std::to_string(k);
   out += "\n";
+  // Rising-edge latches on clk, so that a synthesis flow keeps them clocked;
+  // 3 is an unknown initial value.
   for (int v = 1; v <= 3; ++v) {
     const std::string x = Cat({"x", std::to_string(v)});
-    out += Cat({".latch ", e.kind == FlipFlopKind::D ? Cat({"D", std::to_string(v)}) : Cat({x, "_next"}), " ", x});
-    if (reset) out += CodeBit(resetCode, v) ? " 1" : " 0";
-    out += "\n";
+    out += Cat({".latch ",
+                e.kind == FlipFlopKind::D ? Cat({"D", std::to_string(v)}) : Cat({x, "_next"}), " ",
+                x, " re clk ", reset ? (CodeBit(resetCode, v) ? "1" : "0") : "3", "\n"});
   }
   for (const Equation& eq : parsed.next) BlifNames(out, eq, eq.name);
   for (int v = 1; v <= 3; ++v) {

@@ -349,6 +349,25 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
   EXPECT_EQ(Simulate(iverilog, vvp, dir, design, Testbench(c, true, Walk(c.encoded))), "") << blif;
 }
 
+// A synthesis flow keeps the latches as flip-flops on clk, not as
+// global-clock ones. The state nets are kept: without outputs nothing else
+// would hold the flip-flops.
+TEST_P(Exported, BlifSynthesisesToClockedFlipFlops) {
+  REQUIRE_TOOL(yosys, "yosys");
+  const Case& c = GetParam();
+  const std::string blif = ExportBlif(c.encoded, c.module);
+  TempDir dir;
+  dir.Write("machine.blif", blif);
+  const RunResult synth = RunTool(
+      {yosys, "-q", "-p",
+       "read_blif machine.blif; setattr -set keep 1 w:x1 w:x2 w:x3; synth -top " + c.module +
+           "; select -assert-count 3 t:$_DFF_P_"
+           "; select -assert-count 3 w:clk %co1 t:$_DFF_P_ %i"
+           "; select -assert-none t:$_FF_"},
+      dir.path());
+  EXPECT_EQ(synth.exitCode, 0) << synth.output << blif;
+}
+
 TEST_P(Exported, Kiss2ReadsBackAsTheSameMachineAndCodes) {
   const Case& c = GetParam();
   const EncodedMachine& e = c.encoded;
@@ -386,13 +405,18 @@ TEST(Export, HeadersAndResetValues) {
   const uint8_t idle = e.codes[0];
   std::string latches;
   for (int v = 1; v <= 3; ++v) {
-    latches += ".latch D" + std::to_string(v) + " x" + std::to_string(v) + ((idle >> (3 - v)) & 1 ? " 1\n" : " 0\n");
+    latches += ".latch D" + std::to_string(v) + " x" + std::to_string(v) + " re clk" +
+               ((idle >> (3 - v)) & 1 ? " 1\n" : " 0\n");
   }
   const std::string blif = ExportBlif(e, "detector");
-  EXPECT_EQ(blif.substr(0, blif.find(".names")), ".model detector\n.inputs u\n.outputs z1 z2\n" + latches);
+  EXPECT_EQ(blif.substr(0, blif.find(".names")),
+            ".model detector\n.inputs u clk\n.outputs z1 z2\n" + latches);
 
+  // Without a reset state the initial value is unknown.
   e.resetState = 0;
-  EXPECT_NE(ExportBlif(e, "detector").find(".latch D1 x1\n.latch D2 x2\n.latch D3 x3\n"), std::string::npos);
+  EXPECT_NE(ExportBlif(e, "detector")
+                .find(".latch D1 x1 re clk 3\n.latch D2 x2 re clk 3\n.latch D3 x3 re clk 3\n"),
+            std::string::npos);
   // Without a reset state rst loads state A's code.
   EXPECT_NE(ExportVerilog(e, "detector").find(reset), std::string::npos);
 }
