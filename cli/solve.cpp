@@ -42,7 +42,8 @@ constexpr const char* kUsage =
     "                    file name reads standard input\n"
     "  MACHINE.kiss2     a machine in KISS2 (also .kiss): .i 1, .o 0 to 16,\n"
     "                    lines 'INPUT CURRENT NEXT OUTPUTS', up to 8 states of\n"
-    "                    any names, A..H in the order they first appear\n"
+    "                    any names, A..H in the order they first appear;\n"
+    "                    .ilb and .ob name the ports of the exports\n"
     "  --kiss2           read the file, or standard input, as KISS2\n"
     "  --batch FILE      many machines, one 16-cell list (as for --cells) a\n"
     "                    line; blank lines and '#' lines are skipped; '-'\n"
@@ -70,6 +71,8 @@ constexpr const char* kUsage =
     "                    --codes, else the optimum with --optimum, else\n"
     "                    catalogue solution --solution N (default 1)\n"
     "  --solution N      which catalogue solution --export writes (1-based)\n"
+    "  --module NAME     the export's module (Verilog) or model (BLIF) name;\n"
+    "                    default: the file name without folders and extension\n"
     "  --output FILE     write the export to FILE, whole or not at all, and\n"
     "                    print the results as usual\n"
     "  --strict          make the warnings errors: exit 2, nothing printed\n"
@@ -163,6 +166,7 @@ struct Options {
   std::optional<std::string> solutionText;
   int32_t solution = 1;
   std::optional<std::string> output;
+  std::optional<std::string> module;  // the export's module or model name
   std::optional<std::string> codesText;
   std::vector<GivenCode> codes;  // --codes LIST
   bool codesFromFile = false;    // --codes file: the KISS2 .code lines
@@ -217,6 +221,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
                TakeValue(args, i, "--solution", options.solutionText) ||
                TakeValue(args, i, "--output", options.output) ||
                TakeValue(args, i, "--codes", options.codesText) ||
+               TakeValue(args, i, "--module", options.module) ||
                TakeValue(args, i, "--cells", options.cells) ||
                TakeValue(args, i, "--batch", options.batch) ||
                TakeValue(args, i, "--flip-flops", options.flipFlops) ||
@@ -300,6 +305,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
     }
   }
   if (options.output && !options.exportFormat) throw UsageError{"--output needs --export"};
+  if (options.module && !options.exportFormat) throw UsageError{"--module needs --export"};
   if (options.solutionText) {
     if (!options.exportFormat) throw UsageError{"--solution needs --export"};
     if (options.optimum) {
@@ -481,7 +487,13 @@ std::string ExportOf(const Options& options, const Report& report, const Kiss2Ma
     }
     encoded = EncodeSolution(machine, std::move(names), reset, ws, options.solution - 1);
   }
-  const std::string name = options.table ? ModuleNameFromPath(*options.table) : ModuleNameFromPath("");
+  if (kiss) {
+    encoded.inputNames = kiss->inputNames;
+    encoded.outputNames = kiss->outputNames;
+  }
+  const std::string name = options.module  ? *options.module
+                           : options.table ? ModuleNameFromPath(*options.table)
+                                           : ModuleNameFromPath("");
   return Export(*options.exportFormat, encoded, name);
 }
 

@@ -230,11 +230,12 @@ int UsedVars(const Equation& eq) {
   return used;
 }
 
-void BlifNames(std::string& out, const Equation& eq, const std::string& net) {
+void BlifNames(std::string& out, const Equation& eq, const std::string& net,
+               const std::string& input) {
   const int used = UsedVars(eq);
   out += ".names";
   for (int v = 0; v < 4; ++v) {
-    if (used & (1 << v)) out += std::string(" ") + kVarNames[v];
+    if (used & (1 << v)) out += Cat({" ", v == 0 ? std::string_view(input) : kVarNames[v]});
   }
   out += " " + net + "\n";
   for (const Product& p : eq.products) {
@@ -250,7 +251,7 @@ void BlifNames(std::string& out, const Equation& eq, const std::string& net) {
   }
 }
 
-std::string VerilogSum(const Equation& eq) {
+std::string VerilogSum(const Equation& eq, const std::string& input) {
   if (eq.products.empty()) return "1'b0";
   std::string out;
   for (size_t i = 0; i < eq.products.size(); ++i) {
@@ -262,16 +263,18 @@ std::string VerilogSum(const Equation& eq) {
     for (size_t j = 0; j < p.size(); ++j) {
       if (j) out += " & ";
       if (p[j].complemented) out += "~";
-      out += kVarNames[p[j].var];
+      out += p[j].var == 0 ? input : std::string(kVarNames[p[j].var]);
     }
     if (group) out += ")";
   }
   return out;
 }
 
-std::string Lower(std::string text) {
-  for (char& ch : text) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-  return text;
+bool IsOwnNet(std::string_view name) {
+  static constexpr std::string_view kOwn[] = {
+      "clk", "rst", "state", "x1", "x2", "x3", "x1_next", "x2_next", "x3_next", "D1", "D2",
+      "D3",  "T1",  "T2",    "T3", "J1", "J2", "J3",      "K1",      "K2",      "K3"};
+  return std::find(std::begin(kOwn), std::end(kOwn), name) != std::end(kOwn);
 }
 
 // Writes everything and closes fd; the errno of the first failure, or 0.
@@ -361,6 +364,12 @@ std::string ExportKiss2(const EncodedMachine& e) {
   }
   std::string out = ".i 1\n.o " + std::to_string(m.outputCount) + "\n.p " + std::to_string(count) + "\n.s " +
                     std::to_string(m.nstates) + "\n";
+  if (e.inputNames.size() == 1) out += Cat({".ilb ", Kiss2Name(e.inputNames[0]), "\n"});
+  if (m.outputCount > 0 && e.outputNames.size() == static_cast<size_t>(m.outputCount)) {
+    out += ".ob";
+    for (const std::string& name : e.outputNames) out += Cat({" ", Kiss2Name(name)});
+    out += "\n";
+  }
   // The codes come before .r and the transitions, so that a reader numbers
   // the states in this order again.
   for (int32_t s = 0; s < m.nstates; ++s) {
@@ -376,9 +385,10 @@ std::string ExportBlif(const EncodedMachine& e, std::string_view modelName) {
   const Parsed parsed = ParseAll(e);
   const bool reset = e.resetState >= 1 && e.resetState <= e.machine.nstates;
   const uint8_t resetCode = reset ? e.codes[static_cast<size_t>(e.resetState - 1)] : 0;
+  const std::vector<std::string> ports = PortNames(e);
   std::string out = ".model " + ModuleIdentifier(modelName) + "\n";
-  out += ".inputs u clk\n.outputs";
-  for (int32_t k = 1; k <= e.machine.outputCount; ++k) out += " z" + std::to_string(k);
+  out += ".inputs " + ports[0] + " clk\n.outputs";
+  for (size_t k = 1; k < ports.size(); ++k) out += " " + ports[k];
   out += "\n";
   // Rising-edge latches on clk, so that a synthesis flow keeps them clocked;
   // 3 is an unknown initial value.
@@ -388,7 +398,7 @@ std::string ExportBlif(const EncodedMachine& e, std::string_view modelName) {
                 e.kind == FlipFlopKind::D ? Cat({"D", std::to_string(v)}) : Cat({x, "_next"}), " ",
                 x, " re clk ", reset ? (CodeBit(resetCode, v) ? "1" : "0") : "3", "\n"});
   }
-  for (const Equation& eq : parsed.next) BlifNames(out, eq, eq.name);
+  for (const Equation& eq : parsed.next) BlifNames(out, eq, eq.name, ports[0]);
   for (int v = 1; v <= 3; ++v) {
     const std::string x = Cat({"x", std::to_string(v)});
     const std::string n = std::to_string(v);
@@ -398,15 +408,18 @@ std::string ExportBlif(const EncodedMachine& e, std::string_view modelName) {
       out += ".names J" + n + " K" + n + " " + x + " " + x + "_next\n1-0 1\n-01 1\n";
     }
   }
-  for (const Equation& eq : parsed.outputs) BlifNames(out, eq, Lower(eq.name));
+  for (size_t k = 0; k < parsed.outputs.size(); ++k)
+    BlifNames(out, parsed.outputs[k], ports[k + 1], ports[0]);
   return out + ".end\n";
 }
 
 std::string ExportVerilog(const EncodedMachine& e, std::string_view moduleName) {
   const Parsed parsed = ParseAll(e);
   const std::vector<std::string> ids = StateIdentifiers(e.stateNames);
-  std::string out = "module " + ModuleIdentifier(moduleName) + " (\n  input clk,\n  input rst,\n  input u,\n";
-  for (int32_t k = 1; k <= e.machine.outputCount; ++k) out += "  output z" + std::to_string(k) + ",\n";
+  const std::vector<std::string> ports = PortNames(e);
+  std::string out = "module " + ModuleIdentifier(moduleName) +
+                    " (\n  input clk,\n  input rst,\n  input " + ports[0] + ",\n";
+  for (size_t k = 1; k < ports.size(); ++k) out += "  output " + ports[k] + ",\n";
   out += "  output [2:0] state\n);\n";
   out += "  // Codes x1 x2 x3, as state[2:0].\n";
   for (size_t s = 0; s < ids.size(); ++s) {
@@ -415,8 +428,11 @@ std::string ExportVerilog(const EncodedMachine& e, std::string_view moduleName) 
   out += "\n  reg x1, x2, x3;\n  wire";
   for (size_t i = 0; i < parsed.next.size(); ++i) out += (i ? ", " : " ") + parsed.next[i].name;
   out += ";\n\n";
-  for (const Equation& eq : parsed.next) out += "  assign " + eq.name + " = " + VerilogSum(eq) + ";\n";
-  for (const Equation& eq : parsed.outputs) out += "  assign " + Lower(eq.name) + " = " + VerilogSum(eq) + ";\n";
+  for (const Equation& eq : parsed.next)
+    out += "  assign " + eq.name + " = " + VerilogSum(eq, ports[0]) + ";\n";
+  for (size_t k = 0; k < parsed.outputs.size(); ++k) {
+    out += "  assign " + ports[k + 1] + " = " + VerilogSum(parsed.outputs[k], ports[0]) + ";\n";
+  }
   out += "  assign state = {x1, x2, x3};\n\n";
   const int32_t start = e.resetState >= 1 && e.resetState <= e.machine.nstates ? e.resetState : 1;
   out += "  always @(posedge clk)\n    if (rst)\n      {x1, x2, x3} <= " + ids[static_cast<size_t>(start - 1)] +
@@ -433,6 +449,33 @@ std::string ExportVerilog(const EncodedMachine& e, std::string_view moduleName) 
       break;
   }
   return out + "endmodule\n";
+}
+
+std::vector<std::string> PortNames(const EncodedMachine& e) {
+  std::vector<std::string> ports;
+  auto add = [&](const std::vector<std::string>& names, size_t i, std::string fallback) {
+    if (i >= names.size()) {
+      ports.push_back(std::move(fallback));
+      return;
+    }
+    std::string id = IdentifierChars(names[i]);
+    const bool plain = !id.empty() && !(id[0] >= '0' && id[0] <= '9') &&
+                       !std::all_of(id.begin(), id.end(), [](char ch) { return ch == '_'; });
+    auto taken = [&](const std::string& name) {
+      return IsKeyword(name) || IsOwnNet(name) ||
+             std::find(ports.begin(), ports.end(), name) != ports.end();
+    };
+    if (!plain || taken(id)) {
+      id = Cat({"p_", id});
+      while (taken(id)) id += '_';
+    }
+    ports.push_back(std::move(id));
+  };
+  add(e.inputNames, 0, "u");
+  for (int32_t k = 0; k < e.machine.outputCount; ++k) {
+    add(e.outputNames, static_cast<size_t>(k), Cat({"z", std::to_string(k + 1)}));
+  }
+  return ports;
 }
 
 std::string Export(ExportFormat format, const EncodedMachine& encoded, std::string_view name) {

@@ -20,7 +20,16 @@ struct EncodedMachine {
   std::array<uint8_t, kMaxMachineStates> codes{};  // x1x2x3 as a number
   std::vector<std::string> equations;              // "D1 = ..", "T1 = ..", or J1, K1, ..
   std::vector<std::string> outputs;                // "Z1 = ..", one per output
+  std::vector<std::string> inputNames;             // from .ilb; empty: u
+  std::vector<std::string> outputNames;            // from .ob; empty: z1..zm
 };
+
+// The port names BLIF and Verilog use: the input, then one per output.
+// Names from the file keep only letters, digits and '_'; one that is then
+// empty, starts with a digit, is a keyword, or meets a net of the writers'
+// own (clk, rst, state, x1, D1, ...) or an earlier port gets "p_" in front
+// and '_' after until it is free.
+std::vector<std::string> PortNames(const EncodedMachine& encoded);
 
 // stateNames may be empty: the states are then called A, B, C, ...
 EncodedMachine EncodeOptimum(const Machine& machine, std::vector<std::string> stateNames,

@@ -135,10 +135,28 @@ class Reader {
       r_.value = State(tokens[1]);
     } else if (d == ".code") {
       Code(tokens);
+    } else if (d == ".ilb" || d == ".ob") {
+      PortNames(tokens);
     } else if (d == ".e" || d == ".end") {
       ended_ = true;
     } else {
       Fail("unknown directive " + Quoted(d));
+    }
+  }
+
+  // Names for the ports of the exports; their count is checked at the end,
+  // when the number of outputs is certain.
+  void PortNames(const std::vector<std::string_view>& tokens) {
+    const bool input = tokens[0] == ".ilb";
+    Once& once = input ? ilb_ : ob_;
+    SetOnce(once, tokens[0], static_cast<int32_t>(tokens.size() - 1));
+    std::vector<std::string>& names = input ? inputNames_ : outputNames_;
+    for (size_t i = 1; i < tokens.size(); ++i) {
+      for (unsigned char ch : tokens[i]) {
+        if (ch < 0x20 || ch == 0x7F)
+          Fail("port name " + Quoted(tokens[i]) + " holds a control character");
+      }
+      names.emplace_back(tokens[i]);
     }
   }
 
@@ -243,7 +261,17 @@ class Reader {
       Fail(p_.line, "'.p " + std::to_string(p_.value) + "' but the file has " + std::to_string(transitions_) +
                         (transitions_ == 1 ? " transition line" : " transition lines"));
     }
+    if (ilb_.line && ilb_.value != 1) {
+      Fail(ilb_.line,
+           "'.ilb' names " + std::to_string(ilb_.value) + " inputs but the machine has 1");
+    }
+    if (ob_.line && ob_.value != outputCount_) {
+      Fail(ob_.line, "'.ob' names " + std::to_string(ob_.value) + " outputs but the machine has " +
+                         std::to_string(outputCount_));
+    }
     Kiss2Machine result;
+    result.inputNames = inputNames_;
+    result.outputNames = outputNames_;
     result.machine.nstates = count;
     result.machine.outputCount = outputCount_;
     result.stateNames = names_;
@@ -330,7 +358,9 @@ class Reader {
   std::string fileName_;
   int32_t line_ = 0;
   bool ended_ = false;
-  Once i_, o_, p_, s_, r_;
+  Once i_, o_, p_, s_, r_, ilb_, ob_;
+  std::vector<std::string> inputNames_;
+  std::vector<std::string> outputNames_;
   int32_t outputCount_ = 0;
   int32_t transitions_ = 0;
   std::vector<std::string> names_;

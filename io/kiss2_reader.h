@@ -18,6 +18,9 @@ struct Kiss2Machine {
   int32_t resetState = 0;               // from .r; 0: none
   // From .code lines, index state - 1; "" for a state without one.
   std::vector<std::string> codes;
+  // From .ilb and .ob: one name per input and per output, or none.
+  std::vector<std::string> inputNames;
+  std::vector<std::string> outputNames;
   // The same transitions as the search reads them: table[u][state],
   // states 1..8, 0 for an empty cell.
   int32_t table[2][10]{};

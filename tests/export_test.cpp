@@ -175,6 +175,11 @@ const std::vector<Case>& Cases() {
                    FromOptimum(detector.machine, detector.stateNames, detector.resetState, FlipFlopKind::D)});
     all.push_back({"JK", "detector_jk",
                    FromOptimum(detector.machine, detector.stateNames, detector.resetState, FlipFlopKind::JK)});
+    EncodedMachine named =
+        FromOptimum(detector.machine, detector.stateNames, detector.resetState, FlipFlopKind::T);
+    named.inputNames = {"bit in"};
+    named.outputNames = {"found", "reg"};
+    all.push_back({"PortNamesFromTheFile", "detector_ports", named});
     all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"),
                    FromOptimum(odd.machine, odd.stateNames, odd.resetState, FlipFlopKind::D)});
     return all;
@@ -254,9 +259,12 @@ std::string Testbench(const Case& c, bool fromAbc, const std::vector<Step>& step
       "`timescale 1ns/1ns\nmodule tb;\n  reg clk = 0, rst = 0, u = 0;\n  wire [15:0] z;\n"
       "  integer errors = 0, n = 0;\n";
   tb += fromAbc ? "  wire [2:0] state = {dut.x1, dut.x2, dut.x3};\n" : "  wire [2:0] state;\n";
-  tb += "  " + c.module + " dut(" + (fromAbc ? ".clock(clk)" : ".clk(clk), .rst(rst), .state(state)") + ", .u(u)";
+  const std::vector<std::string> ports = PortNames(e);
+  tb += "  " + c.module + " dut(" +
+        (fromAbc ? ".clock(clk)" : ".clk(clk), .rst(rst), .state(state)") + ", ." + ports[0] +
+        "(u)";
   for (int32_t k = 1; k <= e.machine.outputCount; ++k) {
-    tb += ", .z" + std::to_string(k) + "(z[" + std::to_string(k - 1) + "])";
+    tb += ", ." + ports[static_cast<size_t>(k)] + "(z[" + std::to_string(k - 1) + "])";
   }
   tb += ");\n";
   tb +=
@@ -419,6 +427,41 @@ TEST(Export, HeadersAndResetValues) {
             std::string::npos);
   // Without a reset state rst loads state A's code.
   EXPECT_NE(ExportVerilog(e, "detector").find(reset), std::string::npos);
+}
+
+TEST(Export, PortNamesAreTheFilesCleaned) {
+  const Kiss2Machine detector = FromFile("detector.kiss2");
+  EncodedMachine e = FromCatalogue(detector.machine, detector.stateNames, detector.resetState);
+  struct PortCase {
+    std::vector<std::string> input;
+    std::vector<std::string> outputs;
+    std::vector<std::string> ports;
+  };
+  const PortCase cases[] = {
+      {{}, {}, {"u", "z1", "z2"}},
+      {{"go"}, {"found", "last"}, {"go", "found", "last"}},
+      // Cleaned; clear of keywords, the writers' own nets and each other.
+      {{"bit in"}, {"reg", "x1"}, {"bit_in", "p_reg", "p_x1"}},
+      {{"clk"}, {"1st", "p_clk"}, {"p_clk", "p_1st", "p_p_clk"}},
+      {{"a.b"}, {"a_b", "a.b"}, {"a_b", "p_a_b", "p_a_b_"}},
+  };
+  for (const PortCase& c : cases) {
+    e.inputNames = c.input;
+    e.outputNames = c.outputs;
+    SCOPED_TRACE(c.ports[0]);
+    EXPECT_EQ(PortNames(e), c.ports);
+    const std::string verilog = ExportVerilog(e, "detector");
+    EXPECT_NE(verilog.find("  input rst,\n  input " + c.ports[0] + ",\n  output " + c.ports[1] +
+                           ",\n  output " + c.ports[2] + ",\n  output [2:0] state\n"),
+              std::string::npos)
+        << verilog;
+    EXPECT_NE(verilog.find("  assign " + c.ports[1] + " = "), std::string::npos) << verilog;
+    const std::string blif = ExportBlif(e, "detector");
+    EXPECT_NE(blif.find(".inputs " + c.ports[0] + " clk\n.outputs " + c.ports[1] + " " +
+                        c.ports[2] + "\n"),
+              std::string::npos)
+        << blif;
+  }
 }
 
 TEST(Export, ModuleNamesAreIdentifiers) {

@@ -127,6 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{".code a 0\n.code b 0\n", "2: states 'a' and 'b' have the same code"},
         ErrorCase{".code a 01\n.code b 0\n", "2: codes of different lengths"},
         ErrorCase{".code a 2\n", "1: a code is 1 to 16 bits 0 or 1, got '2'"},
+        ErrorCase{".ilb a b\n0 s t\n", "1: '.ilb' names 2 inputs but the machine has 1"},
+        ErrorCase{".o 2\n.ob z\n0 s t 00\n", "2: '.ob' names 1 outputs but the machine has 2"},
+        ErrorCase{".ob y\n.ob z\n", "2: '.ob' given twice (first on line 1)"},
         ErrorCase{
             "0 a b\n0 c d\n0 e f\n0 g h\n"
             "0 very_long_state_name_that_goes_on_and_on_and_on_far_beyond_sixty_characters a\n",

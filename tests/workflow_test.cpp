@@ -331,4 +331,28 @@ TEST(Workflow, WarningsNameTheLineAndStrictMakesThemErrors) {
   }
 }
 
+// ---- names from the file ----
+
+TEST(Workflow, IlbAndObNameThePortsAndModuleNamesTheModule) {
+  std::string content = ormelo::test::ReadFile(DataPath("detector.kiss2"));
+  content.replace(content.find(".r idle"), 7, ".ilb serial_in\n.ob found last_one\n.r idle");
+  const TempFile base;
+  const std::string path = base.name() + ".kiss2";
+  { std::ofstream(path, std::ios::binary) << content; }
+  const RunResult verilog = Solve({"--export", "verilog", "--module", "top", path});
+  ASSERT_EQ(verilog.exitCode, 0) << verilog.err;
+  EXPECT_EQ(verilog.out.substr(0, verilog.out.find(");") + 2),
+            "module top (\n  input clk,\n  input rst,\n  input serial_in,\n  output found,\n"
+            "  output last_one,\n  output [2:0] state\n);");
+  const RunResult blif = Solve({"--export", "blif", "--module", "top", path});
+  EXPECT_EQ(blif.out.substr(0, blif.out.find(".latch")),
+            ".model top\n.inputs serial_in clk\n.outputs found last_one\n");
+  // The KISS2 export keeps them, and the text keeps u and Z.
+  EXPECT_NE(Solve({"--export", "kiss2", path}).out.find(".ilb serial_in\n.ob found last_one\n"),
+            std::string::npos);
+  EXPECT_NE(Solve({path}).out.find("\n  Z1 = "), std::string::npos);
+  EXPECT_EQ(Solve({"--module", "top", path}).exitCode, 2);
+  std::remove(path.c_str());
+}
+
 }  // namespace
