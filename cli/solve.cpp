@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: ormelo-solve [OPTIONS] (--cells LIST | TABLE | - | --batch FILE)\n"
     "       ormelo-solve [OPTIONS] [--kiss2] (MACHINE.kiss2 | -)\n"
+    "       ormelo-solve [OPTIONS] FILE FILE...\n"
     "\n"
     "Searches 3-bit state encodings (x1 x2 x3) of a machine with one input u\n"
     "and 6 to 8 states A..H, and prints the stored solutions.\n"
@@ -104,7 +105,10 @@ constexpr const char* kUsage =
     "table gives one line saying why. With --batch every result starts with\n"
     "'line N', N its line in the file; a line that is not a 16-cell list, or\n"
     "that lacks the --reset state, gives one line saying why, and the run\n"
-    "goes on.\n"
+    "goes on. Several TABLE or MACHINE.kiss2 files give one result each, in\n"
+    "order, each as if it were the only one and starting with 'file NAME'\n"
+    "(JSON Lines with \"file\"); the first that cannot be run ends the run, and\n"
+    "--export takes one file only.\n"
     "\n"
     "JSON: status, message, nstates, states (KISS2: {\"A\": NAME, ...}),\n"
     "dccount, line_combos, triples, tried, and solutions, each with number,\n"
@@ -171,6 +175,11 @@ struct Options {
   std::vector<GivenCode> codes;  // --codes LIST
   bool codesFromFile = false;    // --codes file: the KISS2 .code lines
   bool given() const { return codesText.has_value(); }
+  // Every file named, and where in the arguments: with more than one, each
+  // is run on its own with the other options.
+  std::vector<size_t> fileArgs;
+  std::optional<std::string> fileLabel;  // "file NAME" before its result
+  bool jsonLines = false;
 };
 
 std::string FieldCountError(std::string_view list) {
@@ -229,11 +238,11 @@ Options ParseArguments(const std::vector<std::string>& args) {
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError{"unknown option '" + Printable(arg) + "'"};
     } else {
-      if (options.table) throw UsageError{"more than one table file given"};
-      options.table = std::string(arg);
+      if (!options.table) options.table = std::string(arg);
+      options.fileArgs.push_back(i);
     }
   }
-  if (options.help) return options;
+  if (options.help || options.fileArgs.size() > 1) return options;
 
   const int sources = (options.cells ? 1 : 0) + (options.table ? 1 : 0) + (options.batch ? 1 : 0);
   if (sources > 1) throw UsageError{"give only one of --cells, a table file or --batch"};
@@ -444,10 +453,18 @@ class Solver {
   SearchHost host_;
 };
 
-void WriteReport(std::ostream& out, const Options& options, const Report& report) {
+void WriteReport(std::ostream& out, const Options& options, const Report& given) {
+  Report labelled;
+  if (options.fileLabel) {
+    labelled = given;
+    labelled.file = options.fileLabel;
+  }
+  const Report& report = options.fileLabel ? labelled : given;
   if (options.json) {
-    WriteJson(out, report, options.batch ? JsonLayout::OneLine : JsonLayout::Spread);
+    WriteJson(out, report,
+              options.batch || options.jsonLines ? JsonLayout::OneLine : JsonLayout::Spread);
   } else if (options.trace && !report.error) {
+    if (report.file) out << "file " << PrintableWhole(*report.file) << '\n';
     if (report.line) out << "line " << *report.line << '\n';
     if (report.trace) {
       for (const std::string& line : *report.trace) out << line << '\n';
@@ -557,6 +574,32 @@ int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out, s
   return Searched(report) ? kExitSearched : kExitRefused;
 }
 
+// Several files: one result each, in order, as if each were the only one;
+// the first that cannot be run ends the run.
+int RunFiles(const std::vector<std::string>& args, const Options& all, OptimumFinder findOptimum,
+             std::ostream& out, std::ostream& err) {
+  if (all.cells || all.batch) throw UsageError{"give only one of --cells, table files or --batch"};
+  if (all.exportText || all.output) throw UsageError{"--export writes one machine: give one file"};
+  int status = kExitSearched;
+  for (size_t f = 0; f < all.fileArgs.size(); ++f) {
+    std::vector<std::string> one;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const bool otherFile =
+          std::find(all.fileArgs.begin(), all.fileArgs.end(), i) != all.fileArgs.end() &&
+          i != all.fileArgs[f];
+      if (!otherFile) one.push_back(args[i]);
+    }
+    Options options = ParseArguments(one);
+    options.fileLabel = args[all.fileArgs[f]];
+    options.jsonLines = true;
+    if (f > 0 && !options.json) Emit(out, "\n");
+    const int ran = RunOne(options, findOptimum, out, err);
+    if (ran == kExitUsage) return ran;
+    status = std::max(status, ran);
+  }
+  return status;
+}
+
 int RunBatch(const Options& options, OptimumFinder findOptimum, std::ostream& out) {
   Solver solver(options, findOptimum);
   bool refused = false;
@@ -603,6 +646,7 @@ int RunSolve(const std::vector<std::string>& args, std::ostream& out, std::ostre
       Emit(out, kUsage);
       return kExitSearched;
     }
+    if (options.fileArgs.size() > 1) return RunFiles(args, options, findOptimum, out, err);
     return options.batch ? RunBatch(options, findOptimum, out)
                          : RunOne(options, findOptimum, out, err);
   } catch (const UsageError& error) {

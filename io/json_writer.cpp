@@ -128,6 +128,11 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
   const char* const nextItem = spread ? ",\n  " : ", ";
   const char* const listEnd = spread ? "\n]" : "]";
   out << '{';
+  if (report.file) {
+    out << "\"file\": ";
+    WriteJsonString(out, *report.file);
+    out << ", ";
+  }
   if (report.line) out << "\"line\": " << *report.line << ", ";
   out << "\"status\": ";
   WriteJsonString(out, StatusName(report));

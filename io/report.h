@@ -50,6 +50,7 @@ struct Report {
   // a typed table, whose states are A..H.
   const std::vector<std::string>* stateNames = nullptr;
   std::optional<size_t> line;  // the batch file's line number
+  std::optional<std::string> file;  // the file's name, one of several
   bool sorted = false;         // solutions by literals, then products, then number
 };
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/printable.h"
 #include "text/text_forms.h"
 
 namespace ormelo {
@@ -58,6 +59,7 @@ void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates,
 }  // namespace
 
 void WriteText(std::ostream& out, const Report& report) {
+  if (report.file) out << "file " << PrintableWhole(*report.file) << '\n';
   if (report.line) out << "line " << *report.line << '\n';
   if (report.error) {
     out << *report.error << '\n';

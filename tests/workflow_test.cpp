@@ -355,4 +355,47 @@ TEST(Workflow, IlbAndObNameThePortsAndModuleNamesTheModule) {
   std::remove(path.c_str());
 }
 
+// ---- many files ----
+
+TEST(Workflow, SeveralFilesGiveOneResultEachInOrder) {
+  const std::vector<std::string> files = {DataPath("example.txt"), DataPath("detector.kiss2"),
+                                          DataPath("five_states.txt")};
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--optimum", "--sort"}}) {
+    SCOPED_TRACE(options.empty() ? "plain" : "--optimum --sort");
+    std::vector<std::string> args = options;
+    args.insert(args.end(), files.begin(), files.end());
+    const RunResult text = Solve(args);
+    const RunResult json = Solve([&] {
+      std::vector<std::string> a = args;
+      a.push_back("--json");
+      return a;
+    }());
+    // The five-state table is refused, so the run is too; the others still print.
+    EXPECT_EQ(text.exitCode, 1) << text.err;
+    EXPECT_EQ(json.exitCode, 1) << json.err;
+    std::string want;
+    const std::vector<std::string> objects = Lines(json.out);
+    ASSERT_EQ(objects.size(), files.size()) << json.out;
+    for (size_t f = 0; f < files.size(); ++f) {
+      std::vector<std::string> alone = options;
+      alone.push_back(files[f]);
+      if (f) want += "\n";
+      want += "file " + files[f] + "\n" + Solve(alone).out;
+      alone.push_back("--json");
+      Json one = ParseJson(objects[f]);
+      EXPECT_EQ(one["file"].text, files[f]);
+      EXPECT_EQ(one.order.front(), "file");
+      one.fields.erase("file");
+      one.order.erase(one.order.begin());
+      EXPECT_TRUE(ormelo::test::SameJson(one, ParseJson(Solve(alone).out))) << files[f];
+    }
+    EXPECT_EQ(text.out, want);
+  }
+  const RunResult exported = Solve({"--export", "blif", files[0], files[1]});
+  EXPECT_EQ(exported.exitCode, 2);
+  EXPECT_EQ(exported.err, "ormelo-solve: --export writes one machine: give one file\n");
+  EXPECT_EQ(exported.out, "");
+}
+
 }  // namespace
