@@ -71,7 +71,8 @@ constexpr const char* kUsage =
     "                    instead of the results: the given codes with\n"
     "                    --codes, else the optimum with --optimum, else\n"
     "                    catalogue solution --solution N (default 1)\n"
-    "  --solution N      which catalogue solution --export writes (1-based)\n"
+    "  --solution N      which catalogue solution --export writes (1-based);\n"
+    "                    without --export, print that solution alone\n"
     "  --module NAME     the export's module (Verilog) or model (BLIF) name;\n"
     "                    default: the file name without folders and extension\n"
     "  --output FILE     write the export to FILE, whole or not at all, and\n"
@@ -316,11 +317,10 @@ Options ParseArguments(const std::vector<std::string>& args) {
   if (options.output && !options.exportFormat) throw UsageError{"--output needs --export"};
   if (options.module && !options.exportFormat) throw UsageError{"--module needs --export"};
   if (options.solutionText) {
-    if (!options.exportFormat) throw UsageError{"--solution needs --export"};
-    if (options.optimum) {
+    if (options.optimum && options.exportFormat) {
       throw UsageError{"--solution chooses a catalogue solution, the optimum options choose the optimum: give one"};
     }
-    if (options.given()) {
+    if (options.given() && options.exportFormat) {
       throw UsageError{
           "--solution chooses a catalogue solution, --codes gives the encoding: give one"};
     }
@@ -376,6 +376,7 @@ class Solver {
     Report report = ReportSearch(*ws_, outcome, std::move(message));
     report.sorted = options_.sort;
     report.givenAsked = options_.given();
+    if (options_.solutionText && !options_.exportFormat) report.onlySolution = options_.solution;
     if (options_.trace) report.trace = &collector_.lines;
     if (outcome != StartOutcome::Searched) {
       report.optimumAsked = options_.optimum;
@@ -498,6 +499,9 @@ std::string ExportOf(const Options& options, const Report& report, const Kiss2Ma
   } else if (options.optimum) {
     encoded = EncodeOptimum(machine, std::move(names), reset, *report.optimum);
   } else {
+    if (ws.SolutionCount == 0) {
+      throw UsageError{"there is no catalogue solution to export (use --optimum)"};
+    }
     if (options.solution > ws.SolutionCount) {
       throw UsageError{"there is no solution " + std::to_string(options.solution) + " to export (the search stored " +
                        std::to_string(ws.SolutionCount) + ")"};
@@ -559,6 +563,11 @@ int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out, s
     report = kiss ? solver.Solve(*kiss) : solver.Solve(cells);
   } catch (const MachineError& error) {
     throw UsageError{error.message};
+  }
+  if (options.solutionText && !options.exportFormat && Searched(report) &&
+      options.solution > report.ws->SolutionCount) {
+    throw UsageError{"there is no solution " + std::to_string(options.solution) +
+                     " (the search stored " + std::to_string(report.ws->SolutionCount) + ")"};
   }
   std::ostringstream text;
   WriteReport(text, options, report);

@@ -34,6 +34,13 @@ Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string mes
       }
       report.figures.push_back(figures);
     }
+  } else if (outcome == StartOutcome::Invalid) {
+    // The window keeps the bare message; here there is room for why.
+    int32_t counts[2] = {0, 0};
+    for (int u = 0; u < 2; ++u)
+      for (int32_t k = 1; k <= 8; ++k) counts[u] += ws.TransitionTable[u][k] > 0 ? 1 : 0;
+    report.message += ": " + std::to_string(counts[0]) + " state letters for input 0, " +
+                      std::to_string(counts[1]) + " for input 1";
   } else if (outcome == StartOutcome::TooFew) {
     // The count that was read, as the table holds it.
     for (int32_t k = 1; k <= 8; ++k) report.nstates += ws.TransitionTable[0][k] > 0 ? 1 : 0;
@@ -64,8 +71,9 @@ void AddSolutionOutputs(Report& report, const Machine& machine) {
 std::vector<int32_t> SolutionOrder(const Report& report) {
   std::vector<int32_t> order;
   const int32_t count = report.ws ? report.ws->SolutionCount : 0;
-  for (int32_t i = 0; i < count && static_cast<size_t>(i) < report.figures.size(); ++i)
-    order.push_back(i);
+  for (int32_t i = 0; i < count && static_cast<size_t>(i) < report.figures.size(); ++i) {
+    if (!report.onlySolution || *report.onlySolution == i + 1) order.push_back(i);
+  }
   if (report.sorted) {
     auto key = [&](int32_t i) {
       const SolutionFigures& f = report.figures[static_cast<size_t>(i)];
@@ -78,15 +86,18 @@ std::vector<int32_t> SolutionOrder(const Report& report) {
 }
 
 std::string OptimumComparison(const Report& report) {
-  if (!report.optimum || report.figures.empty()) return "";
-  size_t best = 0;
-  for (size_t i = 1; i < report.figures.size(); ++i) {
-    const SolutionFigures& f = report.figures[i];
-    const SolutionFigures& b = report.figures[best];
-    if (SopCost{f.literals, f.products} < SopCost{b.literals, b.products}) best = i;
+  const std::vector<int32_t> shown = SolutionOrder(report);
+  if (!report.optimum || shown.empty()) return "";
+  auto cost = [&](int32_t i) {
+    const SolutionFigures& f = report.figures[static_cast<size_t>(i)];
+    return SopCost{f.literals, f.products};
+  };
+  int32_t best = shown[0];
+  for (const int32_t i : shown) {
+    if (cost(i) < cost(best) || (cost(i) == cost(best) && i < best)) best = i;
   }
   const int32_t optimum = report.optimum->literals;
-  const int32_t solution = report.figures[best].literals;
+  const int32_t solution = report.figures[static_cast<size_t>(best)].literals;
   std::string text = "optimum: " + std::to_string(optimum) + " literals, ";
   if (optimum == solution) {
     text += "as many as";

@@ -52,6 +52,7 @@ struct Report {
   std::optional<size_t> line;  // the batch file's line number
   std::optional<std::string> file;  // the file's name, one of several
   bool sorted = false;         // solutions by literals, then products, then number
+  std::optional<int32_t> onlySolution;  // write that solution (1-based) alone
 };
 
 // The indices of the stored solutions in the order they are written: as
@@ -60,7 +61,7 @@ struct Report {
 std::vector<int32_t> SolutionOrder(const Report& report);
 
 // With both solutions and an optimum: "optimum: 15 literals, 2 fewer than
-// solution 13" against the cheapest solution ("as many as", "2 more
+// solution 13" against the cheapest solution written ("as many as", "2 more
 // than"); "" otherwise.
 std::string OptimumComparison(const Report& report);
 

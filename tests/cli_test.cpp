@@ -321,7 +321,8 @@ TEST(CliTest, RefusedTables) {
   };
   const std::vector<Case> cases = {
       {"six and seven letters", "E,E,B,F,A,D,,,C,E,D,B,F,G,A,", "invalid",
-       "Invalid transition table", 0, "Invalid transition table"},
+       "Invalid transition table: 6 state letters for input 0, 7 for input 1", 0,
+       "Invalid transition table: 6 state letters for input 0, 7 for input 1"},
       {"five states", "B,C,D,E,A,,,,C,D,E,A,B,,,", "too_few", "", 5, "state count must be >= 6"},
       {"all empty", ",,,,,,,,,,,,,,,", "empty", "", 0, "no cell holds a state letter"},
       {"no capital letter alone", "a, A,AB,1,\xC3\x89,\xff,-,e,,,,,,,,", "empty", "", 0,
@@ -837,7 +838,7 @@ TEST(CliTest, Kiss2Refusals) {
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "33"}, "there is no solution 33"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "0"}, "--solution takes"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "2", "--optimum"}, "give one"},
-      {{"--kiss2", noReset.name(), "--solution", "2"}, "--solution needs --export"},
+      {{"--kiss2", noReset.name(), "--solution", "99"}, "there is no solution 99 (the search stored 32)"},
       {{"--kiss2", noReset.name(), "--output", "x.v"}, "--output needs --export"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--json"}, "give --output FILE"},
   };

@@ -398,4 +398,35 @@ TEST(Workflow, SeveralFilesGiveOneResultEachInOrder) {
   EXPECT_EQ(exported.out, "");
 }
 
+// ---- the small things ----
+
+TEST(Workflow, SolutionAloneAndTheMessagesThatSayWhy) {
+  const std::string detector = DataPath("detector.kiss2");
+  // --solution N alone prints that solution as the full list shows it.
+  const Json all = ParseJson(Solve({"--json", detector}).out);
+  const Json third = ParseJson(Solve({"--json", "--solution", "3", detector}).out);
+  ASSERT_EQ(third["solutions"].items.size(), 1u);
+  EXPECT_TRUE(ormelo::test::SameJson(third["solutions"][0], all["solutions"][2]));
+  const std::string text = Solve({"--solution", "3", detector}).out;
+  const std::string full = Solve({detector}).out;
+  const size_t from = full.find("\nsolution 3 ");
+  ASSERT_NE(from, std::string::npos);
+  const std::string block = full.substr(from, full.find("\nsolution 4 ") - from);
+  EXPECT_EQ(text, full.substr(0, full.find("\nsolution 1 ")) + block);
+  // Beside the optimum it is the one compared.
+  const std::string compared = Lines(Solve({"--solution", "3", "--optimum", detector}).out).back();
+  EXPECT_EQ(compared.rfind("optimum: ", 0), 0u);
+  EXPECT_EQ(compared.substr(compared.size() - 11), " solution 3");
+
+  // No catalogue solution to export points to the optimum.
+  const RunResult none = Solve({"--export", "blif", "--cells", "B,C,D,E,F,A,,,C,D,E,F,A,B,,"});
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_EQ(none.err, "ormelo-solve: there is no catalogue solution to export (use --optimum)\n");
+
+  // A refused typed table says why: the two columns' letter counts.
+  const RunResult refused = Solve({"--cells", "E,E,B,F,A,,,,C,E,D,B,F,G,A,"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "Invalid transition table: 5 state letters for input 0, 7 for input 1\n");
+}
+
 }  // namespace
