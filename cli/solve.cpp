@@ -94,14 +94,14 @@ constexpr const char* kUsage =
     "of the catalogue's text. Then, with --optimum, 'optimum', its flip-flop\n"
     "kind, literals and products, the codes and its equations (D1..D3,\n"
     "T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs); with --codes,\n"
-    "before it, the same block titled 'given'. With solutions\n"
-    "and the optimum, a last line compares the optimum with the cheapest\n"
-    "solution: 'optimum: 15 literals, 2 fewer than solution 13' ('as many\n"
-    "as' when equal, '2 more than' when the optimum's flip-flops cost more).\n"
-    "literals and products count every equation shown, outputs included, so\n"
-    "solutions and the optimum compare directly: each literal written counts\n"
-    "one, each product one, the constant 1 is one product of no literal and\n"
-    "the constant 0 none.\n"
+    "before it, the same block titled 'given'. With solutions and the\n"
+    "optimum, a last line compares the optimum with the cheapest solution\n"
+    "shown: 'optimum: 15 literals, 2 fewer than solution 13' ('as many as'\n"
+    "when equal, '2 more than' when the optimum's flip-flops cost more).\n"
+    "The literals and products count every equation shown, outputs\n"
+    "included, so solutions and the optimum compare directly: each literal\n"
+    "written counts one, each product one; the constant 1 is one product of\n"
+    "no literal, the constant 0 none.\n"
     "States are listed by their KISS2 names when they have them. A refused\n"
     "table gives one line saying why. With --batch every result starts with\n"
     "'line N', N its line in the file; a line that is not a 16-cell list, or\n"
@@ -628,6 +628,7 @@ int RunBatch(const Options& options, OptimumFinder findOptimum, std::ostream& ou
       } catch (const MachineError& error) {
         report = ReportLineError(line.number, error.message);
         report.optimumAsked = options.optimum;
+        report.givenAsked = options.given();
       } catch (InternalError& error) {
         error.where = "line " + std::to_string(line.number) + ": ";
         throw;

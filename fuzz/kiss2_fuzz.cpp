@@ -104,6 +104,24 @@ void CheckVerilogStateNames(const std::string& text, int32_t nstates) {
   if (names.size() != static_cast<size_t>(nstates)) Fail("not one Verilog localparam a state");
 }
 
+// The input, then one port an output, each a legal identifier of its own.
+void CheckPortNames(const ormelo::EncodedMachine& e) {
+  const std::vector<std::string> ports = ormelo::PortNames(e);
+  if (ports.size() != static_cast<size_t>(e.machine.outputCount) + 1)
+    Fail("not one port an output");
+  for (size_t i = 0; i < ports.size(); ++i) {
+    const std::string& name = ports[i];
+    const bool legal = !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
+                       name.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                           "0123456789_") == std::string::npos;
+    if (!legal) Fail("a port name that is not an identifier", name);
+    for (size_t j = 0; j < i; ++j) {
+      if (ports[j] == name) Fail("two ports of one name", name);
+    }
+  }
+}
+
 void CheckKiss2RoundTrip(const ormelo::EncodedMachine& e) {
   const std::string text = ormelo::ExportKiss2(e);
   ormelo::Kiss2Machine back;
@@ -149,9 +167,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ormelo::fuzz::CheckStart(ws, outcome, message);
   if (outcome != ormelo::StartOutcome::Searched || ws.SolutionCount == 0) return 0;
 
-  const ormelo::EncodedMachine e =
-      ormelo::EncodeSolution(k.machine, k.stateNames, k.resetState, ws, 0);
+  ormelo::EncodedMachine e = ormelo::EncodeSolution(k.machine, k.stateNames, k.resetState, ws, 0);
+  e.inputNames = k.inputNames;
+  e.outputNames = k.outputNames;
   CheckOutputs(e);
+  CheckPortNames(e);
   CheckKiss2RoundTrip(e);
   CheckPrintable(ormelo::ExportBlif(e, "fuzz"), "the BLIF export is not printable ASCII");
   const std::string verilog = ormelo::ExportVerilog(e, "fuzz");
