@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -10,6 +11,7 @@
 
 #include "io/batch_file.h"
 #include "io/export.h"
+#include "io/file_identity.h"
 #include "io/given_codes.h"
 #include "io/input_file.h"
 #include "io/json_writer.h"
@@ -76,7 +78,9 @@ constexpr const char* kUsage =
     "  --module NAME     the export's module (Verilog) or model (BLIF) name;\n"
     "                    default: the file name without folders and extension\n"
     "  --output FILE     write the export to FILE, whole or not at all, and\n"
-    "                    print the results as usual\n"
+    "                    print the results as usual; '-', or the file standard\n"
+    "                    output or error already is, gets the export through\n"
+    "                    that stream; an input file is refused\n"
     "  --strict          make the warnings errors: exit 2, nothing printed\n"
     "  --json            print one JSON object instead of text (with --batch:\n"
     "                    JSON Lines, one object a machine with its \"line\")\n"
@@ -128,8 +132,8 @@ constexpr const char* kUsage =
     "Exit status: 0 the search ran (with or without solutions; with --batch:\n"
     "on every line); 1 a table was refused (columns of different sizes, fewer\n"
     "than 6 states, or no state letter at all; with --batch: any line); 2\n"
-    "usage, file, read or write error; 3 internal error: the optimum failed\n"
-    "its own check, and nothing is printed for it.\n"
+    "usage, file, read or write error; 3 internal error (a defect, such as an\n"
+    "optimum that failed its own check), and nothing is printed for it.\n"
     "In the JSON of a refused table dccount is 0, and nstates is the number\n"
     "of states read when there were fewer than 6, else 0.\n";
 
@@ -144,7 +148,7 @@ struct MachineError {
   std::string message;
 };
 
-// Exit 3: a defect, never a result.
+// Exit 3: a defect, never a result. message says what failed.
 struct InternalError {
   std::string message;
   std::string where = {};  // "line N: " in a batch
@@ -429,10 +433,15 @@ class Solver {
     try {
       costed = CostEncoding(machine, packed, options_.kind);
     } catch (const std::logic_error& error) {
-      throw InternalError{PrintableWhole(error.what())};
+      throw InternalError{"the given codes' equations failed their own check, so they are not printed (" +
+                          PrintableWhole(error.what()) + ")"};
     }
     if (!costed) throw InternalError{"the given codes could not be costed"};
     return *std::move(costed);
+  }
+
+  static std::string OptimumDefect(const std::string& why) {
+    return "the optimum failed its own check, so it is not printed (" + why + ")";
   }
 
   Optimum OptimumOf(const Machine& machine) const {
@@ -440,9 +449,9 @@ class Solver {
     try {
       optimum = findOptimum_(machine, {options_.kind, options_.reset});
     } catch (const std::logic_error& error) {
-      throw InternalError{PrintableWhole(error.what())};
+      throw InternalError{OptimumDefect(PrintableWhole(error.what()))};
     }
-    if (!optimum) throw InternalError{"no optimum for a table the search accepted"};
+    if (!optimum) throw InternalError{OptimumDefect("no optimum for a table the search accepted")};
     return *std::move(optimum);
   }
 
@@ -515,7 +524,12 @@ std::string ExportOf(const Options& options, const Report& report, const Kiss2Ma
   const std::string name = options.module  ? *options.module
                            : options.table ? ModuleNameFromPath(*options.table)
                                            : ModuleNameFromPath("");
-  return Export(*options.exportFormat, encoded, name);
+  try {
+    return Export(*options.exportFormat, encoded, name);
+  } catch (const std::logic_error& error) {
+    throw InternalError{"the export failed, so it is not written (" + PrintableWhole(error.what()) +
+                        ")"};
+  }
 }
 
 // Likely mistakes in the file: on standard error, and with --strict the end
@@ -529,8 +543,35 @@ bool ReportWarnings(const Options& options, const std::vector<std::string>& warn
   return options.strict && !warnings.empty();
 }
 
+enum class OutputTarget { File, StandardOutput, StandardError };
+
+// "-", and any name of the file already open as standard output or error,
+// is written through that stream: replacing the file would cut off what
+// the shell appended before and lose what is printed after. A name of an
+// input file is refused before anything is written.
+OutputTarget TargetOf(const Options& options) {
+  const std::string& path = *options.output;
+  if (path == "-") return OutputTarget::StandardOutput;
+  const std::optional<FileIdentity> target = IdentityOfPath(path);
+  if (!target) return OutputTarget::File;
+  // A terminal or a pipe may be read and written; only a file is lost.
+  std::error_code error;
+  if (options.table && std::filesystem::is_regular_file(path, error)) {
+    const std::optional<FileIdentity> input =
+        *options.table == "-" ? IdentityOfDescriptor(0) : IdentityOfPath(*options.table);
+    if (input == target) {
+      throw UsageError{"--output '" + PrintableWhole(path) +
+                       "' is the input file; give another name"};
+    }
+  }
+  if (IdentityOfDescriptor(1) == target) return OutputTarget::StandardOutput;
+  if (IdentityOfDescriptor(2) == target) return OutputTarget::StandardError;
+  return OutputTarget::File;
+}
+
 int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out, std::ostream& err) {
   Options options = given;
+  const OutputTarget target = options.output ? TargetOf(options) : OutputTarget::File;
   CellTexts cells;
   std::optional<Kiss2Machine> kiss;
   try {
@@ -577,7 +618,13 @@ int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out, s
       Emit(out, exported);
       return kExitSearched;
     }
-    WriteWholeFile(*options.output, exported);
+    if (target == OutputTarget::StandardOutput) {
+      Emit(out, exported);
+    } else if (target == OutputTarget::StandardError) {
+      Emit(err, exported);
+    } else {
+      WriteWholeFile(*options.output, exported);
+    }
   }
   Emit(out, text.str());
   return Searched(report) ? kExitSearched : kExitRefused;
@@ -662,9 +709,10 @@ int RunSolve(const std::vector<std::string>& args, std::ostream& out, std::ostre
   } catch (const UsageError& error) {
     err << "ormelo-solve: " << error.message << '\n';
   } catch (const InternalError& error) {
-    err << "ormelo-solve: " << error.where
-        << "internal error: the optimum failed its own check, so it is not printed ("
-        << error.message << ")\n";
+    err << "ormelo-solve: " << error.where << "internal error: " << error.message << '\n';
+    return kExitInternal;
+  } catch (const std::logic_error& error) {
+    err << "ormelo-solve: internal error: " << PrintableWhole(error.what()) << '\n';
     return kExitInternal;
   } catch (const std::exception& error) {
     err << "ormelo-solve: " << PrintableWhole(error.what()) << '\n';

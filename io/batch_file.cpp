@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "io/lines.h"
+
 namespace ormelo {
 
 bool BatchReader::NextRaw(std::string& line) {
@@ -36,6 +38,7 @@ bool BatchReader::Next(BatchLine& line) {
   while (NextRaw(line.text)) {
     line.number = ++number_;
     if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    if (number_ == 1) line.text.erase(0, line.text.size() - WithoutByteOrderMark(line.text).size());
     const size_t first = line.text.find_first_not_of(" \t");
     if (first == std::string::npos || line.text[first] == '#') continue;
     return true;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <stdexcept>
 
@@ -487,10 +488,37 @@ std::string Export(ExportFormat format, const EncodedMachine& encoded, std::stri
   return {};
 }
 
+namespace {
+
+// The file a chain of links ends at, whether or not it exists: writing
+// through a link writes that file and keeps the link.
+std::filesystem::path LinkTarget(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  fs::path real = path;
+  std::error_code error;
+  for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(real, error)); ++hop) {
+    const fs::path next = fs::read_symlink(real, error);
+    if (error) break;
+    real = next.is_absolute() ? next : real.parent_path() / next;
+  }
+  return real;
+}
+
+// Into the file as it stands, for what cannot be replaced: a device, a
+// pipe, or a file in a folder that takes no new files.
+void WriteInPlace(const std::string& path, std::string_view content,
+                  const std::function<void(std::string_view)>& fail) {
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_BINARY);
+  if (fd < 0) fail(std::strerror(errno));
+  if (const int writeErrno = WriteAll(fd, content)) fail(std::strerror(writeErrno));
+}
+
+}  // namespace
+
 void WriteWholeFile(const std::string& path, std::string_view content) {
   namespace fs = std::filesystem;
   const std::string shown = Cat({"'", PrintableWhole(path), "'"});
-  auto fail = [&](std::string_view why) {
+  const std::function<void(std::string_view)> fail = [&](std::string_view why) {
     throw std::runtime_error(Cat({"cannot write ", shown, why.empty() ? "" : ": ", why}));
   };
   std::error_code error;
@@ -499,20 +527,21 @@ void WriteWholeFile(const std::string& path, std::string_view content) {
   // A device or a pipe (/dev/null, /dev/stdout) cannot be replaced whole,
   // and renaming over it would put a plain file in its place.
   if (fs::exists(target) && !fs::is_regular_file(target)) {
-    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_BINARY);
-    if (fd < 0) fail(std::strerror(errno));
-    const int writeErrno = WriteAll(fd, content);
-    if (writeErrno) fail(std::strerror(writeErrno));
+    WriteInPlace(path, content, fail);
     return;
   }
-  // Through a link, the file it names is replaced and the link stays.
-  std::string real = path;
-  if (fs::is_symlink(fs::symlink_status(path, error)) && fs::is_regular_file(target)) {
-    const fs::path resolved = fs::canonical(path, error);
-    if (!error) real = resolved.string();
+  const std::string real = LinkTarget(path).string();
+  const bool replacing = fs::exists(target);
+  if (replacing) {
+    // A file the user may not write is not replaced either: the rename
+    // would get past its permissions.
+    const int probe = open(real.c_str(), O_WRONLY | O_BINARY);
+    if (probe < 0) fail(std::strerror(errno));
+    close(probe);
   }
   // O_EXCL: a file that is already there, or a link planted under the
-  // temporary name, is never written into. The umask sets the permissions.
+  // temporary name, is never written into. A new file's permissions are the
+  // umask's, a replaced one keeps its own.
   std::random_device random;
   std::string temp;
   int fd = -1;
@@ -521,15 +550,32 @@ void WriteWholeFile(const std::string& path, std::string_view content) {
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) fail(std::strerror(errno));
+  if (fd < 0) {
+    const int openErrno = errno;
+    if (replacing && (openErrno == EACCES || openErrno == EPERM || openErrno == EROFS)) {
+      WriteInPlace(real, content, fail);
+      return;
+    }
+    fail(std::strerror(openErrno));
+  }
+  auto removeTemp = [&] {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+  };
   if (const int writeErrno = WriteAll(fd, content)) {
-    fs::remove(temp, error);
+    removeTemp();
     fail(std::strerror(writeErrno));
+  }
+  if (replacing) {
+    fs::permissions(temp, target.permissions(), error);
+    if (error) {
+      removeTemp();
+      fail(PrintableWhole(error.message()));
+    }
   }
   fs::rename(temp, real, error);
   if (error) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
+    removeTemp();
     fail(PrintableWhole(error.message()));
   }
 }

@@ -53,8 +53,11 @@ std::string ExportVerilog(const EncodedMachine& encoded, std::string_view module
 std::string Export(ExportFormat format, const EncodedMachine& encoded, std::string_view name);
 
 // Writes the whole content or leaves path as it was: a temporary file in
-// the same folder is renamed over it. Throws std::runtime_error with a
-// one-line message.
+// the same folder, given the old file's permission bits, is renamed over
+// it. A file the user may not write is refused; a device, a pipe, or a
+// file in a folder that takes no new files is written in place. Through a
+// link the file it names is written, created if the link dangles. Throws
+// std::runtime_error with a one-line message.
 void WriteWholeFile(const std::string& path, std::string_view content);
 
 // A legal Verilog-2005 identifier after the file name without folders and

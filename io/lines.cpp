@@ -2,6 +2,10 @@
 
 namespace ormelo {
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
 bool CommentedLines::Next(std::string_view& line) {
   if (start_ >= content_.size()) return false;
   size_t end = content_.find('\n', start_);

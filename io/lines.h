@@ -6,11 +6,15 @@
 
 namespace ormelo {
 
+// text without the UTF-8 byte-order mark that Windows editors put first.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
 // The lines of a text read whole, each without its '\n' and with '#' to
-// the end of the line cut off. A last '\n' does not start another line.
+// the end of the line cut off. A last '\n' does not start another line; a
+// byte-order mark before the first is skipped.
 class CommentedLines {
  public:
-  explicit CommentedLines(std::string_view content) : content_(content) {}
+  explicit CommentedLines(std::string_view content) : content_(WithoutByteOrderMark(content)) {}
   // False after the last line.
   bool Next(std::string_view& line);
   // 1-based number of the line Next gave last.

@@ -306,6 +306,10 @@ void SelfCheck(const Machine& m, const OptimumOptions& options, const Optimum& o
 
 }  // namespace
 
+void CheckOptimum(const Machine& machine, const OptimumOptions& options, const Optimum& optimum) {
+  SelfCheck(machine, options, optimum);
+}
+
 std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& options) {
   const int n = m.nstates;
   if (n < 1 || n > kMaxMachineStates) return std::nullopt;

@@ -61,4 +61,10 @@ std::optional<Optimum> CostEncoding(const Machine& machine,
                                     const std::array<uint8_t, kMaxMachineStates>& codes,
                                     FlipFlopKind kind);
 
+// The check FindOptimum makes of its result: distinct codes, the reset
+// state at 000, equations that give the machine's next states and cared
+// outputs, and literal and product counts that are theirs. Throws
+// std::logic_error naming the first fault. It does not check optimality.
+void CheckOptimum(const Machine& machine, const OptimumOptions& options, const Optimum& optimum);
+
 }  // namespace ormelo

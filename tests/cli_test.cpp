@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -548,6 +549,27 @@ std::optional<ormelo::Optimum> SecondCallFails(const ormelo::Machine& machine,
   return ormelo::FindOptimum(machine, options);
 }
 
+std::optional<ormelo::Optimum> UnreadableEquation(const ormelo::Machine& machine,
+                                                  const ormelo::OptimumOptions& options) {
+  std::optional<ormelo::Optimum> optimum = ormelo::FindOptimum(machine, options);
+  if (optimum) optimum->equations[0] = "D1 = q";
+  return optimum;
+}
+
+// An export that cannot be written from what the optimum gave is a defect,
+// not a usage error.
+TEST(CliTest, ExportDefectIsAnInternalError) {
+  for (const std::string format : {"blif", "verilog"}) {
+    std::ostringstream out, err;
+    const int status = ormelo::RunSolve({"--optimum", "--export", format, "--cells", kExampleCells},
+                                        out, err, &UnreadableEquation);
+    EXPECT_EQ(status, ormelo::kExitInternal) << err.str();
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("ormelo-solve: internal error: ", 0), 0u) << err.str();
+    EXPECT_EQ(Lines(err.str()).size(), 1u) << err.str();
+  }
+}
+
 // A result that failed its own check is a defect: nothing of it is printed.
 TEST(CliTest, FailedSelfCheckPrintsNoResult) {
   for (const std::string mode : {"--optimum", "--json"}) {
@@ -840,6 +862,7 @@ TEST(CliTest, Kiss2Refusals) {
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "2", "--optimum"}, "give one"},
       {{"--kiss2", noReset.name(), "--solution", "99"}, "there is no solution 99 (the search stored 32)"},
       {{"--kiss2", noReset.name(), "--output", "x.v"}, "--output needs --export"},
+      {{"--batch", noReset.name(), "--export", "blif"}, "--export writes one machine, not a --batch"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--json"}, "give --output FILE"},
   };
   for (const Case& c : cases) {
@@ -882,4 +905,113 @@ TEST(CliTest, ExportGoesToStandardOutputOrWholeToAFile) {
   EXPECT_EQ(noFolder.exitCode, 2);
   EXPECT_EQ(noFolder.out, "");
   EXPECT_NE(noFolder.err.find("cannot write '/nonexistent/dir/x.blif'"), std::string::npos) << noFolder.err;
+}
+
+// The reset state of the file, not state A, is what rst and the latches'
+// initial values load, unless --reset names another.
+TEST(CliTest, ExportStartsFromTheFilesResetState) {
+  // A .r before the lines would make s11 state A; after them it is C.
+  std::string machine = Slurp(DataPath("detector.kiss2"));
+  machine.erase(machine.find(".r idle\n"), 8);
+  machine.replace(machine.find(".e\n"), 3, ".r s11\n.e\n");
+  const TempFile file(machine);
+  const RunResult json = Solve({"--kiss2", file.name(), "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const std::string code = ParseJson(json.out)["solutions"][0]["codes"]["C"].text;  // s11
+  ASSERT_EQ(code.size(), 3u) << json.out;
+  const RunResult verilog = Solve({"--kiss2", file.name(), "--export", "verilog"});
+  EXPECT_NE(verilog.out.find("{x1, x2, x3} <= S_s11;"), std::string::npos) << verilog.out;
+  const RunResult blif = Solve({"--kiss2", file.name(), "--export", "blif"});
+  for (size_t v = 1; v <= 3; ++v) {
+    const std::string latch =
+        ".latch D" + std::to_string(v) + " x" + std::to_string(v) + " re clk " + code[v - 1] + "\n";
+    EXPECT_NE(blif.out.find(latch), std::string::npos) << latch << blif.out;
+  }
+  const RunResult named = Solve({"--kiss2", file.name(), "--export", "verilog", "--reset", "s1"});
+  EXPECT_NE(named.out.find("{x1, x2, x3} <= S_s1;"), std::string::npos) << named.out;
+}
+
+// --output never replaces a file the run reads, by whatever name.
+TEST(CliTest, OutputOntoTheInputIsRefused) {
+  const TempFile machine(Slurp(DataPath("detector.kiss2")));
+  const TempFile table("A E C\nB E E\nC B D\nD F B\nE A F\nF D G\nG A A\n");
+  struct Case {
+    std::vector<std::string> args;
+    Redirect stdinFrom;
+    const TempFile* input;
+  };
+  std::vector<Case> cases = {
+      {{"--kiss2", machine.name(), "--export", "verilog", "--output", machine.name()},
+       {},
+       &machine},
+      {{"--kiss2", "-", "--export", "blif", "--output", machine.name()},
+       Redirect::File(machine.name()),
+       &machine},
+      {{table.name(), "--export", "kiss2", "--output", table.name()}, {}, &table},
+  };
+#ifndef _WIN32
+  const std::filesystem::path link = ormelo::test::TempDirectory() / "link.kiss2";
+  std::filesystem::create_symlink(machine.path(), link);
+  cases.push_back(
+      {{"--kiss2", machine.name(), "--export", "blif", "--output", link.string()}, {}, &machine});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const std::string before = Slurp(c.input->name());
+    const RunResult run = Solve(c.args, "", c.stdinFrom);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("is the input file"), std::string::npos) << run.err;
+    EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    EXPECT_EQ(Slurp(c.input->name()), before);
+  }
+#ifndef _WIN32
+  std::filesystem::remove(link);
+#endif
+}
+
+// The file standard output or error already is gets the export through that
+// stream: what was there before and what is printed after both stay.
+TEST(CliTest, OutputIntoTheOpenStandardStreams) {
+  const std::string path = DataPath("detector.kiss2");
+  const std::string exported = Solve({path, "--export", "blif"}).out;
+  const RunResult plain = Solve({path});
+  const std::string results = plain.out;
+  const std::string warnings = plain.err;  // the file's own, on standard error first
+  ASSERT_FALSE(exported.empty());
+
+  // '-' is standard output, not a file of that name.
+  ormelo::test::ProcessRequest dash{
+      ORMELO_SOLVE, {path, "--export", "blif", "--output", "-"}, "", {}, {}};
+  dash.directory = ormelo::test::TempDirectory().string();
+  const RunResult toDash = ormelo::test::RunProcess(dash);
+  EXPECT_EQ(toDash.exitCode, 0) << toDash.err;
+  EXPECT_EQ(toDash.out, exported + results);
+  EXPECT_FALSE(std::filesystem::exists(ormelo::test::TempDirectory() / "-"));
+
+#ifndef _WIN32
+  const TempFile log;
+  struct Case {
+    std::string target;
+    std::string redirect;
+    std::string log;  // what the file holds after the run
+    std::string out;  // what is left on the captured standard output
+  };
+  const Case cases[] = {
+      {"/dev/stdout", ">>", "earlier\n" + exported + results, ""},
+      {"/dev/stderr", "2>>", "earlier\n" + warnings + exported, results},
+      {log.name(), ">>", "earlier\n" + exported + results, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.redirect);
+    std::ofstream(log.name(), std::ios::binary) << "earlier\n";
+    const std::string script =
+        "exec \"$0\" \"$1\" --export blif --output \"$2\" " + c.redirect + " \"$3\"";
+    const RunResult run = ormelo::test::RunProcess(
+        {"/bin/sh", {"-c", script, ORMELO_SOLVE, path, c.target, log.name()}, "", {}, {}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Slurp(log.name()), c.log);
+    EXPECT_EQ(run.out, c.out);
+  }
+#endif
 }

@@ -8,9 +8,11 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -111,11 +113,20 @@ class TempDir {
 
 // ---- machines --------------------------------------------------------------
 
+// The machine is encoded inside the test, not while the tests are being
+// listed: a defect there is then a named failing test.
 struct Case {
   const char* name;
   std::string module;  // what the file name gives
-  EncodedMachine encoded;
+  std::function<EncodedMachine()> encode;
+  EncodedMachine encoded = {};
 };
+
+// The parameter with its machine encoded.
+Case Encoded(Case c) {
+  c.encoded = c.encode();
+  return c;
+}
 
 bool HasNext(const Machine& m, int u, int32_t s) { return m.next[u][s] >= 1 && m.next[u][s] <= m.nstates; }
 
@@ -161,27 +172,39 @@ Kiss2Machine FromFile(const std::string& name) {
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = [] {
-    const Machine example = FromCells("E,E,B,F,A,D,A,,C,E,D,B,F,G,A,");
-    const Machine shift = FromCells("A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H");
-    const Kiss2Machine detector = FromFile("detector.kiss2");
-    const Kiss2Machine odd = FromFile("odd_names.kiss2");
+    auto example = [] { return FromCells("E,E,B,F,A,D,A,,C,E,D,B,F,G,A,"); };
+    auto shift = [] { return FromCells("A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H"); };
+    auto detector = [] { return FromFile("detector.kiss2"); };
     std::vector<Case> all;
-    all.push_back({"Example", "example", FromCatalogue(example, {}, 0)});
-    all.push_back({"ShiftRegister", "shift", FromOptimum(shift, {}, 1, FlipFlopKind::D)});
-    all.push_back({"OutputsAndDontCares", ModuleNameFromPath("tests/data/detector.kiss2"),
-                   FromCatalogue(detector.machine, detector.stateNames, detector.resetState)});
-    all.push_back({"T", "example_t", FromOptimum(example, {}, 0, FlipFlopKind::T)});
-    all.push_back({"OptimumWithOutputs", "detector_d",
-                   FromOptimum(detector.machine, detector.stateNames, detector.resetState, FlipFlopKind::D)});
-    all.push_back({"JK", "detector_jk",
-                   FromOptimum(detector.machine, detector.stateNames, detector.resetState, FlipFlopKind::JK)});
-    EncodedMachine named =
-        FromOptimum(detector.machine, detector.stateNames, detector.resetState, FlipFlopKind::T);
-    named.inputNames = {"bit in"};
-    named.outputNames = {"found", "reg"};
-    all.push_back({"PortNamesFromTheFile", "detector_ports", named});
-    all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"),
-                   FromOptimum(odd.machine, odd.stateNames, odd.resetState, FlipFlopKind::D)});
+    all.push_back({"Example", "example", [=] { return FromCatalogue(example(), {}, 0); }});
+    all.push_back(
+        {"ShiftRegister", "shift", [=] { return FromOptimum(shift(), {}, 1, FlipFlopKind::D); }});
+    all.push_back({"OutputsAndDontCares", ModuleNameFromPath("tests/data/detector.kiss2"), [=] {
+                     const Kiss2Machine k = detector();
+                     return FromCatalogue(k.machine, k.stateNames, k.resetState);
+                   }});
+    all.push_back(
+        {"T", "example_t", [=] { return FromOptimum(example(), {}, 0, FlipFlopKind::T); }});
+    all.push_back({"OptimumWithOutputs", "detector_d", [=] {
+                     const Kiss2Machine k = detector();
+                     return FromOptimum(k.machine, k.stateNames, k.resetState, FlipFlopKind::D);
+                   }});
+    all.push_back({"JK", "detector_jk", [=] {
+                     const Kiss2Machine k = detector();
+                     return FromOptimum(k.machine, k.stateNames, k.resetState, FlipFlopKind::JK);
+                   }});
+    all.push_back({"PortNamesFromTheFile", "detector_ports", [=] {
+                     const Kiss2Machine k = detector();
+                     EncodedMachine e = FromOptimum(k.machine, k.stateNames, k.resetState, FlipFlopKind::T);
+                     e.inputNames = {"bit in"};
+                     e.outputNames = {"found", "reg"};
+                     return e;
+                   }});
+    all.push_back(
+        {"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
+           const Kiss2Machine odd = FromFile("odd_names.kiss2");
+           return FromOptimum(odd.machine, odd.stateNames, odd.resetState, FlipFlopKind::D);
+         }});
     return all;
   }();
   return cases;
@@ -329,7 +352,7 @@ class Exported : public ::testing::TestWithParam<Case> {};
 TEST_P(Exported, VerilogSimulatesTheMachine) {
   REQUIRE_TOOL(iverilog, "iverilog");
   REQUIRE_TOOL(vvp, "vvp");
-  const Case& c = GetParam();
+  const Case c = Encoded(GetParam());
   const std::string verilog = ExportVerilog(c.encoded, c.module);
   TempDir dir;
   EXPECT_EQ(Simulate(iverilog, vvp, dir, verilog, Testbench(c, false, Walk(c.encoded))), "");
@@ -340,7 +363,7 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
   REQUIRE_TOOL(abc, "yosys-abc");
   REQUIRE_TOOL(iverilog, "iverilog");
   REQUIRE_TOOL(vvp, "vvp");
-  const Case& c = GetParam();
+  const Case c = Encoded(GetParam());
   const std::string blif = ExportBlif(c.encoded, c.module);
   TempDir dir;
   dir.Write("machine.blif", blif);
@@ -362,7 +385,7 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
 // would hold the flip-flops.
 TEST_P(Exported, BlifSynthesisesToClockedFlipFlops) {
   REQUIRE_TOOL(yosys, "yosys");
-  const Case& c = GetParam();
+  const Case c = Encoded(GetParam());
   const std::string blif = ExportBlif(c.encoded, c.module);
   TempDir dir;
   dir.Write("machine.blif", blif);
@@ -377,7 +400,7 @@ TEST_P(Exported, BlifSynthesisesToClockedFlipFlops) {
 }
 
 TEST_P(Exported, Kiss2ReadsBackAsTheSameMachineAndCodes) {
-  const Case& c = GetParam();
+  const Case c = Encoded(GetParam());
   const EncodedMachine& e = c.encoded;
   const std::string text = ExportKiss2(e);
   const Kiss2Machine k = ReadKiss2(text, "export.kiss2");
@@ -476,6 +499,48 @@ TEST(Export, ModuleNamesAreIdentifiers) {
       {"---.kiss2", "ormelo_fsm"},
   };
   for (const auto& [path, name] : cases) EXPECT_EQ(ModuleNameFromPath(path), name) << path;
+}
+
+// Two input rows of a state are one '-' row only when they agree on the
+// next state and on every output, cared for or not.
+TEST(Export, Kiss2MergesOnlyRowsThatAgree) {
+  Machine m;
+  m.nstates = 2;
+  m.outputCount = 2;
+  m.next[0][0] = m.next[1][0] = 2;  // a: "1-" then "10"
+  m.outputCare[0][0] = 0b01;
+  m.outputValue[0][0] = 0b01;
+  m.outputCare[1][0] = 0b11;
+  m.outputValue[1][0] = 0b01;
+  m.next[0][1] = m.next[1][1] = 1;  // b: "01" both times
+  m.outputCare[0][1] = m.outputCare[1][1] = 0b11;
+  m.outputValue[0][1] = m.outputValue[1][1] = 0b10;
+  EncodedMachine e;
+  e.machine = m;
+  e.stateNames = {"a", "b"};
+  e.codes = {0, 1};
+  const std::string text = ExportKiss2(e);
+  EXPECT_NE(text.find("\n0 a b 1-\n1 a b 10\n- b a 01\n"), std::string::npos) << text;
+}
+
+// Names that reduce to one identifier still get a localparam each.
+TEST(Export, StateIdentifiersStayApart) {
+  Machine m;
+  m.nstates = 3;
+  m.next[0][0] = 2;
+  m.next[0][1] = 3;
+  m.next[0][2] = 1;
+  const EncodedMachine e = FromOptimum(m, {"a-b", "a+b", "a_b"}, 0, FlipFlopKind::D);
+  const std::string verilog = ExportVerilog(e, "m");
+  std::vector<std::string> names;
+  for (size_t at = verilog.find("localparam [2:0] "); at != std::string::npos;
+       at = verilog.find("localparam [2:0] ", at + 1)) {
+    const size_t start = at + 17;
+    names.push_back(verilog.substr(start, verilog.find(' ', start) - start));
+  }
+  ASSERT_EQ(names.size(), 3u) << verilog;
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << verilog;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The readers and writers of ormelo-solve, called directly.
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,8 +25,12 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace {
@@ -69,6 +75,10 @@ TEST(IoTest, TableFileCells) {
                                       "C", "", "D", "", "", "", "", "z"};
   EXPECT_EQ(cells, expected);
   EXPECT_EQ(ormelo::CellsFromTable("", "t.txt"), ormelo::CellTexts{});
+  // A byte-order mark first, as Windows editors write it, is not text.
+  EXPECT_EQ(
+      ormelo::CellsFromTable("\xEF\xBB\xBF\tC  B D # after\r\nA E C\nH - z\n\nB E -\n", "t.txt"),
+      expected);
 }
 
 TEST(IoTest, TableFileReading) {
@@ -236,6 +246,10 @@ TEST(IoTest, BatchLines) {
   EXPECT_EQ(BatchLines("# c\nA,B\r\n\n  \t\n,,\n   # x\r\nC"),
             (Lines{{2, "A,B"}, {5, ",,"}, {7, "C"}}));
   EXPECT_EQ(BatchLines(""), Lines{});
+  EXPECT_EQ(BatchLines("\xEF\xBB\xBF"
+                       "A,B\nC"),
+            (Lines{{1, "A,B"}, {2, "C"}}));
+  EXPECT_EQ(BatchLines("\xEF\xBB\xBF# c\nA,B"), (Lines{{2, "A,B"}}));
   EXPECT_EQ(BatchLines("\n\n"), Lines{});
 
   // Lines longer than a read are joined; past the cap the file is refused.
@@ -283,6 +297,108 @@ TEST(IoTest, WriteWholeFileThroughALink) {
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
   EXPECT_EQ(ormelo::test::ReadFile(target.path()), "new");
   fs::remove(link);
+}
+// WriteWholeFile in a child process that is not root, so that permissions
+// hold, and that may write at most fileSizeLimit bytes into a file. "" when
+// it wrote, else its message.
+std::string WriteAsUser(const std::string& path, const std::string& content,
+                        rlim_t fileSizeLimit = RLIM_INFINITY) {
+  int channel[2];
+  if (pipe(channel) != 0) return "(no pipe)";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    std::string message;
+    const rlimit limit{fileSizeLimit, fileSizeLimit};
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG
+    if ((geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) ||
+        setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      message = "(cannot set up the child)";
+    } else {
+      try {
+        ormelo::WriteWholeFile(path, content);
+      } catch (const std::exception& error) {
+        message = error.what();
+      }
+    }
+    const ssize_t wrote = write(channel[1], message.data(), message.size());
+    _exit(wrote == static_cast<ssize_t>(message.size()) ? 0 : 1);
+  }
+  close(channel[1]);
+  std::string message;
+  char buffer[256];
+  for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+    message.append(buffer, static_cast<size_t>(got));
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return message;
+}
+
+std::vector<std::string> FolderNames(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file that is replaced keeps what its owner set; one the user may not
+// write is refused, and one only the folder refuses is written in place.
+TEST(IoTest, WriteWholeFileKeepsPermissions) {
+  namespace fs = std::filesystem;
+  const fs::path folder = ormelo::test::TempDirectory() / "permissions";
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::all);
+  const fs::path file = folder / "m.v";
+  std::ofstream(file) << "old";
+
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+  ormelo::WriteWholeFile(file.string(), "new");
+  EXPECT_EQ(ormelo::test::ReadFile(file), "new");
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(WriteAsUser(file.string(), "other"),
+            "cannot write '" + file.string() + "': Permission denied");
+  EXPECT_EQ(ormelo::test::ReadFile(file), "new");
+
+  // Root's folder is closed to the child already; the user's own is
+  // closed to the user.
+  fs::permissions(file, static_cast<fs::perms>(0666));
+  fs::permissions(folder, static_cast<fs::perms>(geteuid() == 0 ? 0755 : 0555));
+  EXPECT_EQ(WriteAsUser(file.string(), "in place"), "");
+  EXPECT_EQ(ormelo::test::ReadFile(file), "in place");
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"m.v"});
+  fs::permissions(folder, fs::perms::all);
+  fs::remove_all(folder);
+}
+
+// A write that fails takes its temporary file with it.
+TEST(IoTest, WriteWholeFileLeavesNothingBehindOnFailure) {
+  namespace fs = std::filesystem;
+  const fs::path folder = ormelo::test::TempDirectory() / "full";
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::all);
+  const fs::path file = folder / "m.v";
+  std::ofstream(file) << "old";
+  fs::permissions(file, fs::perms::all);
+  const std::string message = WriteAsUser(file.string(), std::string(4096, 'x'), 100);
+  EXPECT_EQ(message.rfind("cannot write '" + file.string() + "': ", 0), 0u) << message;
+  EXPECT_EQ(ormelo::test::ReadFile(file), "old");
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"m.v"});
+  fs::remove_all(folder);
+}
+
+TEST(IoTest, WriteWholeFileThroughADanglingLink) {
+  namespace fs = std::filesystem;
+  const fs::path folder = ormelo::test::TempDirectory() / "dangling";
+  fs::create_directories(folder / "sub");
+  fs::create_symlink("sub/m.v", folder / "link.v");
+  ormelo::WriteWholeFile((folder / "link.v").string(), "new");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder / "link.v")));
+  EXPECT_EQ(ormelo::test::ReadFile(folder / "sub" / "m.v"), "new");
+  fs::remove_all(folder);
 }
 #endif
 

@@ -53,6 +53,13 @@ TEST(Kiss2, ReadsStatesTransitionsAndOutputs) {
   EXPECT_EQ(k.FindState("STOP"), 0);
 }
 
+// Windows editors start a UTF-8 file with a byte-order mark.
+TEST(Kiss2, ByteOrderMarkIsSkipped) {
+  const Kiss2Machine k = ReadKiss2("\xEF\xBB\xBF.i 1\n0 a b\n1 b a\n", "bom.kiss2");
+  EXPECT_EQ(k.stateNames, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(k.machine.next[0][0], 2);
+}
+
 TEST(Kiss2, StateCountIsTheNamesNotTheFilledCells) {
   // Six states, of which only two have transitions.
   const Kiss2Machine k = ReadKiss2(
@@ -122,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "5: '.r' names 'i', which no transition line or '.code' has"},
         ErrorCase{".code * 1\n", "1: a state cannot be named '*'"},
         ErrorCase{"0 a\x01 b\n", "1: state name 'a\\x01' holds a control character"},
+        ErrorCase{"0 a b\x7F\n", "1: state name 'b\\x7F' holds a control character"},
         ErrorCase{".s 3\n0 a b\n", "1: '.s 3' but the file names 2 states"},
         ErrorCase{".p 2\n0 a b\n", "1: '.p 2' but the file has 1 transition line"},
         ErrorCase{".code a 0\n.code b 0\n", "2: states 'a' and 'b' have the same code"},

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "logic/cover.h"
 #include "search/search_state.h"
 #include "search/transition_table.h"
 
@@ -95,17 +97,23 @@ struct Best {
 // Every assignment of distinct codes in increasing order of the code list,
 // so the first of the cheapest is the smallest; each function built from
 // the definitions of the flip-flops.
-Best BruteForce(const Machine& m, const OptimumOptions& options, ReferenceMinimiser& minimise) {
+// minimise(on, care): the Cost of an exact minimum.
+template <typename Minimiser>
+Best BruteForce(const Machine& m, const OptimumOptions& options, Minimiser& minimise) {
   const int n = m.nstates;
   Best best;
   std::array<uint8_t, 8> codes{};
   unsigned used = 0;
   auto evaluate = [&] {
     Cost total{0, 0};
+    // Past the best literal count nothing below can make it the best.
+    bool worse = false;
     auto add = [&](uint16_t on, uint16_t care) {
+      if (worse) return;
       const Cost c = minimise(on, care);
       total.first += c.first;
       total.second += c.second;
+      worse = total.first > best.cost.first;
     };
     for (int bit = 2; bit >= 0; --bit) {
       uint16_t care = 0, d = 0, t = 0, jCare = 0, jOn = 0, kCare = 0, kOn = 0;
@@ -241,6 +249,39 @@ TEST(FindOptimum, MatchesBruteForceOverEveryAssignment) {
   }
 }
 
+// Thousands of seeded machines of every shape against every assignment:
+// an optimum that is correct but not the least (a class of encodings left
+// out) shows only here. About ten seconds: label slow.
+TEST(SlowFindOptimum, MatchesBruteForceOnThousandsOfMachines) {
+  constexpr int kMachines = 3000;
+  const FlipFlopKind kinds[] = {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK};
+  std::mt19937 rng(20261219);
+  // The library's minimiser, for speed; the machines above use the test's
+  // own. Either way the brute force walks no classes.
+  auto minimise = [](uint16_t on, uint16_t care) {
+    const ormelo::SopCost cost = ormelo::MinimumCost({on, care});
+    return Cost(cost.literals, cost.products);
+  };
+  int compared = 0;
+  for (int i = 0; i < kMachines; ++i) {
+    const int states = 2 + static_cast<int>(rng() % 7);
+    const int outputs = static_cast<int>(rng() % 3);
+    const Machine m =
+        RandomMachine(rng, states, static_cast<int>(rng() % (states + 1)), outputs, rng() % 4 == 0);
+    OptimumOptions options;
+    options.kind = kinds[rng() % 3];
+    if (rng() % 3 == 0) options.resetState = 1 + static_cast<int>(rng() % states);
+    SCOPED_TRACE(Describe(m, options));
+    const auto got = ormelo::FindOptimum(m, options);
+    ASSERT_TRUE(got.has_value());
+    const Best want = BruteForce(m, options, minimise);
+    ASSERT_EQ(Cost(got->literals, got->products), want.cost);
+    ASSERT_EQ(got->codes, want.codes);
+    ++compared;
+  }
+  EXPECT_EQ(compared, kMachines);
+}
+
 TEST(FindOptimum, ShiftRegisterNeedsThreeLiterals) {
   auto ws = std::make_unique<ormelo::SearchState>();
   std::string label;
@@ -292,6 +333,37 @@ TEST(FindOptimum, WritesEveryEquationAndOutputInOrder) {
     EXPECT_EQ(got->codes[0], 0);
     EXPECT_EQ(got->codes[1], 1);
     EXPECT_EQ(got->literals, c.literals);
+  }
+}
+
+// Every claim of a result is checked: one wrong detail is a defect.
+TEST(FindOptimum, CheckRefusesEveryWrongDetail) {
+  std::mt19937 rng(7);
+  const Machine m = RandomMachine(rng, 7, 1, 2, false);
+  for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK}) {
+    OptimumOptions options;
+    options.kind = kind;
+    options.resetState = 3;
+    const auto found = ormelo::FindOptimum(m, options);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_NO_THROW(ormelo::CheckOptimum(m, options, *found));
+    using Change = void (*)(ormelo::Optimum&);
+    const std::pair<const char*, Change> changes[] = {
+        {"literals", [](ormelo::Optimum& o) { ++o.literals; }},
+        {"products", [](ormelo::Optimum& o) { --o.products; }},
+        {"codes repeat", [](ormelo::Optimum& o) { o.codes[1] = o.codes[0]; }},
+        {"reset code", [](ormelo::Optimum& o) { std::swap(o.codes[2], o.codes[3]); }},
+        {"equation",
+         [](ormelo::Optimum& o) { o.equations[0] = o.equations[0].substr(0, 5) + "1"; }},
+        {"output", [](ormelo::Optimum& o) { o.outputs[1] = "Z2 = 0"; }},
+        {"output count", [](ormelo::Optimum& o) { o.outputs.pop_back(); }},
+    };
+    for (const auto& [what, change] : changes) {
+      ormelo::Optimum wrong = *found;
+      change(wrong);
+      EXPECT_THROW(ormelo::CheckOptimum(m, options, wrong), std::logic_error)
+          << what << " " << static_cast<int>(kind);
+    }
   }
 }
 
