@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "logic/minimize.h"
+#include "io/encode.h"
 
 namespace ormelo {
 
@@ -26,12 +26,11 @@ Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string mes
     report.tried = ws.Tried;
     for (int32_t i = 0; i < ws.SolutionCount; ++i) {
       SolutionFigures figures;
-      for (int32_t v = 1; v <= 3; ++v) {
-        const SopCost size = EquationSize(ws.SolutionEquations[i][v - 1]);
-        figures.literals += size.literals;
-        figures.products += size.products;
-        figures.mended[static_cast<size_t>(v - 1)] = (ws.SolutionMended[i] >> v) & 1;
+      for (const Cover& cover : CatalogueCovers(ws, i)) {
+        figures.literals += cover.Cost().literals;
+        figures.products += cover.Cost().products;
       }
+      for (int32_t v = 1; v <= 3; ++v) figures.mended[static_cast<size_t>(v - 1)] = (ws.SolutionMended[i] >> v) & 1;
       report.figures.push_back(figures);
     }
   } else if (outcome == StartOutcome::Invalid) {
@@ -52,19 +51,11 @@ void AddSolutionOutputs(Report& report, const Machine& machine) {
   if (!report.ws || machine.outputCount == 0) return;
   const SearchState& ws = *report.ws;
   for (int32_t i = 0; i < ws.SolutionCount && static_cast<size_t>(i) < report.figures.size(); ++i) {
-    std::array<uint8_t, kMaxMachineStates> codes{};
-    for (int32_t s = 1; s <= machine.nstates; ++s) {
-      codes[static_cast<size_t>(s - 1)] = static_cast<uint8_t>(StateCode(ws.Solutions[i], s));
-    }
-    const std::optional<Optimum> costed = CostEncoding(machine, codes, FlipFlopKind::D);
-    if (!costed) continue;
+    const EncodingResult solution = EncodeSolution(machine, ws, i);
     SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
-    for (const std::string& output : costed->outputs) {
-      const SopCost size = EquationSize(output);
-      figures.literals += size.literals;
-      figures.products += size.products;
-    }
-    figures.outputs = costed->outputs;
+    figures.literals = solution.cost.literals;
+    figures.products = solution.cost.products;
+    figures.outputs = solution.outputs;
   }
 }
 
@@ -96,7 +87,7 @@ std::string OptimumComparison(const Report& report) {
   for (const int32_t i : shown) {
     if (cost(i) < cost(best) || (cost(i) == cost(best) && i < best)) best = i;
   }
-  const int32_t optimum = report.optimum->literals;
+  const int32_t optimum = report.optimum->cost.literals;
   const int32_t solution = report.figures[static_cast<size_t>(best)].literals;
   std::string text = "optimum: " + std::to_string(optimum) + " literals, ";
   if (optimum == solution) {
@@ -113,19 +104,6 @@ Report ReportLineError(size_t line, std::string error) {
   report.error = std::move(error);
   report.line = line;
   return report;
-}
-
-SopCost EquationSize(std::string_view equation) {
-  const size_t equals = equation.find(" = ");
-  if (equals == std::string_view::npos) return {};
-  return SumOfProductsSize(equation.substr(equals + 3)).value_or(SopCost{});
-}
-
-int32_t EquationLiterals(std::string_view equation) {
-  const size_t equals = equation.find(" = ");
-  if (equals == std::string_view::npos) return 0;
-  const std::optional<SopSize> size = SumOfProductsSize(equation.substr(equals + 3));
-  return size ? size->literals : 0;
 }
 
 std::string_view StatusName(const Report& report) {

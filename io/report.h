@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "logic/cube.h"
-#include "optimum/optimum.h"
+#include "model/machine.h"
+#include "optimum/encoding_search.h"
 #include "search/search.h"
 #include "search/search_state.h"
 
@@ -21,8 +22,8 @@ namespace ormelo {
 struct SolutionFigures {
   int32_t literals = 0;
   int32_t products = 0;
-  std::array<bool, 3> mended{};      // D1..D3
-  std::vector<std::string> outputs;  // "Z1 = ..", exact minimum under its codes
+  std::array<bool, 3> mended{};  // D1..D3
+  std::vector<Cover> outputs;    // Z1.., exact minimum under its codes
 };
 
 // Everything ormelo-solve prints about one machine, in text or JSON.
@@ -41,19 +42,24 @@ struct Report {
   const SearchState* ws = nullptr;  // its solutions, when searched
   std::vector<SolutionFigures> figures;  // one per stored solution
   bool optimumAsked = false;
-  std::optional<Optimum> optimum;
+  std::optional<EncodingResult> optimum;
   // The designer's own codes (--codes), costed as the optimum is.
   bool givenAsked = false;
-  std::optional<Optimum> given;
+  std::optional<EncodingResult> given;
+  const Machine* machine = nullptr;  // the one searched, when it was
   const std::vector<std::string>* trace = nullptr;
   // The machine's own state names (from KISS2), index state - 1; null for
   // a typed table, whose states are A..H.
   const std::vector<std::string>* stateNames = nullptr;
-  std::optional<size_t> line;  // the batch file's line number
-  std::optional<std::string> file;  // the file's name, one of several
-  bool sorted = false;         // solutions by literals, then products, then number
+  std::optional<size_t> line;           // the batch file's line number
+  std::optional<std::string> file;      // the file's name, one of several
+  bool sorted = false;                  // solutions by literals, then products, then number
   std::optional<int32_t> onlySolution;  // write that solution (1-based) alone
 };
+
+// Adds each stored solution's outputs, minimised exactly under its codes,
+// to its figures.
+void AddSolutionOutputs(Report& report, const Machine& machine);
 
 // The indices of the stored solutions in the order they are written: as
 // found, or with report.sorted the cheapest first (literals, then products,
@@ -61,31 +67,19 @@ struct Report {
 std::vector<int32_t> SolutionOrder(const Report& report);
 
 // With both solutions and an optimum: "optimum: 15 literals, 2 fewer than
-// solution 13" against the cheapest solution written ("as many as", "2 more
-// than"); "" otherwise.
+// solution 13" against the cheapest solution written ("as many as", "2
+// more than"); "" otherwise.
 std::string OptimumComparison(const Report& report);
 
 // The report of a finished StartSearch; the solutions stay in ws.
 Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string message);
 
-// Adds each stored solution's outputs, minimised exactly under its codes,
-// to its equations and its figures.
-void AddSolutionOutputs(Report& report, const Machine& machine);
-
 // A batch line that was not run.
 Report ReportLineError(size_t line, std::string error);
-
-// Literals and products of an equation text "D1 = ...": "1" is one product
-// of no literal, "0" none.
-SopCost EquationSize(std::string_view equation);
-
-// Literals of an equation text "D1 = ...": constants count none.
-int32_t EquationLiterals(std::string_view equation);
 
 // "searched", "invalid", "too_few", "empty"; "error" for a line error.
 std::string_view StatusName(const Report& report);
 
 std::string_view FlipFlopName(FlipFlopKind kind);  // "d", "t", "jk"
-
 
 }  // namespace ormelo

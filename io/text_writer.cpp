@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "io/equation_text.h"
 #include "io/printable.h"
+#include "logic/equation.h"
 #include "text/text_forms.h"
 
 namespace ormelo {
@@ -29,7 +31,8 @@ class StateColumn {
     }
   }
   std::string operator()(int32_t state) const {
-    return Pad(names_ ? std::string_view((*names_)[static_cast<size_t>(state - 1)]) : StateLetter(state));
+    return Pad(names_ ? std::string_view((*names_)[static_cast<size_t>(state - 1)])
+                      : StateLetter(state));
   }
   std::string Header() const { return Pad("state"); }
 
@@ -43,17 +46,22 @@ class StateColumn {
   size_t width_ = 5;  // "state"
 };
 
-void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates,
+void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResult& optimum,
                   const StateColumn& column, std::string_view title = "optimum") {
   out << '\n'
       << title << "  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals "
-      << optimum.literals << "  products " << optimum.products << '\n';
-  out << "  " << column.Header() << "x1x2x3\n";
-  for (int32_t state = 1; state <= nstates; ++state) {
-    out << "  " << column(state) << CodeText(optimum.codes[static_cast<size_t>(state - 1)]) << '\n';
+      << optimum.cost.literals << "  products " << optimum.cost.products << '\n';
+  out << "  " << column.Header();
+  for (int32_t v = 1; v <= optimum.encoding.bits; ++v) out << 'x' << v;
+  out << '\n';
+  for (int32_t state = 1; state <= machine.StateCount(); ++state) {
+    out << "  " << column(state)
+        << CodeBits(optimum.encoding.codes[static_cast<size_t>(state - 1)], optimum.encoding.bits)
+        << '\n';
   }
-  for (const std::string& equation : optimum.equations) out << "  " << equation << '\n';
-  for (const std::string& equation : optimum.outputs) out << "  " << equation << '\n';
+  for (const std::string& equation : NextStateTexts(machine, optimum))
+    out << "  " << equation << '\n';
+  for (const std::string& equation : OutputTexts(machine, optimum)) out << "  " << equation << '\n';
 }
 
 }  // namespace
@@ -73,18 +81,16 @@ void WriteText(std::ostream& out, const Report& report) {
     case StartOutcome::Empty:
       out << (report.stateNames ? "the machine has no states\n" : "no cell holds a state letter\n");
       return;
-    case StartOutcome::Invalid:
-      out << report.message << '\n';
-      return;
-    case StartOutcome::Searched:
-      break;
+    case StartOutcome::Invalid: out << report.message << '\n'; return;
+    case StartOutcome::Searched: break;
   }
   out << report.message << '\n';
   const StateColumn column(report);
   if (report.stateNames) {
     out << "states";
     for (size_t i = 0; i < report.stateNames->size(); ++i) {
-      out << (i ? ", " : "  ") << StateLetter(static_cast<int32_t>(i + 1)) << " = " << (*report.stateNames)[i];
+      out << (i ? ", " : "  ") << StateLetter(static_cast<int32_t>(i + 1)) << " = "
+          << (*report.stateNames)[i];
     }
     out << '\n';
   }
@@ -99,13 +105,15 @@ void WriteText(std::ostream& out, const Report& report) {
       out << "  " << column(state) << CodeText(StateCode(solution, state)) << '\n';
     }
     for (size_t e = 0; e < 3; ++e) {
-      out << "  " << ws.SolutionEquations[i][e] << (figures.mended[e] ? "  (rebuilt)" : "")
+      out << "  " << ws.SolutionEquations[i][e] << (figures.mended[e] ? "  (rebuilt)" : "") << '\n';
+    }
+    for (size_t k = 0; k < figures.outputs.size(); ++k) {
+      out << "  " << OutputName(k) << " = " << CoverText(figures.outputs[k], VariableNames(1, 3))
           << '\n';
     }
-    for (const std::string& equation : figures.outputs) out << "  " << equation << '\n';
   }
-  if (report.given) WriteOptimum(out, *report.given, report.nstates, column, "given");
-  if (report.optimum) WriteOptimum(out, *report.optimum, report.nstates, column);
+  if (report.given) WriteOptimum(out, *report.machine, *report.given, column, "given");
+  if (report.optimum) WriteOptimum(out, *report.machine, *report.optimum, column);
   if (const std::string comparison = OptimumComparison(report); !comparison.empty()) {
     out << '\n' << comparison << '\n';
   }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/solve.h"
+#include "io/cells.h"
 #include "search/search.h"
 #include "search/search_state.h"
 #include "search/transition_table.h"
@@ -537,22 +538,21 @@ TEST(CliTest, OptimumOfEveryKind) {
   EXPECT_EQ(ParseJson(refused.out).fields.count("optimum"), 1u);
 }
 
-std::optional<ormelo::Optimum> FailingSelfCheck(const ormelo::Machine&,
-                                                const ormelo::OptimumOptions&) {
+std::optional<ormelo::EncodingResult> FailingSelfCheck(const ormelo::Machine&, const ormelo::EncodingOptions&) {
   throw std::logic_error("D2 disagrees with the machine at u=1, code 011");
 }
 
 int optimumCalls = 0;
-std::optional<ormelo::Optimum> SecondCallFails(const ormelo::Machine& machine,
-                                               const ormelo::OptimumOptions& options) {
+std::optional<ormelo::EncodingResult> SecondCallFails(const ormelo::Machine& machine,
+                                                      const ormelo::EncodingOptions& options) {
   if (++optimumCalls == 2) return FailingSelfCheck(machine, options);
   return ormelo::FindOptimum(machine, options);
 }
 
-std::optional<ormelo::Optimum> UnreadableEquation(const ormelo::Machine& machine,
-                                                  const ormelo::OptimumOptions& options) {
-  std::optional<ormelo::Optimum> optimum = ormelo::FindOptimum(machine, options);
-  if (optimum) optimum->equations[0] = "D1 = q";
+std::optional<ormelo::EncodingResult> UnreadableEquation(const ormelo::Machine& machine,
+                                                         const ormelo::EncodingOptions& options) {
+  std::optional<ormelo::EncodingResult> optimum = ormelo::FindOptimum(machine, options);
+  if (optimum) optimum->nextState[0].variables = 9;  // a cover of another machine
   return optimum;
 }
 
@@ -851,18 +851,22 @@ TEST(CliTest, Kiss2Refusals) {
     std::string errorPart;
   };
   const std::vector<Case> cases = {
-      {{"--kiss2", conflict.name()}, conflict.name() + ":3: state 'a' with input 0 goes to 'c' here but to 'b' on line 1"},
+      {{"--kiss2", conflict.name()},
+       conflict.name() + ":3: state 'a' with input 0 goes to 'c' here but to 'b' on line 1"},
       {{"--kiss2", noReset.name(), "--reset"}, "takes the .r state, and the machine has none"},
       {{"--kiss2", noReset.name(), "--reset", "g"}, "'g' is not a state of the machine"},
       {{"--cells", kExampleCells, "--reset"}, "--reset without a state name"},
       {{"--kiss2", "--cells", kExampleCells}, "--kiss2 reads a file"},
       {{"--kiss2", noReset.name(), "--export", "vhdl"}, "--export takes kiss2, blif or verilog"},
-      {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "33"}, "there is no solution 33"},
+      {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "33"},
+       "there is no solution 33"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "0"}, "--solution takes"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "2", "--optimum"}, "give one"},
-      {{"--kiss2", noReset.name(), "--solution", "99"}, "there is no solution 99 (the search stored 32)"},
+      {{"--kiss2", noReset.name(), "--solution", "99"},
+       "there is no solution 99 (the search stored 32)"},
       {{"--kiss2", noReset.name(), "--output", "x.v"}, "--output needs --export"},
-      {{"--batch", noReset.name(), "--export", "blif"}, "--export writes one machine, not a --batch"},
+      {{"--batch", noReset.name(), "--export", "blif"},
+       "--export writes one machine, not a --batch"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--json"}, "give --output FILE"},
   };
   for (const Case& c : cases) {

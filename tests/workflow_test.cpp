@@ -91,11 +91,11 @@ std::vector<std::string> Texts(const Json& array) {
 
 // Every figure of an encoding block counts everything it shows, and its
 // output equations give the machine's outputs wherever they are cared for.
-void ExpectHonestBlock(const Json& block, const ormelo::Kiss2Machine& machine) {
+void ExpectHonestBlock(const Json& block, const ormelo::Machine& machine) {
   Size total;
   std::vector<std::string> shown = Texts(block["equations"]);
   const std::vector<std::string> outputs = Texts(block["outputs"]);
-  ASSERT_EQ(static_cast<int>(outputs.size()), machine.outputCount());
+  ASSERT_EQ(static_cast<int>(outputs.size()), machine.outputCount);
   shown.insert(shown.end(), outputs.begin(), outputs.end());
   for (const std::string& e : shown) {
     total.literals += SizeOf(e).literals;
@@ -103,13 +103,14 @@ void ExpectHonestBlock(const Json& block, const ormelo::Kiss2Machine& machine) {
   }
   EXPECT_EQ(block["literals"].Int(), total.literals);
   EXPECT_EQ(block["products"].Int(), total.products);
-  for (int32_t s = 0; s < machine.nstates(); ++s) {
+  for (int32_t s = 0; s < machine.StateCount(); ++s) {
     const std::string letter(1, static_cast<char>('A' + s));
     const int code = std::stoi(block["codes"][letter].text, nullptr, 2);
-    for (int u = 0; u < 2; ++u)
-      for (int k = 0; k < machine.outputCount(); ++k) {
-        if (((machine.machine.outputCare[u][s] >> k) & 1) == 0) continue;
-        const bool want = (machine.machine.outputValue[u][s] >> k) & 1;
+    for (uint32_t u = 0; u < 2; ++u)
+      for (int k = 0; k < machine.outputCount; ++k) {
+        const ormelo::Response r = ormelo::ResponseAt(machine, s, u);
+        if (((r.outputCare >> k) & 1) == 0) continue;
+        const bool want = (r.outputValue >> k) & 1;
         EXPECT_EQ(Evaluate(outputs[static_cast<size_t>(k)], 8 * u + code), want)
             << outputs[static_cast<size_t>(k)] << " at state " << letter << ", u = " << u;
       }
@@ -120,7 +121,7 @@ void ExpectHonestBlock(const Json& block, const ormelo::Kiss2Machine& machine) {
 
 TEST(Workflow, MealySolutionsCountTheirOutputsAsTheOptimumDoes) {
   const std::string path = DataPath("detector.kiss2");  // Mealy: z1 and z2 depend on u
-  const ormelo::Kiss2Machine machine = ormelo::ReadKiss2File(path);
+  const ormelo::Machine machine = ormelo::ReadKiss2File(path).machine;
   const RunResult run = Solve({"--json", "--optimum", path});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Json j = ParseJson(run.out);
@@ -324,6 +325,7 @@ TEST(Workflow, WarningsNameTheLineAndStrictMakesThemErrors) {
     const RunResult strict = Solve({"--strict", path});
     std::vector<std::string> errors;
     for (std::string w : want) errors.push_back(w.replace(w.find(": warning: "), 11, ": error: "));
+    if (!errors.empty()) errors.push_back("ormelo-solve: --strict: the file's warnings are errors");
     EXPECT_EQ(Lines(strict.err), errors);
     EXPECT_EQ(strict.exitCode, want.empty() ? 0 : 2);
     EXPECT_EQ(strict.out, want.empty() ? run.out : "");
