@@ -19,6 +19,10 @@ set(ALLOWED_app model text logic search optimum io run)
 
 set(LAYERS model text patterns sets constraints logic search optimum io run cli app)
 
+# Headers that stay inside their own folder (tests and benchmarks may look).
+set(INTERNAL logic/cover.h logic/cover_search.h logic/products.h search/search_work.h
+    search/search_trace.h run/batch.h)
+
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "give -DSOURCE_DIR=<the source tree>")
 endif()
@@ -30,7 +34,15 @@ foreach(layer IN LISTS LAYERS)
     file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*" "\\1" used "${line}")
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
       if(used STREQUAL layer)
+        continue()
+      endif()
+      list(FIND INTERNAL "${header}" internal)
+      if(internal GREATER_EQUAL 0)
+        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
+        message(SEND_ERROR "${shown}: ${header} is for ${used}/ alone (${line})")
+        math(EXPR failures "${failures} + 1")
         continue()
       endif()
       list(FIND LAYERS "${used}" known)

@@ -28,8 +28,6 @@ class Solver {
   // codes: its .code lines, for --codes file.
   Report Solve(const Machine& machine, const std::vector<std::string>& codes = {});
 
-  const SearchState& workspace() const { return *ws_; }
-
  private:
   LineSink& Begin();
   Report Finish(StartOutcome outcome, std::string message);
