@@ -26,20 +26,25 @@ std::vector<ormelo::Machine> Machines(int states, bool withEmptyCells) {
   std::mt19937 rng(static_cast<uint32_t>(1000 * states + (withEmptyCells ? 1 : 0)));
   std::vector<ormelo::Machine> out;
   for (int i = 0; i < kMachines; ++i) {
-    ormelo::Machine m;
-    m.nstates = states;
+    int32_t next[2][8]{};  // 1-based, 0: empty
     for (int u = 0; u < 2; ++u)
-      for (int s = 0; s < states; ++s) m.next[u][s] = 1 + static_cast<int32_t>(rng() % states);
+      for (int s = 0; s < states; ++s) next[u][s] = 1 + static_cast<int32_t>(rng() % states);
     if (withEmptyCells) {
       // 1-4 distinct cells left empty.
       const int empties = 1 + static_cast<int>(rng() % 4);
       for (int e = 0; e < empties;) {
-        int32_t& cell = m.next[rng() % 2][rng() % states];
+        int32_t& cell = next[rng() % 2][rng() % states];
         if (cell == 0) continue;
         cell = 0;
         ++e;
       }
     }
+    ormelo::Machine m;
+    m.stateNames.resize(static_cast<size_t>(states));
+    for (int32_t s = 0; s < states; ++s)
+      for (uint32_t u = 0; u < 2; ++u) {
+        if (next[u][s]) m.transitions.push_back({ormelo::InputCube{u, 1}, s, next[u][s] - 1, 0, 0, 0});
+      }
     out.push_back(m);
   }
   return out;
@@ -52,7 +57,8 @@ double g_startupUs = 0;
 void BM_Optimum(benchmark::State& state) {
   const int states = static_cast<int>(state.range(0));
   const bool empty = state.range(1) != 0;
-  const ormelo::OptimumOptions options{static_cast<ormelo::FlipFlopKind>(state.range(2)), 0};
+  ormelo::EncodingOptions options;
+  options.kind = static_cast<ormelo::FlipFlopKind>(state.range(2));
   const std::vector<ormelo::Machine> machines = Machines(states, empty);
   std::vector<double> best(machines.size());
   std::vector<double> single(machines.size());

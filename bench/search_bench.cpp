@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/cells.h"
 #include "search/search.h"
 #include "search/search_state.h"
 #include "search/search_work.h"

@@ -15,6 +15,7 @@
 #include "app/main_form.h"
 #include "app/memo_box.h"
 #include "app/memo_sink.h"
+#include "io/cells.h"
 #include "search/search.h"
 #include "search/transition_table.h"
 #include "text/line_sink.h"

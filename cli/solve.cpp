@@ -3,27 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
-#include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
-#include "io/batch_file.h"
-#include "io/export.h"
-#include "io/file_identity.h"
-#include "io/input_file.h"
-#include "io/json_writer.h"
+#include "io/cells.h"
 #include "io/kiss2_reader.h"
 #include "io/printable.h"
-#include "io/report.h"
-#include "io/table_file.h"
-#include "io/text_writer.h"
-#include "search/search.h"
-#include "search/search_state.h"
+#include "run/run.h"
 #include "search/transition_table.h"
-#include "text/line_sink.h"
-#include "text/text_forms.h"
 
 namespace ormelo {
 namespace {
@@ -106,43 +93,14 @@ struct UsageError {
   std::string message;
 };
 
-// A machine that cannot be run as asked: a usage error for one machine, a
-// refused line in a batch.
-struct MachineError {
-  std::string message;
-};
-
-// Exit 3: a defect, never a result. message says what failed.
-struct InternalError {
-  std::string message;
-  std::string where = {};  // "line N: " in a batch
-};
-
 struct Options {
-  bool json = false;
-  bool trace = false;
+  RunOptions run;
   bool help = false;
-  bool optimum = false;
-  FlipFlopKind kind = FlipFlopKind::D;
-  int32_t reset = 0;
-  std::optional<std::string> cells;
-  std::optional<std::string> table;
-  std::optional<std::string> batch;
   std::optional<std::string> flipFlops;
   std::optional<std::string> resetText;
-  bool kiss2 = false;
-  bool resetFromFile = false;  // --reset without a name: the KISS2 .r state
-  std::optional<ExportFormat> exportFormat;
   std::optional<std::string> exportText;
   std::optional<std::string> solutionText;
-  int32_t solution = 1;
-  std::optional<std::string> output;
 };
-
-std::string FieldCountError(std::string_view list) {
-  const auto fields = std::count(list.begin(), list.end(), ',') + 1;
-  return "needs 16 comma-separated fields, got " + std::to_string(fields);
-}
 
 // "--name VALUE" or "--name=VALUE"; false when arg is not this option.
 bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string_view name,
@@ -163,355 +121,129 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, std::string_view
 
 Options ParseArguments(const std::vector<std::string>& args) {
   Options options;
+  RunOptions& run = options.run;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--json") {
-      options.json = true;
+      run.json = true;
     } else if (arg == "--trace") {
-      options.trace = true;
+      run.trace = true;
     } else if (arg == "--optimum") {
-      options.optimum = true;
+      run.optimum = true;
     } else if (arg == "--kiss2") {
-      options.kiss2 = true;
+      run.kiss2 = true;
     } else if (arg == "--reset" && (i + 1 >= args.size() || args[i + 1].starts_with("-") ||
-                                     IsKiss2FileName(args[i + 1]))) {
-      if (options.resetFromFile || options.resetText) throw UsageError{"--reset given twice"};
-      options.resetFromFile = true;
+                                    IsKiss2FileName(args[i + 1]))) {
+      if (run.resetFromFile || options.resetText) throw UsageError{"--reset given twice"};
+      run.resetFromFile = true;
     } else if (TakeValue(args, i, "--export", options.exportText) ||
                TakeValue(args, i, "--solution", options.solutionText) ||
-               TakeValue(args, i, "--output", options.output) ||
-               TakeValue(args, i, "--cells", options.cells) ||
-               TakeValue(args, i, "--batch", options.batch) ||
+               TakeValue(args, i, "--output", run.output) ||
+               TakeValue(args, i, "--cells", run.cells) ||
+               TakeValue(args, i, "--batch", run.batch) ||
                TakeValue(args, i, "--flip-flops", options.flipFlops) ||
                TakeValue(args, i, "--reset", options.resetText)) {
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError{"unknown option '" + Printable(arg) + "'"};
     } else {
-      if (options.table) throw UsageError{"more than one table file given"};
-      options.table = std::string(arg);
+      if (run.table) throw UsageError{"more than one table file given"};
+      run.table = std::string(arg);
     }
   }
   if (options.help) return options;
 
-  const int sources = (options.cells ? 1 : 0) + (options.table ? 1 : 0) + (options.batch ? 1 : 0);
+  const int sources = (run.cells ? 1 : 0) + (run.table ? 1 : 0) + (run.batch ? 1 : 0);
   if (sources > 1) throw UsageError{"give only one of --cells, a table file or --batch"};
   if (sources == 0) throw UsageError{"no table given (--cells, a file or --batch)"};
-  if (options.cells && !ormelo::CellsFromList(*options.cells)) {
-    throw UsageError{"--cells " + FieldCountError(*options.cells)};
+  if (run.cells && !CellsFromList(*run.cells)) {
+    throw UsageError{"--cells " + FieldCountError(*run.cells)};
   }
   if (options.flipFlops) {
     std::string kind = *options.flipFlops;
     std::transform(kind.begin(), kind.end(), kind.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     if (kind == "d") {
-      options.kind = FlipFlopKind::D;
+      run.kind = FlipFlopKind::D;
     } else if (kind == "t") {
-      options.kind = FlipFlopKind::T;
+      run.kind = FlipFlopKind::T;
     } else if (kind == "jk") {
-      options.kind = FlipFlopKind::JK;
+      run.kind = FlipFlopKind::JK;
     } else {
       throw UsageError{"--flip-flops takes d, t or jk, got '" + Printable(*options.flipFlops) +
                        "'"};
     }
-    if (options.kind != FlipFlopKind::D) options.optimum = true;
+    if (run.kind != FlipFlopKind::D) run.optimum = true;
   }
-  if (options.table && IsKiss2FileName(*options.table)) options.kiss2 = true;
-  if (options.kiss2 && !options.table) throw UsageError{"--kiss2 reads a file or standard input ('-')"};
-  if (options.resetFromFile && options.resetText) throw UsageError{"--reset given twice"};
+  if (run.table && IsKiss2FileName(*run.table)) run.kiss2 = true;
+  if (run.kiss2 && !run.table) throw UsageError{"--kiss2 reads a file or standard input ('-')"};
+  if (run.resetFromFile && options.resetText) throw UsageError{"--reset given twice"};
   if (options.resetText && options.resetText->empty()) {
     options.resetText.reset();
-    options.resetFromFile = true;
+    run.resetFromFile = true;
   }
-  if (options.resetFromFile) {
-    if (!options.kiss2) throw UsageError{"--reset without a state name takes the .r state of a KISS2 machine"};
-    options.optimum = true;
+  if (run.resetFromFile) {
+    if (!run.kiss2)
+      throw UsageError{"--reset without a state name takes the .r state of a KISS2 machine"};
+    run.optimum = true;
   }
-  if (options.resetText && options.kiss2) {
-    options.optimum = true;  // the name is looked up once the machine is read
+  if (options.resetText && run.kiss2) {
+    run.resetName = options.resetText;  // looked up once the machine is read
+    run.optimum = true;
   } else if (options.resetText) {
-    options.reset = LetterToState(*options.resetText);
-    if (options.reset == 0) {
-      throw UsageError{"--reset takes a state letter A..H, got '" +
-                       Printable(*options.resetText) + "'"};
+    run.reset = LetterToState(*options.resetText) - 1;
+    if (run.reset == kNoState) {
+      throw UsageError{"--reset takes a state letter A..H, got '" + Printable(*options.resetText) +
+                       "'"};
     }
-    options.optimum = true;
+    run.optimum = true;
   }
   if (options.exportText) {
     if (*options.exportText == "kiss2") {
-      options.exportFormat = ExportFormat::Kiss2;
+      run.exportFormat = ExportFormat::Kiss2;
     } else if (*options.exportText == "blif") {
-      options.exportFormat = ExportFormat::Blif;
+      run.exportFormat = ExportFormat::Blif;
     } else if (*options.exportText == "verilog") {
-      options.exportFormat = ExportFormat::Verilog;
+      run.exportFormat = ExportFormat::Verilog;
     } else {
-      throw UsageError{"--export takes kiss2, blif or verilog, got '" + Printable(*options.exportText) + "'"};
+      throw UsageError{"--export takes kiss2, blif or verilog, got '" +
+                       Printable(*options.exportText) + "'"};
     }
-    if (options.batch) throw UsageError{"--export writes one machine, not a --batch"};
-    if (!options.output && (options.json || options.trace)) {
-      throw UsageError{"--export prints only the export; give --output FILE to have --json or --trace too"};
+    if (run.batch) throw UsageError{"--export writes one machine, not a --batch"};
+    if (!run.output && (run.json || run.trace)) {
+      throw UsageError{
+          "--export prints only the export; give --output FILE to have --json or --trace too"};
     }
   }
-  if (options.output && !options.exportFormat) throw UsageError{"--output needs --export"};
+  if (run.output && !run.exportFormat) throw UsageError{"--output needs --export"};
   if (options.solutionText) {
-    if (!options.exportFormat) throw UsageError{"--solution needs --export"};
-    if (options.optimum) {
-      throw UsageError{"--solution chooses a catalogue solution, the optimum options choose the optimum: give one"};
+    if (!run.exportFormat) throw UsageError{"--solution needs --export"};
+    if (run.optimum) {
+      throw UsageError{
+          "--solution chooses a catalogue solution, the optimum options choose the optimum: give "
+          "one"};
     }
     const std::string& text = *options.solutionText;
-    const bool digits = !text.empty() && text.size() <= 6 &&
-                        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-    options.solution = digits ? std::stoi(text) : 0;
-    if (options.solution < 1) {
+    const bool digits =
+        !text.empty() && text.size() <= 6 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    run.solution = digits ? std::stoi(text) : 0;
+    if (run.solution < 1) {
       throw UsageError{"--solution takes a solution number from 1, got '" + Printable(text) + "'"};
     }
   }
   return options;
 }
 
-// One SearchState for every machine of a run: it is about 2 MB, and a batch
-// may hold thousands of machines.
-class Solver {
- public:
-  Solver(const Options& options, OptimumFinder findOptimum)
-      : options_(options), findOptimum_(findOptimum), ws_(std::make_unique<SearchState>()) {}
-
-  // The report stays valid until the next call.
-  Report Solve(const CellTexts& cells) {
-    std::string message;
-    const StartOutcome outcome = StartSearch(*ws_, cells, Begin(), host_, message);
-    return Finish(outcome, std::move(message), nullptr);
+int ExitCode(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::Usage:
+    case ErrorKind::File:
+    case ErrorKind::Refused: return kExitUsage;
+    case ErrorKind::Internal: return kExitInternal;
   }
-
-  // A KISS2 machine keeps its state count, its names and its outputs.
-  Report Solve(const Kiss2Machine& machine) {
-    std::string message;
-    const StartOutcome outcome =
-        StartSearchTable(*ws_, machine.table, machine.nstates(), Begin(), host_, message);
-    Report report = Finish(outcome, std::move(message), &machine.machine);
-    report.stateNames = &machine.stateNames;
-    if (outcome == StartOutcome::TooFew) report.nstates = machine.nstates();
-    return report;
-  }
-
- private:
-  LineSink& Begin() {
-    // The window switches this on when it is first shown, so a Start there
-    // always writes the line-combo listing.
-    ws_->TempoTrace = true;
-    collector_.lines.clear();
-    return options_.trace ? static_cast<LineSink&>(collector_) : nullSink_;
-  }
-
-  // machine: the one the optimum works on; null for the search's table.
-  Report Finish(StartOutcome outcome, std::string message, const Machine* machine) {
-    Report report = ReportSearch(*ws_, outcome, std::move(message));
-    if (options_.trace) report.trace = &collector_.lines;
-    if (outcome != StartOutcome::Searched) {
-      report.optimumAsked = options_.optimum;
-      return report;
-    }
-    if (options_.reset > ws_->nstates) {
-      throw MachineError{"reset state " + std::string(StateLetter(options_.reset)) +
-                         " is not a state of this table (" + std::to_string(ws_->nstates) +
-                         " states)"};
-    }
-    report.optimumAsked = options_.optimum;
-    if (options_.optimum) {
-      report.optimum = OptimumOf(machine ? *machine : MachineFromTable(ws_->TransitionTable, ws_->nstates));
-    }
-    return report;
-  }
-
-  static std::string OptimumDefect(const std::string& why) {
-    return "the optimum failed its own check, so it is not printed (" + why + ")";
-  }
-
-  Optimum OptimumOf(const Machine& machine) const {
-    std::optional<Optimum> optimum;
-    try {
-      optimum = findOptimum_(machine, {options_.kind, options_.reset});
-    } catch (const std::logic_error& error) {
-      throw InternalError{OptimumDefect(PrintableWhole(error.what()))};
-    }
-    if (!optimum) throw InternalError{OptimumDefect("no optimum for a table the search accepted")};
-    return *std::move(optimum);
-  }
-
-  const Options& options_;
-  OptimumFinder findOptimum_;
-  std::unique_ptr<SearchState> ws_;
-  NullSink nullSink_;
-  LineCollector collector_;
-  SearchHost host_;
-};
-
-void WriteReport(std::ostream& out, const Options& options, const Report& report) {
-  if (options.json) {
-    WriteJson(out, report, options.batch ? JsonLayout::OneLine : JsonLayout::Spread);
-  } else if (options.trace && !report.error) {
-    if (report.line) out << "line " << *report.line << '\n';
-    if (report.trace) {
-      for (const std::string& line : *report.trace) out << line << '\n';
-    }
-  } else {
-    WriteText(out, report);
-  }
-}
-
-// Whole reports only, so that an error later in the run never leaves half
-// a result behind.
-void Emit(std::ostream& out, const std::string& text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.flush();
-  if (!out) throw UsageError{"cannot write the output"};
-}
-
-bool Searched(const Report& report) {
-  return !report.error && report.outcome == StartOutcome::Searched;
-}
-
-// The chosen solution or the optimum, encoded and written out.
-std::string ExportOf(const Options& options, const Report& report, const Kiss2Machine* kiss,
-                     int32_t reset) {
-  const SearchState& ws = *report.ws;
-  const Machine machine = kiss ? kiss->machine : MachineFromTable(ws.TransitionTable, ws.nstates);
-  std::vector<std::string> names = kiss ? kiss->stateNames : std::vector<std::string>{};
-  EncodedMachine encoded;
-  if (options.optimum) {
-    encoded = EncodeOptimum(machine, std::move(names), reset, *report.optimum);
-  } else {
-    if (options.solution > ws.SolutionCount) {
-      throw UsageError{"there is no solution " + std::to_string(options.solution) + " to export (the search stored " +
-                       std::to_string(ws.SolutionCount) + ")"};
-    }
-    encoded = EncodeSolution(machine, std::move(names), reset, ws, options.solution - 1);
-  }
-  const std::string name = options.table ? ModuleNameFromPath(*options.table) : ModuleNameFromPath("");
-  try {
-    return Export(*options.exportFormat, encoded, name);
-  } catch (const std::logic_error& error) {
-    throw InternalError{"the export failed, so it is not written (" + PrintableWhole(error.what()) +
-                        ")"};
-  }
-}
-
-enum class OutputTarget { File, StandardOutput, StandardError };
-
-// "-", and any name of the file already open as standard output or error,
-// is written through that stream: replacing the file would cut off what
-// the shell appended before and lose what is printed after. A name of an
-// input file is refused before anything is written.
-OutputTarget TargetOf(const Options& options) {
-  const std::string& path = *options.output;
-  if (path == "-") return OutputTarget::StandardOutput;
-  const std::optional<FileIdentity> target = IdentityOfPath(path);
-  if (!target) return OutputTarget::File;
-  // A terminal or a pipe may be read and written; only a file is lost.
-  std::error_code error;
-  if (options.table && std::filesystem::is_regular_file(path, error)) {
-    const std::optional<FileIdentity> input =
-        *options.table == "-" ? IdentityOfDescriptor(0) : IdentityOfPath(*options.table);
-    if (input == target) {
-      throw UsageError{"--output '" + PrintableWhole(path) +
-                       "' is the input file; give another name"};
-    }
-  }
-  if (IdentityOfDescriptor(1) == target) return OutputTarget::StandardOutput;
-  if (IdentityOfDescriptor(2) == target) return OutputTarget::StandardError;
-  return OutputTarget::File;
-}
-
-int RunOne(const Options& given, OptimumFinder findOptimum, std::ostream& out, std::ostream& err) {
-  Options options = given;
-  const OutputTarget target = options.output ? TargetOf(options) : OutputTarget::File;
-  CellTexts cells;
-  std::optional<Kiss2Machine> kiss;
-  try {
-    if (options.kiss2) {
-      kiss = ReadKiss2File(*options.table);
-    } else {
-      cells = options.cells ? *CellsFromList(*options.cells) : ReadTableFile(*options.table);
-    }
-  } catch (const InputError& error) {
-    throw UsageError{error.what()};
-  }
-  // Exports start from the reset state asked for, else from the file's.
-  int32_t exportReset = options.reset;
-  if (kiss) {
-    if (options.resetFromFile) {
-      options.reset = kiss->resetState;
-      if (!options.reset) throw UsageError{"--reset without a name takes the .r state, and the machine has none"};
-    } else if (options.resetText) {
-      options.reset = kiss->FindState(*options.resetText);
-      if (!options.reset) {
-        throw UsageError{"--reset: '" + Printable(*options.resetText) + "' is not a state of the machine"};
-      }
-    }
-    exportReset = options.reset ? options.reset : kiss->resetState;
-  }
-  Solver solver(options, findOptimum);
-  Report report;
-  try {
-    report = kiss ? solver.Solve(*kiss) : solver.Solve(cells);
-  } catch (const MachineError& error) {
-    throw UsageError{error.message};
-  }
-  std::ostringstream text;
-  WriteReport(text, options, report);
-  if (options.exportFormat && Searched(report)) {
-    const std::string exported = ExportOf(options, report, kiss ? &*kiss : nullptr, exportReset);
-    if (!options.output) {
-      Emit(out, exported);
-      return kExitSearched;
-    }
-    if (target == OutputTarget::StandardOutput) {
-      Emit(out, exported);
-    } else if (target == OutputTarget::StandardError) {
-      Emit(err, exported);
-    } else {
-      WriteWholeFile(*options.output, exported);
-    }
-  }
-  Emit(out, text.str());
-  return Searched(report) ? kExitSearched : kExitRefused;
-}
-
-int RunBatch(const Options& options, OptimumFinder findOptimum, std::ostream& out) {
-  Solver solver(options, findOptimum);
-  bool refused = false;
-  try {
-    InputFile file(*options.batch);
-    BatchReader reader(file);
-    BatchLine line;
-    std::ostringstream text;
-    bool first = true;
-    while (reader.Next(line)) {
-      Report report;
-      try {
-        const std::optional<CellTexts> cells = CellsFromList(line.text);
-        if (!cells) throw MachineError{FieldCountError(line.text)};
-        report = solver.Solve(*cells);
-        report.line = line.number;
-      } catch (const MachineError& error) {
-        report = ReportLineError(line.number, error.message);
-        report.optimumAsked = options.optimum;
-      } catch (InternalError& error) {
-        error.where = "line " + std::to_string(line.number) + ": ";
-        throw;
-      }
-      refused = refused || !Searched(report);
-      text.str("");
-      if (!options.json && !first) text << '\n';
-      first = false;
-      WriteReport(text, options, report);
-      Emit(out, text.str());
-    }
-  } catch (const InputError& error) {
-    throw UsageError{error.what()};
-  }
-  return refused ? kExitRefused : kExitSearched;
+  return kExitInternal;
 }
 
 }  // namespace
@@ -521,16 +253,21 @@ int RunSolve(const std::vector<std::string>& args, std::ostream& out, std::ostre
   try {
     const Options options = ParseArguments(args);
     if (options.help) {
-      Emit(out, kUsage);
+      out << kUsage;
+      out.flush();
+      if (!out) throw RunError(ErrorKind::File, "cannot write the output");
       return kExitSearched;
     }
-    return options.batch ? RunBatch(options, findOptimum, out)
-                         : RunOne(options, findOptimum, out, err);
+    return Run(options.run, out, err, findOptimum) ? kExitSearched : kExitRefused;
   } catch (const UsageError& error) {
     err << "ormelo-solve: " << error.message << '\n';
-  } catch (const InternalError& error) {
-    err << "ormelo-solve: " << error.where << "internal error: " << error.message << '\n';
-    return kExitInternal;
+  } catch (const RunError& error) {
+    if (error.kind() == ErrorKind::Internal) {
+      err << "ormelo-solve: " << error.where() << "internal error: " << error.what() << '\n';
+    } else {
+      err << "ormelo-solve: " << error.where() << error.what() << '\n';
+    }
+    return ExitCode(error.kind());
   } catch (const std::logic_error& error) {
     err << "ormelo-solve: internal error: " << PrintableWhole(error.what()) << '\n';
     return kExitInternal;

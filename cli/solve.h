@@ -1,11 +1,11 @@
 #pragma once
 
-#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "optimum/optimum.h"
+#include "run/run.h"
 
 namespace ormelo {
 
@@ -13,8 +13,6 @@ inline constexpr int kExitSearched = 0;  // every machine was searched
 inline constexpr int kExitRefused = 1;   // a table was refused
 inline constexpr int kExitUsage = 2;     // usage, file, read or write error
 inline constexpr int kExitInternal = 3;  // the optimum failed its own check
-
-using OptimumFinder = std::optional<Optimum> (*)(const Machine&, const OptimumOptions&);
 
 // The whole of ormelo-solve: args without the program name; standard input
 // is read for "-". Returns the exit status. The finder is a parameter so

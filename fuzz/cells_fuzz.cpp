@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz/checks.h"
+#include "io/cells.h"
 #include "search/search.h"
 #include "search/search_state.h"
 #include "search/transition_table.h"

@@ -1,5 +1,6 @@
-// A KISS2 file's text through its reader, the search on the machine it
-// gives, and the exports of the first solution found. The KISS2 export must
+// A KISS2 file's text through its reader, with ormelo-solve's limits and
+// the model's, the search on the machine it gives, and the exports of the
+// first solution found. The KISS2 export must
 // read back as the same machine with the same codes, and every output
 // equation must give the cared output values.
 
@@ -10,9 +11,12 @@
 #include <vector>
 
 #include "fuzz/checks.h"
-#include "io/export.h"
+#include "io/blif_writer.h"
+#include "io/encode.h"
+#include "io/equation_text.h"
 #include "io/kiss2_reader.h"
-#include "optimum/optimum.h"
+#include "io/kiss2_writer.h"
+#include "io/verilog_writer.h"
 #include "search/search.h"
 #include "search/search_state.h"
 
@@ -24,55 +28,55 @@ using ormelo::fuzz::Fail;
 // states), the file name and two line numbers.
 constexpr size_t kLongestMessage = 320;
 
-void CheckMachine(const ormelo::Kiss2Machine& k) {
+void CheckMachine(const ormelo::Kiss2File& k) {
   const ormelo::Machine& m = k.machine;
-  const int32_t n = m.nstates;
-  if (n < 0 || n > ormelo::kMaxMachineStates) Fail("state count out of range", std::to_string(n));
-  if (k.stateNames.size() != static_cast<size_t>(n) || k.codes.size() != static_cast<size_t>(n))
-    Fail("not one name and one code per state");
+  const int32_t n = m.StateCount();
+  if (n > 8) Fail("state count out of range", std::to_string(n));
+  if (k.codes.size() != static_cast<size_t>(n)) Fail("not one code per state");
   for (int32_t a = 0; a < n; ++a) {
-    if (k.stateNames[static_cast<size_t>(a)].empty()) Fail("a state without a name");
+    if (m.stateNames[static_cast<size_t>(a)].empty()) Fail("a state without a name");
     for (int32_t b = 0; b < a; ++b) {
-      if (k.stateNames[static_cast<size_t>(a)] == k.stateNames[static_cast<size_t>(b)])
-        Fail("two states of one name", k.stateNames[static_cast<size_t>(a)]);
+      if (m.stateNames[static_cast<size_t>(a)] == m.stateNames[static_cast<size_t>(b)])
+        Fail("two states of one name", m.stateNames[static_cast<size_t>(a)]);
     }
   }
-  if (k.resetState < 0 || k.resetState > n) Fail("reset state out of range");
-  if (m.outputCount < 0 || m.outputCount > ormelo::kMaxOutputs) Fail("output count out of range");
-  const uint32_t outputs = (1u << m.outputCount) - 1;
-  for (int u = 0; u < 2; ++u) {
-    if (k.table[u][0] != 0) Fail("slot 0 of the table is used");
-    for (int32_t s = 1; s <= 9; ++s) {
-      const int32_t next = k.table[u][s];
-      if (s > n ? next != 0 : next < 0 || next > n) Fail("next state out of range");
-      if (s <= n && next != m.next[u][s - 1]) Fail("table and machine disagree");
-    }
-    for (int32_t s = 0; s < n; ++s) {
-      if (m.outputCare[u][s] & ~outputs) Fail("a cared output beyond the output count");
-      if (m.outputValue[u][s] & ~m.outputCare[u][s]) Fail("an output value that is not cared for");
+  if (m.resetState < ormelo::kNoState || m.resetState >= n) Fail("reset state out of range");
+  if (m.inputCount != 1) Fail("not one input");
+  if (m.outputCount < 0 || m.outputCount > 16) Fail("output count out of range");
+  const uint64_t outputs = (uint64_t{1} << m.outputCount) - 1;
+  for (const ormelo::Transition& t : m.transitions) {
+    if (t.from < 0 || t.from >= n || t.to < ormelo::kNoState || t.to >= n) Fail("a state out of range");
+    if ((t.input.value & ~t.input.care) != 0 || t.input.care > 1) Fail("an input cube out of range");
+    if (t.outputCare & ~outputs) Fail("a cared output beyond the output count");
+    if (t.outputValue & ~t.outputCare) Fail("an output value that is not cared for");
+    // Lines that overlap agree.
+    for (const ormelo::Transition& o : m.transitions) {
+      if (o.from != t.from || !o.input.Overlaps(t.input)) continue;
+      if (o.to != ormelo::kNoState && t.to != ormelo::kNoState && o.to != t.to) Fail("overlapping lines disagree");
+      if ((o.outputValue ^ t.outputValue) & o.outputCare & t.outputCare) Fail("overlapping outputs disagree");
     }
   }
 }
 
-void CheckOutputs(const ormelo::EncodedMachine& e) {
-  const ormelo::Machine& m = e.machine;
+void CheckOutputs(const ormelo::Machine& m, const ormelo::EncodingResult& e) {
   if (e.outputs.size() != static_cast<size_t>(m.outputCount)) Fail("not one equation per output");
+  const std::vector<std::string> texts = ormelo::OutputTexts(m, e);
   for (int32_t k = 0; k < m.outputCount; ++k) {
-    const std::string& text = e.outputs[static_cast<size_t>(k)];
+    const std::string& text = texts[static_cast<size_t>(k)];
     const std::string prefix = "Z" + std::to_string(k + 1) + " = ";
     if (text.compare(0, prefix.size(), prefix) != 0)
       Fail("output equation without its prefix", text);
-    for (int u = 0; u < 2; ++u) {
-      for (int32_t s = 0; s < m.nstates; ++s) {
-        if (!((m.outputCare[u][s] >> k) & 1)) continue;
-        const uint8_t code = e.codes[static_cast<size_t>(s)];
-        const int in[4] = {u, ormelo::CodeBit(code, 1), ormelo::CodeBit(code, 2),
+    for (uint32_t u = 0; u < 2; ++u) {
+      for (int32_t s = 0; s < m.StateCount(); ++s) {
+        const ormelo::Response r = ormelo::ResponseAt(m, s, u);
+        if (!((r.outputCare >> k) & 1)) continue;
+        const auto code = static_cast<int32_t>(e.encoding.codes[static_cast<size_t>(s)]);
+        const int in[4] = {static_cast<int>(u), ormelo::CodeBit(code, 1), ormelo::CodeBit(code, 2),
                            ormelo::CodeBit(code, 3)};
         const std::optional<bool> value =
             ormelo::fuzz::EvaluateSum(std::string_view(text).substr(prefix.size()), in);
         if (!value) Fail("output equation is not a sum of products", text);
-        if (*value != (((m.outputValue[u][s] >> k) & 1) != 0))
-          Fail("output equation gives a wrong value", text);
+        if (*value != (((r.outputValue >> k) & 1) != 0)) Fail("output equation gives a wrong value", text);
       }
     }
   }
@@ -104,58 +108,90 @@ void CheckVerilogStateNames(const std::string& text, int32_t nstates) {
   if (names.size() != static_cast<size_t>(nstates)) Fail("not one Verilog localparam a state");
 }
 
-void CheckKiss2RoundTrip(const ormelo::EncodedMachine& e) {
-  const std::string text = ormelo::ExportKiss2(e);
-  ormelo::Kiss2Machine back;
+void CheckKiss2RoundTrip(const ormelo::Machine& a, const ormelo::EncodingResult& e) {
+  const std::string text = ormelo::ExportKiss2(a, e);
+  ormelo::Kiss2File back;
   try {
     back = ormelo::ReadKiss2(text, "export.kiss2");
   } catch (const ormelo::Kiss2Error& error) {
     Fail("the KISS2 export does not read back", error.what());
   }
-  const ormelo::Machine& a = e.machine;
   const ormelo::Machine& b = back.machine;
-  if (b.nstates != a.nstates || b.outputCount != a.outputCount || back.resetState != e.resetState)
+  if (b.StateCount() != a.StateCount() || b.outputCount != a.outputCount || b.resetState != a.resetState ||
+      b.stateNames.size() != a.stateNames.size())
     Fail("the KISS2 export reads back as another machine", text);
-  for (int u = 0; u < 2; ++u) {
-    for (int32_t s = 0; s < a.nstates; ++s) {
-      if (b.next[u][s] != a.next[u][s] || b.outputCare[u][s] != a.outputCare[u][s] ||
-          b.outputValue[u][s] != a.outputValue[u][s])
+  for (int32_t s = 0; s < a.StateCount(); ++s) {
+    for (uint32_t u = 0; u < 2; ++u) {
+      if (!(ormelo::ResponseAt(a, s, u) == ormelo::ResponseAt(b, s, u)))
         Fail("the KISS2 export reads back as another machine", text);
-      if (back.codes[static_cast<size_t>(s)] != ormelo::CodeText(e.codes[static_cast<size_t>(s)]))
-        Fail("the KISS2 export reads back with other codes", text);
     }
+    if (back.codes[static_cast<size_t>(s)] != ormelo::CodeText(static_cast<int32_t>(e.encoding.codes[static_cast<size_t>(s)])))
+      Fail("the KISS2 export reads back with other codes", text);
   }
 }
 
 }  // namespace
 
+// The same text read with the model's limits: a machine of any shape whose
+// every transition is in range, or one short error line; and whatever
+// ormelo-solve's limits accept, these accept as the same machine.
+void CheckModelReading(std::string_view content, const ormelo::Kiss2File* solve) {
+  ormelo::Kiss2File k;
+  try {
+    k = ormelo::ReadKiss2(content, "fuzz.kiss2", ormelo::kKiss2ModelLimits);
+  } catch (const ormelo::Kiss2Error& error) {
+    if (solve) Fail("the model's limits refuse what ormelo-solve's accept", error.what());
+    ormelo::fuzz::CheckErrorLine(error.what(), "fuzz.kiss2", kLongestMessage);
+    return;
+  }
+  const ormelo::Machine& m = k.machine;
+  const uint32_t inputs = m.inputCount == 32 ? UINT32_MAX : (1u << m.inputCount) - 1;
+  for (const ormelo::Transition& t : m.transitions) {
+    if (t.from < 0 || t.from >= m.StateCount() || t.to < ormelo::kNoState || t.to >= m.StateCount())
+      Fail("a model transition's state out of range");
+    if ((t.input.care & ~inputs) || (t.input.value & ~t.input.care)) Fail("a model input cube out of range");
+  }
+  if (solve) {
+    const ormelo::Machine& s = solve->machine;
+    if (s.stateNames != m.stateNames || s.resetState != m.resetState || s.outputCount != m.outputCount)
+      Fail("the two limits read two machines");
+    for (int32_t state = 0; state < s.StateCount(); ++state)
+      for (uint32_t u = 0; u < 2; ++u) {
+        if (!(ormelo::ResponseAt(s, state, u) == ormelo::ResponseAt(m, state, u)))
+          Fail("the two limits read two machines");
+      }
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view content(reinterpret_cast<const char*>(data), size);
-  ormelo::Kiss2Machine k;
+  ormelo::Kiss2File k;
   try {
     k = ormelo::ReadKiss2(content, "fuzz.kiss2");
   } catch (const ormelo::Kiss2Error& error) {
     ormelo::fuzz::CheckErrorLine(error.what(), "fuzz.kiss2", kLongestMessage);
+    CheckModelReading(content, nullptr);
     return 0;
   }
   CheckMachine(k);
+  CheckModelReading(content, &k);
 
   ormelo::SearchState& ws = ormelo::fuzz::TracedWorkspace();
   ormelo::fuzz::CountingSink trace;
   ormelo::SearchHost host;
   std::string message;
   const ormelo::StartOutcome outcome =
-      ormelo::StartSearchTable(ws, k.table, k.nstates(), trace, host, message);
+      ormelo::StartSearchMachine(ws, k.machine, trace, host, message);
   ormelo::fuzz::CheckStart(ws, outcome, message);
   if (outcome != ormelo::StartOutcome::Searched || ws.SolutionCount == 0) return 0;
 
-  const ormelo::EncodedMachine e =
-      ormelo::EncodeSolution(k.machine, k.stateNames, k.resetState, ws, 0);
-  CheckOutputs(e);
-  CheckKiss2RoundTrip(e);
-  CheckPrintable(ormelo::ExportBlif(e, "fuzz"), "the BLIF export is not printable ASCII");
-  const std::string verilog = ormelo::ExportVerilog(e, "fuzz");
+  const ormelo::Machine& m = k.machine;
+  const ormelo::EncodingResult e = ormelo::EncodeSolution(m, ws, 0);
+  CheckOutputs(m, e);
+  CheckKiss2RoundTrip(m, e);
+  CheckPrintable(ormelo::ExportBlif(m, e, "fuzz"), "the BLIF export is not printable ASCII");
+  const std::string verilog = ormelo::ExportVerilog(m, e, "fuzz");
   CheckPrintable(verilog, "the Verilog export is not printable ASCII");
-  CheckVerilogStateNames(verilog, e.machine.nstates);
+  CheckVerilogStateNames(verilog, m.StateCount());
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "io/equation_text.h"
 #include "text/text_forms.h"
 
 namespace ormelo {
@@ -108,16 +109,19 @@ void WriteByState(std::ostream& out, int32_t count, ValueOf valueOf) {
   out << '}';
 }
 
-void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates) {
+void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResult& optimum) {
   out << "{\"flip_flops\": ";
   WriteJsonString(out, FlipFlopName(optimum.kind));
   out << ", \"codes\": ";
-  WriteByState(out, nstates, [&](int32_t state) { return CodeText(optimum.codes[static_cast<size_t>(state - 1)]); });
+  WriteByState(out, machine.StateCount(), [&](int32_t state) {
+    return CodeBits(optimum.encoding.codes[static_cast<size_t>(state - 1)], optimum.encoding.bits);
+  });
   out << ", \"equations\": ";
-  WriteStringArray(out, optimum.equations);
+  WriteStringArray(out, NextStateTexts(machine, optimum));
   out << ", \"outputs\": ";
-  WriteStringArray(out, optimum.outputs);
-  out << ", \"literals\": " << optimum.literals << ", \"products\": " << optimum.products << '}';
+  WriteStringArray(out, OutputTexts(machine, optimum));
+  out << ", \"literals\": " << optimum.cost.literals << ", \"products\": " << optimum.cost.products
+      << '}';
 }
 
 }  // namespace
@@ -141,22 +145,24 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
   if (report.stateNames) {
     const std::vector<std::string>& names = *report.stateNames;
     out << ", \"states\": ";
-    WriteByState(out, static_cast<int32_t>(names.size()),
-                 [&](int32_t state) -> const std::string& { return names[static_cast<size_t>(state - 1)]; });
+    WriteByState(out, static_cast<int32_t>(names.size()), [&](int32_t state) -> const std::string& {
+      return names[static_cast<size_t>(state - 1)];
+    });
   }
-  out << ", \"dccount\": " << report.dccount
-      << ", \"line_combos\": " << report.lineCombos << ", \"triples\": " << report.triples
-      << ", \"tried\": " << report.tried << ", \"solutions\": [";
+  out << ", \"dccount\": " << report.dccount << ", \"line_combos\": " << report.lineCombos
+      << ", \"triples\": " << report.triples << ", \"tried\": " << report.tried
+      << ", \"solutions\": [";
   const SearchState* ws = report.ws;
   const int32_t count = ws ? ws->SolutionCount : 0;
   for (int32_t i = 0; i < count; ++i) {
     const SolutionRecord& solution = ws->Solutions[i];
     const SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
-    out << (i ? nextItem : firstItem) << "{\"number\": " << i + 1 << ", \"lines\": [" << ws->SolutionLines[i][0] << ", "
-        << ws->SolutionLines[i][1] << ", " << ws->SolutionLines[i][2] << "], \"x\": ["
-        << solution.x1 << ", " << solution.x2 << ", " << solution.x3
-        << "], \"cost\": " << solution.cost << ", \"codes\": ";
-    WriteByState(out, ws->nstates, [&](int32_t state) { return CodeText(StateCode(solution, state)); });
+    out << (i ? nextItem : firstItem) << "{\"number\": " << i + 1 << ", \"lines\": ["
+        << ws->SolutionLines[i][0] << ", " << ws->SolutionLines[i][1] << ", "
+        << ws->SolutionLines[i][2] << "], \"x\": [" << solution.x1 << ", " << solution.x2 << ", "
+        << solution.x3 << "], \"cost\": " << solution.cost << ", \"codes\": ";
+    WriteByState(out, ws->nstates,
+                 [&](int32_t state) { return CodeText(StateCode(solution, state)); });
     out << ", \"equations\": ";
     WriteStringArray(out, ws->SolutionEquations[i]);
     out << ", \"literals\": " << figures.literals << ", \"mended\": [";
@@ -167,7 +173,7 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
   if (report.optimumAsked) {
     out << ", \"optimum\": ";
     if (report.optimum) {
-      WriteOptimum(out, *report.optimum, report.nstates);
+      WriteOptimum(out, *report.machine, *report.optimum);
     } else {
       out << "null";
     }

@@ -1,12 +1,13 @@
 #include "io/kiss2_reader.h"
 
+#include <algorithm>
+#include <bit>
+#include <optional>
+
 #include "io/lines.h"
 #include "io/printable.h"
 #include "io/table_file.h"
-
-#include <algorithm>
-#include <array>
-#include <optional>
+#include "logic/cube.h"
 
 namespace ormelo {
 
@@ -32,6 +33,17 @@ bool AllOf(std::string_view text, std::string_view allowed) {
                      [&](char ch) { return allowed.find(ch) != std::string_view::npos; });
 }
 
+// "9th", "21st": the state one past a limit.
+std::string Ordinal(int32_t n) {
+  const int32_t tens = n % 100;
+  const int32_t ones = n % 10;
+  const char* suffix = tens >= 11 && tens <= 13 ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+  return Cat({std::to_string(n), suffix});
+}
+
+// A current state standing for every state ('*').
+constexpr int32_t kAnyState = -2;
+
 // A directive that may be given once, and where.
 struct Once {
   int32_t line = 0;
@@ -40,10 +52,10 @@ struct Once {
 
 class Reader {
  public:
-  Reader(std::string_view content, const std::string& fileName)
-      : content_(content), fileName_(PrintableWhole(fileName)) {}
+  Reader(std::string_view content, const std::string& fileName, const Kiss2Limits& limits)
+      : content_(content), fileName_(PrintableWhole(fileName)), limits_(limits) {}
 
-  Kiss2Machine Run() {
+  Kiss2File Run() {
     CommentedLines lines(content_);
     std::string_view text;
     while (!ended_ && lines.Next(text)) {
@@ -60,6 +72,16 @@ class Reader {
   }
 
  private:
+  // A transition line, its states numbered from 1 (0: no next state).
+  struct Record {
+    InputCube input;
+    int32_t from = 0;
+    int32_t to = 0;
+    uint64_t value = 0;
+    uint64_t care = 0;
+    int32_t line = 0;
+  };
+
   [[noreturn]] void Fail(int32_t line, const std::string& what) const {
     throw Kiss2Error(fileName_ + ":" + std::to_string(line) + ": " + what);
   }
@@ -69,6 +91,7 @@ class Reader {
     Fail(r_.line, "'.r' names " + Quoted(name) + ", which no transition line or '.code' has");
   }
 
+  // Here states are numbered from 1.
   const std::string& Name(int32_t state) const { return names_[static_cast<size_t>(state - 1)]; }
 
   // The state of that name, numbered on its first appearance.
@@ -81,11 +104,13 @@ class Reader {
     for (unsigned char ch : name) {
       if (ch < 0x20 || ch == 0x7F) Fail("state name " + Quoted(name) + " holds a control character");
     }
-    if (names_.size() == static_cast<size_t>(kMaxMachineStates)) {
-      Fail("more than 8 states: " + Quoted(name) + " would be the 9th");
+    if (names_.size() == static_cast<size_t>(limits_.maxStates)) {
+      Fail("more than " + std::to_string(limits_.maxStates) + " states: " + Quoted(name) + " would be the " +
+           Ordinal(limits_.maxStates + 1));
     }
     names_.emplace_back(name);
     codes_.emplace_back();
+    named_.push_back(false);
     return static_cast<int32_t>(names_.size());
   }
 
@@ -108,14 +133,20 @@ class Reader {
     const std::string_view d = tokens[0];
     if (d == ".i") {
       const int32_t inputs = Number(tokens);
-      if (inputs != 1) {
+      if (limits_.maxInputs == 1 && inputs != 1) {
         Fail("the machine must have exactly one input (.i 1), got '.i " + std::to_string(inputs) + "'");
       }
+      if (inputs < 1 || inputs > limits_.maxInputs) {
+        Fail("the machine has 1 to " + std::to_string(limits_.maxInputs) + " inputs, got '.i " +
+             std::to_string(inputs) + "'");
+      }
+      if (transitions_ && inputs != inputCount_) Fail("'.i' must come before the transition lines");
       SetOnce(i_, d, inputs);
+      inputCount_ = inputs;
     } else if (d == ".o") {
       const int32_t outputs = Number(tokens);
-      if (outputs > kMaxOutputs) {
-        Fail("at most 16 outputs, got '.o " + std::to_string(outputs) + "'");
+      if (outputs > limits_.maxOutputs) {
+        Fail("at most " + std::to_string(limits_.maxOutputs) + " outputs, got '.o " + std::to_string(outputs) + "'");
       }
       if (transitions_) Fail("'.o' must come before the transition lines");
       SetOnce(o_, d, outputs);
@@ -127,7 +158,7 @@ class Reader {
     } else if (d == ".r") {
       if (tokens.size() != 2) Fail("'.r' needs one state name");
       SetOnce(r_, d, 0);
-      if (names_.size() == static_cast<size_t>(kMaxMachineStates) &&
+      if (names_.size() == static_cast<size_t>(limits_.maxStates) &&
           std::find(names_.begin(), names_.end(), tokens[1]) == names_.end()) {
         FailUnknownReset(tokens[1]);
       }
@@ -148,7 +179,7 @@ class Reader {
       Fail("a code is 1 to 16 bits 0 or 1, got " + Quoted(bits));
     }
     const int32_t state = State(tokens[1]);
-    named_[state - 1] = true;
+    named_[static_cast<size_t>(state - 1)] = true;
     std::string& code = codes_[static_cast<size_t>(state - 1)];
     if (!code.empty()) Fail("state " + Quoted(Name(state)) + " has a second code");
     for (size_t i = 0; i < codes_.size(); ++i) {
@@ -165,7 +196,13 @@ class Reader {
     if (!o_.line && !transitions_) {
       // Without .o the first line sets the output width.
       outputCount_ = tokens.size() == 4 ? static_cast<int32_t>(tokens[3].size()) : 0;
-      if (outputCount_ > kMaxOutputs) Fail("at most 16 outputs, got " + std::to_string(outputCount_));
+      if (outputCount_ > limits_.maxOutputs) {
+        Fail("at most " + std::to_string(limits_.maxOutputs) + " outputs, got " + std::to_string(outputCount_));
+      }
+    }
+    if (!i_.line && !transitions_ && limits_.maxInputs > 1) {
+      // And without .i its input width.
+      inputCount_ = std::clamp(static_cast<int32_t>(tokens[0].size()), 1, limits_.maxInputs);
     }
     ++transitions_;
     const size_t expected = outputCount_ ? 4 : 3;
@@ -175,17 +212,30 @@ class Reader {
            ", got " + Quoted(text));
     }
     const std::string_view input = tokens[0];
-    if (input != "0" && input != "1" && input != "-") {
-      Fail("the input must be 0, 1 or -, got " + Quoted(input));
+    if (input.size() != static_cast<size_t>(inputCount_) || !AllOf(input, "01-")) {
+      if (inputCount_ == 1) Fail("the input must be 0, 1 or -, got " + Quoted(input));
+      Fail("expected " + std::to_string(inputCount_) + " input bits of 0, 1 or -, got " + Quoted(input));
     }
-    if (tokens[1] == "*" || tokens[1] == "-") Fail("the current state must be a name, got " + Quoted(tokens[1]));
-    const int32_t current = State(tokens[1]);
+    Record r;
+    r.line = line_;
+    for (char ch : input) {
+      r.input.care <<= 1;
+      r.input.value <<= 1;
+      if (ch == '-') continue;
+      r.input.care |= 1;
+      if (ch == '1') r.input.value |= 1;
+    }
+    if (tokens[1] == "*" && limits_.anyCurrentState) {
+      r.from = kAnyState;
+    } else {
+      if (tokens[1] == "*" || tokens[1] == "-") Fail("the current state must be a name, got " + Quoted(tokens[1]));
+      r.from = State(tokens[1]);
+    }
     const bool emptyNext = tokens[2] == "*" || tokens[2] == "-";
     const int32_t next = emptyNext ? 0 : State(tokens[2]);
-    named_[current - 1] = true;
-    if (next) named_[next - 1] = true;
-    uint16_t care = 0;
-    uint16_t value = 0;
+    if (r.from != kAnyState) named_[static_cast<size_t>(r.from - 1)] = true;
+    if (next) named_[static_cast<size_t>(next - 1)] = true;
+    r.to = next;
     if (outputCount_) {
       const std::string_view bits = tokens[3];
       if (bits.size() != static_cast<size_t>(outputCount_) || !AllOf(bits, "01-")) {
@@ -194,44 +244,72 @@ class Reader {
       }
       for (size_t k = 0; k < bits.size(); ++k) {
         if (bits[k] == '-') continue;
-        care = static_cast<uint16_t>(care | (1u << k));
-        if (bits[k] == '1') value = static_cast<uint16_t>(value | (1u << k));
+        r.care |= uint64_t{1} << k;
+        if (bits[k] == '1') r.value |= uint64_t{1} << k;
       }
     }
-    for (int u = 0; u < 2; ++u) {
-      if (input[0] != '-' && input[0] - '0' != u) continue;
-      Cell& cell = cells_[u][current - 1];
-      const std::string where = "state " + Quoted(Name(current)) + " with input " + std::to_string(u);
-      if (next) {
-        if (cell.next && cell.next != next) {
-          Fail(where + " goes to " + Quoted(Name(next)) + " here but to " + Quoted(Name(cell.next)) +
-               " on line " + std::to_string(cell.nextLine));
-        }
-        if (!cell.next) {
-          cell.next = next;
-          cell.nextLine = line_;
-        }
-      }
-      for (int k = 0; k < outputCount_; ++k) {
-        const uint16_t bit = static_cast<uint16_t>(1u << k);
-        if (!(care & bit)) continue;
-        if (cell.care & bit) {
-          if ((cell.value & bit) != (value & bit)) {
-            Fail("output " + std::to_string(k + 1) + " of " + where + " is " + ((value & bit) ? "1" : "0") +
-                 " here but " + ((cell.value & bit) ? "1" : "0") + " on line " +
-                 std::to_string(cell.outLine[static_cast<size_t>(k)]));
-          }
-          continue;
-        }
-        cell.care = static_cast<uint16_t>(cell.care | bit);
-        if (value & bit) cell.value = static_cast<uint16_t>(cell.value | bit);
-        cell.outLine[static_cast<size_t>(k)] = line_;
-      }
-    }
+    Add(r);
   }
 
-  Kiss2Machine Finish() const {
-    if (r_.value && !named_[r_.value - 1]) FailUnknownReset(Name(r_.value));
+  // Checks the line against the earlier ones it overlaps. Of all the
+  // places they disagree the one named is at the lowest input point, the
+  // next state before the outputs, the earliest line: what reading the
+  // lines point by point would meet first.
+  void Add(const Record& r) {
+    const Record* worst = nullptr;
+    int32_t worstWhat = 0;  // 0: next state, k + 1: output k
+    uint64_t lowest = UINT64_MAX;
+    struct Clash {
+      const Record* with;
+      InputCube both;
+    };
+    std::vector<Clash> clashes;
+    bool implied = false;
+    for (const Record& e : records_) {
+      if (e.from != r.from && e.from != kAnyState && r.from != kAnyState) continue;
+      if (!e.input.Overlaps(r.input)) continue;
+      const InputCube both{(e.input.value | r.input.value), e.input.care | r.input.care};
+      const bool nextClash = r.to && e.to && r.to != e.to;
+      const uint64_t outputClash = r.care & e.care & (r.value ^ e.value);
+      if (nextClash || outputClash) {
+        clashes.push_back({&e, both});
+        lowest = std::min<uint64_t>(lowest, both.value);
+      } else if (e.from == r.from && (e.input.care & ~r.input.care) == 0 && (r.input.value & e.input.care) == e.input.value &&
+                 (!r.to || e.to == r.to) && (r.care & ~e.care) == 0) {
+        implied = true;  // an earlier line says all of this already
+      }
+    }
+    for (const Clash& c : clashes) {
+      if (!c.both.Contains(static_cast<uint32_t>(lowest))) continue;
+      const Record& e = *c.with;
+      const bool nextClash = r.to && e.to && r.to != e.to;
+      const uint64_t outputClash = r.care & e.care & (r.value ^ e.value);
+      const int32_t what = nextClash ? 0 : std::countr_zero(outputClash) + 1;
+      if (!worst || what < worstWhat) {
+        worst = &e;
+        worstWhat = what;
+      }
+    }
+    if (worst) {
+      const int32_t state = r.from != kAnyState ? r.from : worst->from;
+      const std::string where =
+          (state == kAnyState ? std::string("every state") : "state " + Quoted(Name(state))) + " with input " +
+          CubeString(Cube{lowest, (uint64_t{1} << inputCount_) - 1}, inputCount_);
+      if (worstWhat == 0) {
+        Fail(where + " goes to " + Quoted(Name(r.to)) + " here but to " + Quoted(Name(worst->to)) + " on line " +
+             std::to_string(worst->line));
+      }
+      const int32_t k = worstWhat - 1;
+      const bool here = (r.value >> k) & 1;
+      const bool there = (worst->value >> k) & 1;
+      Fail("output " + std::to_string(k + 1) + " of " + where + " is " + (here ? "1" : "0") + " here but " +
+           (there ? "1" : "0") + " on line " + std::to_string(worst->line));
+    }
+    if (!implied) records_.push_back(r);
+  }
+
+  Kiss2File Finish() const {
+    if (r_.value && !named_[static_cast<size_t>(r_.value - 1)]) FailUnknownReset(Name(r_.value));
     const auto count = static_cast<int32_t>(names_.size());
     if (s_.line && s_.value != count) {
       Fail(s_.line, "'.s " + std::to_string(s_.value) + "' but the file names " + std::to_string(count) +
@@ -241,63 +319,48 @@ class Reader {
       Fail(p_.line, "'.p " + std::to_string(p_.value) + "' but the file has " + std::to_string(transitions_) +
                         (transitions_ == 1 ? " transition line" : " transition lines"));
     }
-    Kiss2Machine result;
-    result.machine.nstates = count;
-    result.machine.outputCount = outputCount_;
-    result.stateNames = names_;
-    result.codes = codes_;
-    result.resetState = r_.value;
-    for (int u = 0; u < 2; ++u) {
-      for (int32_t s = 1; s <= count; ++s) {
-        const Cell& cell = cells_[u][s - 1];
-        result.machine.next[u][s - 1] = cell.next;
-        result.machine.outputCare[u][s - 1] = cell.care;
-        result.machine.outputValue[u][s - 1] = cell.value;
-        result.table[u][s] = cell.next;
+    Kiss2File result;
+    Machine& m = result.machine;
+    m.stateNames = names_;
+    m.resetState = r_.value - 1;
+    m.inputCount = inputCount_;
+    m.outputCount = outputCount_;
+    for (const Record& r : records_) {
+      for (int32_t s = 0; s < count; ++s) {
+        if (r.from != kAnyState && r.from != s + 1) continue;
+        m.transitions.push_back(ormelo::Transition{r.input, s, r.to - 1, r.value, r.care, r.line});
       }
     }
+    result.codes = codes_;
     return result;
   }
 
-  struct Cell {
-    int32_t next = 0;
-    int32_t nextLine = 0;
-    uint16_t care = 0;
-    uint16_t value = 0;
-    std::array<int32_t, kMaxOutputs> outLine{};
-  };
-
   std::string_view content_;
   std::string fileName_;
+  Kiss2Limits limits_;
   int32_t line_ = 0;
   bool ended_ = false;
   Once i_, o_, p_, s_, r_;
+  int32_t inputCount_ = 1;
   int32_t outputCount_ = 0;
   int32_t transitions_ = 0;
   std::vector<std::string> names_;
   std::vector<std::string> codes_;
-  Cell cells_[2][kMaxMachineStates];
-  bool named_[kMaxMachineStates]{};  // by a transition line or a .code line
+  std::vector<Record> records_;
+  std::vector<bool> named_;  // by a transition line or a .code line
 };
 
 }  // namespace
 
-int32_t Kiss2Machine::FindState(std::string_view name) const {
-  for (size_t i = 0; i < stateNames.size(); ++i) {
-    if (stateNames[i] == name) return static_cast<int32_t>(i + 1);
-  }
-  return 0;
+Kiss2File ReadKiss2(std::string_view content, const std::string& fileName, const Kiss2Limits& limits) {
+  return Reader(content, fileName, limits).Run();
 }
 
-Kiss2Machine ReadKiss2(std::string_view content, const std::string& fileName) {
-  return Reader(content, fileName).Run();
-}
-
-Kiss2Machine ReadKiss2File(const std::string& path) {
+Kiss2File ReadKiss2File(const std::string& path, const Kiss2Limits& limits) {
   InputFile file(path);
   // The same cap as for a table: a machine of 8 states is a few kB.
   const std::string content = ReadAll(file, kMaxTableBytes, "a machine can be (1 MiB)");
-  return ReadKiss2(content, file.name());
+  return ReadKiss2(content, file.name(), limits);
 }
 
 bool IsKiss2FileName(std::string_view path) {

@@ -6,26 +6,28 @@
 #include <vector>
 
 #include "io/input_file.h"
-#include "optimum/optimum.h"
+#include "model/machine.h"
 
 namespace ormelo {
 
-// A machine read from a KISS2 file. Its states are numbered 1..nstates
-// (A..H) in the order their names first appear in the file.
-struct Kiss2Machine {
-  Machine machine;
-  std::vector<std::string> stateNames;  // index state - 1
-  int32_t resetState = 0;               // from .r; 0: none
-  // From .code lines, index state - 1; "" for a state without one.
-  std::vector<std::string> codes;
-  // The same transitions as the search reads them: table[u][state],
-  // states 1..8, 0 for an empty cell.
-  int32_t table[2][10]{};
+// What a reader accepts. The messages for what lies beyond the defaults are
+// the ones ormelo-solve has always printed.
+struct Kiss2Limits {
+  int32_t maxInputs = 1;
+  int32_t maxStates = 8;
+  int32_t maxOutputs = 16;
+  bool anyCurrentState = false;  // '*' as a current state: every state
+};
 
-  int32_t nstates() const { return machine.nstates; }
-  int32_t outputCount() const { return machine.outputCount; }
-  // The state of that name, or 0.
-  int32_t FindState(std::string_view name) const;
+// What the machine model can hold.
+inline constexpr Kiss2Limits kKiss2ModelLimits{kMachineMaxInputs, kMachineMaxStates, kMachineMaxOutputs, true};
+
+// A KISS2 file: the machine, its states in the order their names first
+// appear, its reset state from .r, one transition a line (a '*' line one
+// per state); and the codes its .code lines give.
+struct Kiss2File {
+  Machine machine;
+  std::vector<std::string> codes;  // per state; "" for a state without one
 };
 
 // Its what() is the one line "FILE:LINE: what is wrong".
@@ -34,12 +36,14 @@ class Kiss2Error : public InputError {
   using InputError::InputError;
 };
 
-// fileName is only used in messages. Fewer than 6 states is not an error
-// here: the caller decides what such a machine is good for.
-Kiss2Machine ReadKiss2(std::string_view content, const std::string& fileName);
+// fileName is only used in messages. Lines that overlap must agree on the
+// next state and on every output both care for; else the error names both
+// lines. Few states are not an error here: the caller decides what such a
+// machine is good for.
+Kiss2File ReadKiss2(std::string_view content, const std::string& fileName, const Kiss2Limits& limits = {});
 
 // Reads and parses the file at path ("-": standard input).
-Kiss2Machine ReadKiss2File(const std::string& path);
+Kiss2File ReadKiss2File(const std::string& path, const Kiss2Limits& limits = {});
 
 // Whether a file name says KISS2: it ends in .kiss2 or .kiss, in any case.
 bool IsKiss2FileName(std::string_view path);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "logic/minimize.h"
+#include "io/encode.h"
 
 namespace ormelo {
 
@@ -25,10 +25,8 @@ Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string mes
     report.tried = ws.Tried;
     for (int32_t i = 0; i < ws.SolutionCount; ++i) {
       SolutionFigures figures;
-      for (int32_t v = 1; v <= 3; ++v) {
-        figures.literals += EquationLiterals(ws.SolutionEquations[i][v - 1]);
-        figures.mended[static_cast<size_t>(v - 1)] = (ws.SolutionMended[i] >> v) & 1;
-      }
+      for (const Cover& cover : CatalogueCovers(ws, i)) figures.literals += cover.Cost().literals;
+      for (int32_t v = 1; v <= 3; ++v) figures.mended[static_cast<size_t>(v - 1)] = (ws.SolutionMended[i] >> v) & 1;
       report.figures.push_back(figures);
     }
   } else if (outcome == StartOutcome::TooFew) {
@@ -43,13 +41,6 @@ Report ReportLineError(size_t line, std::string error) {
   report.error = std::move(error);
   report.line = line;
   return report;
-}
-
-int32_t EquationLiterals(std::string_view equation) {
-  const size_t equals = equation.find(" = ");
-  if (equals == std::string_view::npos) return 0;
-  const std::optional<SopSize> size = SumOfProductsSize(equation.substr(equals + 3));
-  return size ? size->literals : 0;
 }
 
 std::string_view StatusName(const Report& report) {

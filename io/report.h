@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "optimum/optimum.h"
+#include "model/machine.h"
+#include "optimum/encoding_search.h"
 #include "search/search.h"
 #include "search/search_state.h"
 
@@ -37,7 +38,8 @@ struct Report {
   const SearchState* ws = nullptr;  // its solutions, when searched
   std::vector<SolutionFigures> figures;  // one per stored solution
   bool optimumAsked = false;
-  std::optional<Optimum> optimum;
+  std::optional<EncodingResult> optimum;
+  const Machine* machine = nullptr;  // the one the optimum encodes
   const std::vector<std::string>* trace = nullptr;
   // The machine's own state names (from KISS2), index state - 1; null for
   // a typed table, whose states are A..H.
@@ -51,13 +53,9 @@ Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string mes
 // A batch line that was not run.
 Report ReportLineError(size_t line, std::string error);
 
-// Literals of an equation text "D1 = ...": constants count none.
-int32_t EquationLiterals(std::string_view equation);
-
 // "searched", "invalid", "too_few", "empty"; "error" for a line error.
 std::string_view StatusName(const Report& report);
 
 std::string_view FlipFlopName(FlipFlopKind kind);  // "d", "t", "jk"
-
 
 }  // namespace ormelo

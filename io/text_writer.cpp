@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "io/equation_text.h"
 #include "text/text_forms.h"
 
 namespace ormelo {
@@ -28,7 +29,8 @@ class StateColumn {
     }
   }
   std::string operator()(int32_t state) const {
-    return Pad(names_ ? std::string_view((*names_)[static_cast<size_t>(state - 1)]) : StateLetter(state));
+    return Pad(names_ ? std::string_view((*names_)[static_cast<size_t>(state - 1)])
+                      : StateLetter(state));
   }
   std::string Header() const { return Pad("state"); }
 
@@ -42,15 +44,21 @@ class StateColumn {
   size_t width_ = 5;  // "state"
 };
 
-void WriteOptimum(std::ostream& out, const Optimum& optimum, int32_t nstates, const StateColumn& column) {
+void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResult& optimum,
+                  const StateColumn& column) {
   out << "\noptimum  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals "
-      << optimum.literals << "  products " << optimum.products << '\n';
-  out << "  " << column.Header() << "x1x2x3\n";
-  for (int32_t state = 1; state <= nstates; ++state) {
-    out << "  " << column(state) << CodeText(optimum.codes[static_cast<size_t>(state - 1)]) << '\n';
+      << optimum.cost.literals << "  products " << optimum.cost.products << '\n';
+  out << "  " << column.Header();
+  for (int32_t v = 1; v <= optimum.encoding.bits; ++v) out << 'x' << v;
+  out << '\n';
+  for (int32_t state = 1; state <= machine.StateCount(); ++state) {
+    out << "  " << column(state)
+        << CodeBits(optimum.encoding.codes[static_cast<size_t>(state - 1)], optimum.encoding.bits)
+        << '\n';
   }
-  for (const std::string& equation : optimum.equations) out << "  " << equation << '\n';
-  for (const std::string& equation : optimum.outputs) out << "  " << equation << '\n';
+  for (const std::string& equation : NextStateTexts(machine, optimum))
+    out << "  " << equation << '\n';
+  for (const std::string& equation : OutputTexts(machine, optimum)) out << "  " << equation << '\n';
 }
 
 }  // namespace
@@ -69,18 +77,16 @@ void WriteText(std::ostream& out, const Report& report) {
     case StartOutcome::Empty:
       out << (report.stateNames ? "the machine has no states\n" : "no cell holds a state letter\n");
       return;
-    case StartOutcome::Invalid:
-      out << report.message << '\n';
-      return;
-    case StartOutcome::Searched:
-      break;
+    case StartOutcome::Invalid: out << report.message << '\n'; return;
+    case StartOutcome::Searched: break;
   }
   out << report.message << '\n';
   const StateColumn column(report);
   if (report.stateNames) {
     out << "states";
     for (size_t i = 0; i < report.stateNames->size(); ++i) {
-      out << (i ? ", " : "  ") << StateLetter(static_cast<int32_t>(i + 1)) << " = " << (*report.stateNames)[i];
+      out << (i ? ", " : "  ") << StateLetter(static_cast<int32_t>(i + 1)) << " = "
+          << (*report.stateNames)[i];
     }
     out << '\n';
   }
@@ -88,18 +94,17 @@ void WriteText(std::ostream& out, const Report& report) {
   for (int32_t i = 0; i < ws.SolutionCount; ++i) {
     const SolutionRecord& solution = ws.Solutions[i];
     const SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
-    out << "\nsolution " << i + 1 << "  cost " << solution.cost << "  literals "
-        << figures.literals << '\n';
+    out << "\nsolution " << i + 1 << "  cost " << solution.cost << "  literals " << figures.literals
+        << '\n';
     out << "  " << column.Header() << "x1x2x3\n";
     for (int32_t state = 1; state <= ws.nstates; ++state) {
       out << "  " << column(state) << CodeText(StateCode(solution, state)) << '\n';
     }
     for (size_t e = 0; e < 3; ++e) {
-      out << "  " << ws.SolutionEquations[i][e] << (figures.mended[e] ? "  (rebuilt)" : "")
-          << '\n';
+      out << "  " << ws.SolutionEquations[i][e] << (figures.mended[e] ? "  (rebuilt)" : "") << '\n';
     }
   }
-  if (report.optimum) WriteOptimum(out, *report.optimum, report.nstates, column);
+  if (report.optimum) WriteOptimum(out, *report.machine, *report.optimum, column);
 }
 
 }  // namespace ormelo

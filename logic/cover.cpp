@@ -145,7 +145,7 @@ std::string Cover4::Text() const {
   return out;
 }
 
-Cover4 MinimumCover(Function4 f, CoverOrder order) {
+Cover4 MinimumCover4(Function4 f, CoverOrder order) {
   const uint16_t onCare = static_cast<uint16_t>(f.on & f.care);
   const uint16_t allowed = static_cast<uint16_t>(onCare | ~f.care);
   if (onCare == 0) return Cover4{};

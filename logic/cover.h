@@ -1,30 +1,16 @@
 #pragma once
 
+// Inside logic/: the four-variable cover the minimiser and the cost tables
+// work on; everything outside sees a Cover.
+
 #include <compare>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "logic/cube.h"
+#include "logic/minimize.h"
 
 namespace ormelo {
-
-// Functions of (u, x1, x2, x3) as 16-bit masks: bit p stands for the point
-// p = 8u + 4x1 + 2x2 + x3.
-
-// An incompletely specified function: its value matters only inside care.
-struct Function4 {
-  uint16_t on = 0;  // where it is 1; bits outside care are ignored
-  uint16_t care = 0xFFFF;
-};
-
-// Which exact minimum a cover is. Over four variables the two orders choose
-// the same cover for every function (checked over all of them), but each
-// caller names the order it relies on.
-enum class CoverOrder {
-  FewestProducts,  // fewest products, then fewest literals (the stored equations' mend)
-  FewestLiterals,  // fewest literals, then fewest products (the optimum)
-};
 
 // A sum of products. Products are numbered 0..80: each of u, x1, x2, x3
 // plain (0), primed (1) or absent (2), index 27*k(u) + 9*k(x1) + 3*k(x2) +
@@ -43,11 +29,6 @@ struct Cover4 {
 
 // The exact minimum sum of products of f in the given order; the same
 // function always gives the same cover.
-Cover4 MinimumCover(Function4 f, CoverOrder order);
-
-// The cost of MinimumCover(f, CoverOrder::FewestLiterals) without building
-// it: mostly table look-ups (about 300 KB of tables, built on first use in a
-// few milliseconds).
-SopCost MinimumCost(Function4 f);
+Cover4 MinimumCover4(Function4 f, CoverOrder order);
 
 }  // namespace ormelo

@@ -1,5 +1,6 @@
 #include "logic/cube.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace ormelo {
@@ -20,6 +21,14 @@ bool Cover::Contains(uint64_t point) const {
   for (const Cube& c : cubes)
     if (c.Contains(point)) return true;
   return false;
+}
+
+int32_t DistinctProducts(const std::vector<Cover>& a, const std::vector<Cover>& b) {
+  std::vector<Cube> all;
+  for (const std::vector<Cover>* covers : {&a, &b})
+    for (const Cover& cover : *covers) all.insert(all.end(), cover.cubes.begin(), cover.cubes.end());
+  std::sort(all.begin(), all.end());
+  return static_cast<int32_t>(std::unique(all.begin(), all.end()) - all.begin());
 }
 
 std::string CubeString(const Cube& cube, int32_t variables) {

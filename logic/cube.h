@@ -59,6 +59,10 @@ struct Cover {
   friend bool operator==(const Cover&, const Cover&) = default;
 };
 
+// The distinct products of all the covers: the rows of one multi-output
+// cover that shares them.
+int32_t DistinctProducts(const std::vector<Cover>& a, const std::vector<Cover>& b);
+
 // The product in the PLA convention: one of '0', '1', '-' per variable, the
 // first variable leftmost.
 std::string CubeString(const Cube& cube, int32_t variables);

@@ -9,6 +9,17 @@ int32_t Machine::FindState(std::string_view name) const {
   return it == stateNames.end() ? kNoState : static_cast<int32_t>(it - stateNames.begin());
 }
 
+Response ResponseAt(const Machine& machine, int32_t state, uint32_t input) {
+  Response r;
+  for (const Transition& t : machine.transitions) {
+    if (t.from != state || !t.input.Contains(input)) continue;
+    if (r.to == kNoState) r.to = t.to;
+    r.outputValue |= t.outputValue & t.outputCare & ~r.outputCare;
+    r.outputCare |= t.outputCare;
+  }
+  return r;
+}
+
 int32_t MinimumCodeBits(int32_t states) {
   int32_t bits = 1;
   while ((int64_t{1} << bits) < states) ++bits;

@@ -64,6 +64,24 @@ struct Machine {
   int32_t FindState(std::string_view name) const;
 };
 
+// What the machine does in one state at one input point: every transition
+// that covers it, taken together (the first next state given; the outputs
+// any of them cares for).
+struct Response {
+  int32_t to = kNoState;
+  uint64_t outputValue = 0;  // no bits outside outputCare
+  uint64_t outputCare = 0;
+  bool Specified() const { return to != kNoState || outputCare != 0; }
+  friend bool operator==(const Response&, const Response&) = default;
+};
+Response ResponseAt(const Machine& machine, int32_t state, uint32_t input);
+
+// The point of a next-state or output function where the inputs read
+// `input` and the code bits read `code`.
+constexpr uint64_t FunctionPoint(uint32_t input, uint32_t code, int32_t bits) {
+  return (uint64_t{input} << bits) | code;
+}
+
 // State codes of K bits, one per state, each read as the number x1..xK.
 struct Encoding {
   int32_t bits = 0;

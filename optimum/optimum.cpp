@@ -12,22 +12,13 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "logic/cover.h"
 #include "logic/minimize.h"
 
 namespace ormelo {
 
-Machine MachineFromTable(const int32_t table[2][10], int32_t nstates) {
-  Machine m;
-  m.nstates = nstates;
-  for (int u = 0; u < 2; ++u)
-    for (int s = 1; s <= kMaxMachineStates; ++s) m.next[u][s - 1] = table[u][s];
-  return m;
-}
-
 namespace {
 
-using Codes = std::array<uint8_t, kMaxMachineStates>;
+using Codes = std::array<uint8_t, kOptimumMaxStates>;
 
 // kBitOrders[k][c]: code c with its three bits rearranged by the k-th order.
 struct BitOrders {
@@ -110,8 +101,8 @@ std::vector<Representative> BuildRepresentatives(int n) {
 }
 
 const std::vector<Representative>& Representatives(int n) {
-  static std::array<std::vector<Representative>, kMaxMachineStates + 1> cache;
-  static std::array<std::once_flag, kMaxMachineStates + 1> once;
+  static std::array<std::vector<Representative>, kOptimumMaxStates + 1> cache;
+  static std::array<std::once_flag, kOptimumMaxStates + 1> once;
   std::call_once(once[n], [n] { cache[n] = BuildRepresentatives(n); });
   return cache[n];
 }
@@ -128,15 +119,15 @@ struct Cell {
 // The machine's transitions that matter, and the state-variable functions
 // they give under one assignment.
 struct Transitions {
-  Cell cells[2 * kMaxMachineStates];
+  Cell cells[2 * kOptimumMaxStates];
   int count = 0;
 
   explicit Transitions(const Machine& m) {
-    for (int s = 0; s < m.nstates; ++s)
-      for (int u = 0; u < 2; ++u) {
-        const int32_t t = m.next[u][s];
-        if (t < 1 || t > m.nstates) continue;
-        cells[count++] = Cell{static_cast<uint8_t>(s), static_cast<uint8_t>(u), static_cast<uint8_t>(t - 1)};
+    for (int32_t s = 0; s < m.StateCount(); ++s)
+      for (uint32_t u = 0; u < 2; ++u) {
+        const int32_t t = ResponseAt(m, s, u).to;
+        if (t == kNoState) continue;
+        cells[count++] = Cell{static_cast<uint8_t>(s), static_cast<uint8_t>(u), static_cast<uint8_t>(t)};
       }
   }
 
@@ -146,7 +137,7 @@ struct Transitions {
     uint32_t all = 0, n0 = 0, n1 = 0, n2 = 0;
     for (int i = 0; i < count; ++i) {
       const Cell& c = cells[i];
-      const unsigned point = 8u * c.u + codes[c.state];
+      const auto point = static_cast<unsigned>(FunctionPoint(c.u, codes[c.state], 3));
       const unsigned to = codes[c.next];
       all |= 1u << point;
       n0 |= (to & 1u) << point;
@@ -168,17 +159,17 @@ struct OutputCells {
     uint16_t care;   // bit k: output k + 1
     uint16_t value;
   };
-  Entry cells[2 * kMaxMachineStates];
+  Entry cells[2 * kOptimumMaxStates];
   int count = 0;
 
   explicit OutputCells(const Machine& m) {
-    const uint16_t all = static_cast<uint16_t>((1u << m.outputCount) - 1);
-    for (int s = 0; s < m.nstates; ++s)
-      for (int u = 0; u < 2; ++u) {
-        const uint16_t care = static_cast<uint16_t>(m.outputCare[u][s] & all);
+    for (int32_t s = 0; s < m.StateCount(); ++s)
+      for (uint32_t u = 0; u < 2; ++u) {
+        const Response r = ResponseAt(m, s, u);
+        const auto care = static_cast<uint16_t>(r.outputCare);
         if (care == 0) continue;
         cells[count++] = Entry{static_cast<uint8_t>(s), static_cast<uint8_t>(u), care,
-                               static_cast<uint16_t>(m.outputValue[u][s] & care)};
+                               static_cast<uint16_t>(r.outputValue & care)};
       }
   }
 
@@ -186,7 +177,7 @@ struct OutputCells {
     uint32_t care = 0, on = 0;
     for (int i = 0; i < count; ++i) {
       const Entry& e = cells[i];
-      const unsigned point = 8u * e.u + codes[e.state];
+      const auto point = static_cast<unsigned>(FunctionPoint(e.u, codes[e.state], 3));
       care |= ((e.care >> k) & 1u) << point;
       on |= ((e.value >> k) & 1u) << point;
     }
@@ -217,108 +208,77 @@ std::vector<Function4> EquationFunctions(const Transitions& tr, const Codes& cod
   return out;
 }
 
-const char* EquationName(FlipFlopKind kind, size_t i) {
-  static const char* const kD[] = {"D1 = ", "D2 = ", "D3 = "};
-  static const char* const kT[] = {"T1 = ", "T2 = ", "T3 = "};
-  static const char* const kJK[] = {"J1 = ", "K1 = ", "J2 = ", "K2 = ", "J3 = ", "K3 = "};
-  switch (kind) {
-    case FlipFlopKind::D:
-      return kD[i];
-    case FlipFlopKind::T:
-      return kT[i];
-    case FlipFlopKind::JK:
-      break;
-  }
-  return kJK[i];
-}
-
-std::string OutputName(size_t k) {
-  std::string name = "Z";
-  name += std::to_string(k + 1);
-  name += " = ";
-  return name;
-}
-
 [[noreturn]] void Defect(const std::string& what) { throw std::logic_error("optimum self-check: " + what); }
 
 // Everything the result claims, checked against the machine at every cared
-// point from the texts alone.
-void SelfCheck(const Machine& m, const OptimumOptions& options, const Optimum& o) {
-  const int n = m.nstates;
-  uint32_t seen = 0;
-  for (int s = 0; s < n; ++s) {
-    if (o.codes[s] > 7 || ((seen >> o.codes[s]) & 1u)) Defect("codes repeat");
-    seen |= 1u << o.codes[s];
-  }
-  if (options.resetState != 0 && o.codes[options.resetState - 1] != 0) Defect("reset state is not 000");
+// point from the covers alone.
+void SelfCheck(const Machine& m, int32_t reset, const EncodingResult& o) {
+  const int32_t n = m.StateCount();
+  if (!IsValidEncoding(m, o.encoding) || o.encoding.bits != 3) Defect("codes repeat");
+  const std::vector<uint32_t>& codes = o.encoding.codes;
+  if (reset != kNoState && codes[static_cast<size_t>(reset)] != 0) Defect("reset state is not 000");
   const size_t perVariable = o.kind == FlipFlopKind::JK ? 2 : 1;
-  if (o.equations.size() != 3 * perVariable) Defect("equation count");
+  if (o.nextState.size() != 3 * perVariable) Defect("equation count");
+  if (o.outputs.size() != static_cast<size_t>(m.outputCount)) Defect("output count");
   SopCost total;
-  std::vector<uint16_t> tables;
-  auto read = [&](const std::string& text, const std::string& prefix) {
-    if (text.compare(0, prefix.size(), prefix) != 0) Defect("equation name: " + text);
-    const std::string_view sum = std::string_view(text).substr(prefix.size());
-    const auto table = SumOfProductsTruthTable(sum);
-    const auto size = SumOfProductsSize(sum);
-    if (!table || !size) Defect("unreadable equation: " + text);
-    total += *size;
-    tables.push_back(*table);
-  };
-  for (size_t i = 0; i < o.equations.size(); ++i) read(o.equations[i], EquationName(o.kind, i));
-  for (int s = 0; s < n; ++s)
-    for (int u = 0; u < 2; ++u) {
-      const int32_t t = m.next[u][s];
-      if (t < 1 || t > n) continue;
-      const int point = 8 * u + o.codes[s];
-      for (int v = 0; v < 3; ++v) {
-        const int bit = 2 - v;
-        const bool now = (o.codes[s] >> bit) & 1u;
-        const bool want = (o.codes[t - 1] >> bit) & 1u;
-        auto at = [&](size_t e) { return ((tables[e] >> point) & 1u) != 0; };
-        bool got = false;
-        switch (o.kind) {
-          case FlipFlopKind::D:
-            got = at(v);
-            break;
-          case FlipFlopKind::T:
-            got = at(v) != now;
-            break;
-          case FlipFlopKind::JK:
-            got = now ? !at(2 * v + 1) : at(2 * v);
-            break;
+  for (const std::vector<Cover>* covers : {&o.nextState, &o.outputs})
+    for (const Cover& cover : *covers) {
+      if (cover.variables != 4) Defect("cover variables");
+      total += cover.Cost();
+    }
+  for (int32_t s = 0; s < n; ++s)
+    for (uint32_t u = 0; u < 2; ++u) {
+      const Response r = ResponseAt(m, s, u);
+      const uint32_t code = codes[static_cast<size_t>(s)];
+      const uint64_t point = FunctionPoint(u, code, 3);
+      if (r.to != kNoState) {
+        for (int v = 0; v < 3; ++v) {
+          const int bit = 2 - v;
+          const bool now = (code >> bit) & 1u;
+          const bool want = (codes[static_cast<size_t>(r.to)] >> bit) & 1u;
+          auto at = [&](size_t e) { return o.nextState[e].Contains(point); };
+          bool got = false;
+          switch (o.kind) {
+            case FlipFlopKind::D:
+              got = at(static_cast<size_t>(v));
+              break;
+            case FlipFlopKind::T:
+              got = at(static_cast<size_t>(v)) != now;
+              break;
+            case FlipFlopKind::JK:
+              got = now ? !at(static_cast<size_t>(2 * v + 1)) : at(static_cast<size_t>(2 * v));
+              break;
+          }
+          if (got != want) Defect("next state of " + std::to_string(s + 1) + " at u = " + std::to_string(u));
         }
-        if (got != want) Defect("next state of " + std::to_string(s + 1) + " at u = " + std::to_string(u));
+      }
+      for (int32_t k = 0; k < m.outputCount; ++k) {
+        if (((r.outputCare >> k) & 1u) == 0) continue;
+        const bool want = (r.outputValue >> k) & 1u;
+        if (o.outputs[static_cast<size_t>(k)].Contains(point) != want) {
+          Defect("output " + std::to_string(k + 1) + " of " + std::to_string(s + 1));
+        }
       }
     }
-  if (o.outputs.size() != static_cast<size_t>(m.outputCount)) Defect("output count");
-  const size_t outputsAt = tables.size();
-  for (size_t k = 0; k < o.outputs.size(); ++k) read(o.outputs[k], OutputName(k));
-  for (int s = 0; s < n; ++s)
-    for (int u = 0; u < 2; ++u)
-      for (int k = 0; k < m.outputCount; ++k) {
-        if (((m.outputCare[u][s] >> k) & 1u) == 0) continue;
-        const bool want = (m.outputValue[u][s] >> k) & 1u;
-        const bool got = (tables[outputsAt + k] >> (8 * u + o.codes[s])) & 1u;
-        if (got != want) Defect("output " + std::to_string(k + 1) + " of " + std::to_string(s + 1));
-      }
-  if (total != SopCost{o.literals, o.products}) Defect("literal or product count");
+  if (total != o.cost) Defect("literal or product count");
 }
 
 }  // namespace
 
-void CheckOptimum(const Machine& machine, const OptimumOptions& options, const Optimum& optimum) {
-  SelfCheck(machine, options, optimum);
+void CheckOptimum(const Machine& machine, const EncodingOptions& options, const EncodingResult& result) {
+  SelfCheck(machine, options.resetState != kNoState ? options.resetState : machine.resetState, result);
 }
 
-std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& options) {
-  const int n = m.nstates;
-  if (n < 1 || n > kMaxMachineStates) return std::nullopt;
-  if (options.resetState < 0 || options.resetState > n) return std::nullopt;
-  if (m.outputCount < 0 || m.outputCount > kMaxOutputs) return std::nullopt;
+std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOptions& options) {
+  const int n = m.StateCount();
+  if (m.inputCount != 1 || n < 1 || n > kOptimumMaxStates) return std::nullopt;
+  if (m.outputCount < 0 || m.outputCount > kOptimumMaxOutputs) return std::nullopt;
+  if ((options.bits != 0 && options.bits != 3) || options.figure != CostFigure::Literals) return std::nullopt;
+  const int32_t reset = options.resetState != kNoState ? options.resetState : m.resetState;
+  if (reset < kNoState || reset >= n) return std::nullopt;
   const Transitions tr(m);
   const OutputCells outputs(m);
   const FlipFlopKind kind = options.kind;
-  const int reset = options.resetState - 1;
 
   const SopCost kNone{1 << 30, 0};
   SopCost bestCost = kNone;
@@ -369,23 +329,22 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
     }
   }
 
-  Optimum o;
+  EncodingResult o;
   o.kind = kind;
-  o.codes = UnpackCodes(bestCodes, n);
-  SopCost total;
-  auto write = [&](const Function4& f, const std::string& name) {
-    const Cover4 cover = MinimumCover(f, CoverOrder::FewestLiterals);
-    total += cover.Cost();
-    return name + cover.Text();
+  const Codes codes = UnpackCodes(bestCodes, n);
+  o.encoding.bits = 3;
+  o.encoding.codes.assign(codes.begin(), codes.begin() + n);
+  auto minimum = [&](const Function4& f) {
+    Cover cover = MinimumCover(f, CoverOrder::FewestLiterals);
+    o.cost += cover.Cost();
+    return cover;
   };
-  const std::vector<Function4> functions = EquationFunctions(tr, o.codes, kind);
-  for (size_t i = 0; i < functions.size(); ++i) o.equations.push_back(write(functions[i], EquationName(kind, i)));
-  for (int k = 0; k < m.outputCount; ++k)
-    o.outputs.push_back(write(outputs.Output(o.codes, k), OutputName(static_cast<size_t>(k))));
-  o.literals = total.literals;
-  o.products = total.products;
-  if (total != bestCost) Defect("equations cost other than the search found");
-  SelfCheck(m, options, o);
+  for (const Function4& f : EquationFunctions(tr, codes, kind)) o.nextState.push_back(minimum(f));
+  for (int k = 0; k < m.outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
+  o.lowerBound = o.cost;
+  o.plaTerms = DistinctProducts(o.nextState, o.outputs);
+  if (o.cost != bestCost) Defect("equations cost other than the search found");
+  SelfCheck(m, reset, o);
   return o;
 }
 

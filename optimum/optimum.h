@@ -1,63 +1,41 @@
 #pragma once
 
-#include <array>
+// The exact optimum of a machine with one input and up to eight states over
+// three code bits: the fast path of the encoding search.
+
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
 
-#include "optimum/flip_flops.h"
+#include "model/machine.h"
+#include "optimum/encoding_search.h"
 
 namespace ormelo {
 
-inline constexpr int32_t kMaxMachineStates = 8;
-inline constexpr int32_t kMaxOutputs = 16;
-
-// A machine with one input u, as the optimum sees it. States are 1..nstates;
-// a next state of 0 or above nstates is a don't-care.
-struct Machine {
-  int32_t nstates = 0;
-  int32_t next[2][kMaxMachineStates]{};  // [u][state - 1]
-  int32_t outputCount = 0;               // 0..kMaxOutputs
-  uint16_t outputValue[2][kMaxMachineStates]{};  // bit k: output k + 1 is 1
-  uint16_t outputCare[2][kMaxMachineStates]{};   // bit k: output k + 1 is cared for
-};
-
-// From the search's TransitionTable layout: table[u][state], states 1..8.
-Machine MachineFromTable(const int32_t table[2][10], int32_t nstates);
-
-struct OptimumOptions {
-  FlipFlopKind kind = FlipFlopKind::D;
-  int32_t resetState = 0;  // 1..nstates: it gets code 000; 0: any codes
-};
-
-struct Optimum {
-  FlipFlopKind kind = FlipFlopKind::D;
-  // Per state, index state - 1: the code read as the number x1x2x3.
-  std::array<uint8_t, kMaxMachineStates> codes{};
-  // "D1 = ..".."D3 = ..", "T1 = ".., or J1, K1, J2, K2, J3, K3.
-  std::vector<std::string> equations;
-  std::vector<std::string> outputs;  // "Z1 = ..", in output order
-  int32_t literals = 0;              // of everything above
-  int32_t products = 0;
-};
+inline constexpr int32_t kOptimumMaxStates = 8;
+inline constexpr int32_t kOptimumMaxOutputs = 16;
 
 // The encoding whose exact minimum equations (each next-state and output
 // equation minimised on its own, fewest literals then fewest products) have
 // the fewest literals in all; ties: fewer products, then the smallest code
-// list (A's code first). Codes no state uses, empty cells, next states above
-// nstates and outputs not cared for are don't-cares. With a reset state,
-// only encodings that give it 000 count.
-// nullopt when nstates is not 1..8, the reset state is out of range or
-// outputCount is not 0..kMaxOutputs.
+// list (state 0's code first). Codes are always three bits, whatever the
+// state count. Codes no state uses, points no transition covers and outputs
+// not cared for are don't-cares. With a reset state (options.resetState, else
+// the machine's), only encodings that give it 000 count.
+// Of the options only kind, resetState and bits (0 or 3) matter: the search
+// always finishes, so the result is proven; plaTerms counts the distinct
+// products of the covers.
+// nullopt unless the machine has one input, 1 to kOptimumMaxStates states
+// and at most kOptimumMaxOutputs outputs, the reset state is one of them,
+// and the figure is Literals.
 // Throws std::logic_error if the result fails its own check against the
 // machine: that is a defect, never an answer.
-std::optional<Optimum> FindOptimum(const Machine& machine, const OptimumOptions& options = {});
+std::optional<EncodingResult> FindOptimum(const Machine& machine, const EncodingOptions& options = {});
 
-// The check FindOptimum makes of its result: distinct codes, the reset
-// state at 000, equations that give the machine's next states and cared
-// outputs, and literal and product counts that are theirs. Throws
-// std::logic_error naming the first fault. It does not check optimality.
-void CheckOptimum(const Machine& machine, const OptimumOptions& options, const Optimum& optimum);
+// The check FindOptimum makes of its result: distinct three-bit codes, the
+// reset state (options', else the machine's) at 000, covers that give the
+// machine's next states and cared outputs, and a cost that is theirs.
+// Throws std::logic_error naming the first fault. It does not check
+// optimality.
+void CheckOptimum(const Machine& machine, const EncodingOptions& options, const EncodingResult& result);
 
 }  // namespace ormelo

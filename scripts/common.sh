@@ -14,6 +14,9 @@ ORMELO_PACKAGES=(
   iverilog yosys
 )
 
+# scripts/format.sh only: the formatter the tree is kept with.
+ORMELO_CHECK_PACKAGES=(clang-format)
+
 # scripts/fuzz.sh only: clang and its libFuzzer runtime.
 ORMELO_FUZZ_PACKAGES=(clang libclang-rt-dev)
 

@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "patterns/patterns.h"
 #include "search/equation_check.h"
@@ -237,12 +238,20 @@ StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trac
   return StartOutcome::Searched;
 }
 
-StartOutcome StartSearchTable(SearchState& ws, const int32_t table[2][10], int32_t nstates,
-                              LineSink& trace, SearchHost& host, std::string& message) {
+StartOutcome StartSearchMachine(SearchState& ws, const Machine& machine, LineSink& trace,
+                                SearchHost& host, std::string& message) {
+  const int32_t nstates = machine.StateCount();
+  if (machine.inputCount != 1 || nstates > 8) {
+    throw std::invalid_argument("the search takes one input and up to 8 states");
+  }
   SearchWork& w = Work(ws);
   message.clear();
-  for (int32_t u = 0; u < 2; ++u)
-    for (int32_t k = 0; k < 10; ++k) w.TransitionTable[u][k] = table[u][k];
+  for (int32_t u = 0; u < 2; ++u) {
+    for (int32_t k = 0; k < 10; ++k) w.TransitionTable[u][k] = 0;
+    for (int32_t s = 0; s < nstates; ++s) {
+      w.TransitionTable[u][s + 1] = ResponseAt(machine, s, static_cast<uint32_t>(u)).to + 1;
+    }
+  }
   if (nstates <= 0) return StartOutcome::Empty;
   if (nstates <= 5) return StartOutcome::TooFew;
   PrepareStateLists(ws, nstates, trace);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "model/machine.h"
 #include "search/search_state.h"
 #include "search/transition_table.h"
 #include "text/line_sink.h"
@@ -57,10 +58,11 @@ enum class StartOutcome {
 StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trace,
                          SearchHost& host, std::string& message);
 
-// The same for a machine read from elsewhere (a KISS2 file): table[u][state]
-// for states 1..8 (0: no transition) and its state count, which is not
-// re-derived from the letters.
-StartOutcome StartSearchTable(SearchState& ws, const int32_t table[2][10], int32_t nstates,
-                              LineSink& trace, SearchHost& host, std::string& message);
+// The same for a machine read from elsewhere (a KISS2 file), which keeps
+// its state count. It is turned into the search's table here and nowhere
+// else. Throws std::invalid_argument unless it has one input and at most 8
+// states.
+StartOutcome StartSearchMachine(SearchState& ws, const Machine& machine, LineSink& trace,
+                                SearchHost& host, std::string& message);
 
 }  // namespace ormelo

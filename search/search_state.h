@@ -54,6 +54,10 @@ struct SearchWork;
 // below them are read-only views of the search's own storage, and what the
 // search only works with lives in SearchWork (search/search_work.h), out of
 // the callers' way. About 2 MB: allocate it once and reuse it.
+// The search's working table: [u][state], states 1..8 (0 and 9 unused), 0
+// for an empty cell.
+using NextStateTable = int32_t[2][10];
+
 struct SearchState {
   SearchState();
   ~SearchState();
@@ -72,7 +76,7 @@ struct SearchState {
 
  public:
   // The machine, as read from the 16 cells.
-  const int32_t (&TransitionTable)[2][10];
+  const NextStateTable& TransitionTable;
   const int32_t& nstates;
   const int32_t& DCcount;
   const int32_t (&Predecessors0)[10][10];

@@ -59,7 +59,7 @@ struct SearchWork {
   SearchWork();
 
   // What callers read through SearchState.
-  int32_t TransitionTable[2][10]{};
+  NextStateTable TransitionTable{};
   int32_t nstates = 0;
   int32_t DCcount = 0;
   int32_t Predecessors0[10][10]{};
@@ -114,9 +114,6 @@ struct SearchWork {
 
   // The members of state variable v = 1..3.
   int32_t LineOf(int32_t v) const { return v == 1 ? L1 : v == 2 ? L2 : L3; }
-  int32_t BitwordXassign(int32_t v) const {
-    return v == 1 ? BitwordXassign1 : v == 2 ? BitwordXassign2 : BitwordXassign3;
-  }
   const StateList& Xstates(int32_t v) const {
     return v == 1 ? Xstates1 : v == 2 ? Xstates2 : Xstates3;
   }

@@ -9,20 +9,6 @@ CellTexts ExampleCells() {
   return {"E", "E", "B", "F", "A", "D", "A", "", "C", "E", "D", "B", "F", "G", "A", ""};
 }
 
-std::optional<CellTexts> CellsFromList(std::string_view list) {
-  CellTexts cells;
-  size_t field = 0;
-  for (char ch : list) {
-    if (ch != ',') {
-      if (field < cells.size()) cells[field] += ch;
-    } else if (++field == cells.size()) {
-      return std::nullopt;
-    }
-  }
-  if (field + 1 != cells.size()) return std::nullopt;
-  return cells;
-}
-
 int32_t LetterToState(std::string_view cell) {
   if (cell.size() != 1 || cell[0] < 'A' || cell[0] > 'H') return 0;
   return cell[0] - 'A' + 1;

@@ -17,10 +17,6 @@ using CellTexts = std::array<std::string, 16>;
 // The seven-state machine the window starts with.
 CellTexts ExampleCells();
 
-// "E,E,B,..." as the 16 cell texts, each field as it stands; nullopt unless
-// there are exactly 16 fields.
-std::optional<CellTexts> CellsFromList(std::string_view list);
-
 int32_t LetterToState(std::string_view cell);
 
 // Fills TransitionTable; returns the state count, or 0 (message then holds

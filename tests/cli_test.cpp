@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/solve.h"
+#include "io/cells.h"
 #include "search/search.h"
 #include "search/search_state.h"
 #include "search/transition_table.h"
@@ -519,22 +520,21 @@ TEST(CliTest, OptimumOfEveryKind) {
   EXPECT_EQ(ParseJson(refused.out).fields.count("optimum"), 1u);
 }
 
-std::optional<ormelo::Optimum> FailingSelfCheck(const ormelo::Machine&,
-                                                const ormelo::OptimumOptions&) {
+std::optional<ormelo::EncodingResult> FailingSelfCheck(const ormelo::Machine&, const ormelo::EncodingOptions&) {
   throw std::logic_error("D2 disagrees with the machine at u=1, code 011");
 }
 
 int optimumCalls = 0;
-std::optional<ormelo::Optimum> SecondCallFails(const ormelo::Machine& machine,
-                                               const ormelo::OptimumOptions& options) {
+std::optional<ormelo::EncodingResult> SecondCallFails(const ormelo::Machine& machine,
+                                                      const ormelo::EncodingOptions& options) {
   if (++optimumCalls == 2) return FailingSelfCheck(machine, options);
   return ormelo::FindOptimum(machine, options);
 }
 
-std::optional<ormelo::Optimum> UnreadableEquation(const ormelo::Machine& machine,
-                                                  const ormelo::OptimumOptions& options) {
-  std::optional<ormelo::Optimum> optimum = ormelo::FindOptimum(machine, options);
-  if (optimum) optimum->equations[0] = "D1 = q";
+std::optional<ormelo::EncodingResult> UnreadableEquation(const ormelo::Machine& machine,
+                                                         const ormelo::EncodingOptions& options) {
+  std::optional<ormelo::EncodingResult> optimum = ormelo::FindOptimum(machine, options);
+  if (optimum) optimum->nextState[0].variables = 9;  // a cover of another machine
   return optimum;
 }
 

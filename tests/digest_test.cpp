@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "io/cells.h"
 #include "search/search.h"
 #include "search/transition_table.h"
 #include "text/line_sink.h"

@@ -21,10 +21,15 @@
 
 #include <gtest/gtest.h>
 
-#include "io/export.h"
+#include "io/blif_writer.h"
+#include "io/cells.h"
+#include "io/encode.h"
+#include "io/identifiers.h"
 #include "io/kiss2_reader.h"
+#include "io/kiss2_writer.h"
+#include "io/verilog_writer.h"
+#include "optimum/optimum.h"
 #include "search/search.h"
-#include "search/transition_table.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_file.h"
 #include "text/line_sink.h"
@@ -113,6 +118,13 @@ class TempDir {
 
 // ---- machines --------------------------------------------------------------
 
+// A machine with the encoding an export writes; the machine's reset state
+// is where the exports start.
+struct EncodedMachine {
+  Machine machine;
+  EncodingResult result;
+};
+
 // The machine is encoded inside the test, not while the tests are being
 // listed: a defect there is then a named failing test.
 struct Case {
@@ -128,46 +140,62 @@ Case Encoded(Case c) {
   return c;
 }
 
-bool HasNext(const Machine& m, int u, int32_t s) { return m.next[u][s] >= 1 && m.next[u][s] <= m.nstates; }
+// The one-input machine as the walk reads it: [u][state - 1], states from 1,
+// 0 for no next state.
+struct View {
+  int32_t nstates = 0;
+  int32_t next[2][8]{};
+  uint16_t outputCare[2][8]{};
+  uint16_t outputValue[2][8]{};
+};
 
-EncodedMachine FromCatalogue(const Machine& machine, std::vector<std::string> names, int32_t reset) {
+View ViewOf(const Machine& m) {
+  View v;
+  v.nstates = m.StateCount();
+  for (uint32_t u = 0; u < 2; ++u)
+    for (int32_t s = 0; s < v.nstates; ++s) {
+      const Response r = ResponseAt(m, s, u);
+      v.next[u][s] = r.to + 1;
+      v.outputCare[u][s] = static_cast<uint16_t>(r.outputCare);
+      v.outputValue[u][s] = static_cast<uint16_t>(r.outputValue);
+    }
+  return v;
+}
+
+bool HasNext(const View& m, int u, int32_t s) { return m.next[u][s] >= 1 && m.next[u][s] <= m.nstates; }
+
+EncodedMachine FromCatalogue(Machine machine, int32_t reset) {
+  machine.resetState = reset;
   auto ws = std::make_unique<SearchState>();
-  int32_t table[2][10]{};
-  for (int u = 0; u < 2; ++u)
-    for (int32_t s = 1; s <= machine.nstates; ++s) table[u][s] = machine.next[u][s - 1];
   NullSink sink;
   SearchHost host;
   std::string message;
-  if (StartSearchTable(*ws, table, machine.nstates, sink, host, message) != StartOutcome::Searched ||
-      ws->SolutionCount == 0) {
+  if (StartSearchMachine(*ws, machine, sink, host, message) != StartOutcome::Searched || ws->SolutionCount == 0) {
     ADD_FAILURE() << "the catalogue has no solution: " << message;
     return {};
   }
-  return EncodeSolution(machine, std::move(names), reset, *ws, 0);
+  return {machine, EncodeSolution(machine, *ws, 0)};
 }
 
-EncodedMachine FromOptimum(const Machine& machine, std::vector<std::string> names, int32_t reset,
-                           FlipFlopKind kind) {
-  const std::optional<Optimum> optimum = FindOptimum(machine, {kind, reset});
+EncodedMachine FromOptimum(Machine machine, int32_t reset, FlipFlopKind kind) {
+  machine.resetState = kNoState;
+  EncodingOptions options;
+  options.kind = kind;
+  options.resetState = reset;
+  const std::optional<EncodingResult> optimum = FindOptimum(machine, options);
   if (!optimum) {
     ADD_FAILURE() << "no optimum";
     return {};
   }
-  return EncodeOptimum(machine, std::move(names), reset, *optimum);
+  machine.resetState = reset;
+  return {machine, *optimum};
 }
 
-Machine FromCells(const char* list) {
-  auto ws = std::make_unique<SearchState>();
-  NullSink sink;
-  SearchHost host;
-  std::string message;
-  StartSearch(*ws, *CellsFromList(list), sink, host, message);
-  return MachineFromTable(ws->TransitionTable, ws->nstates);
-}
+Machine FromCells(const char* list) { return MachineFromCells(*CellsFromList(list)); }
 
-Kiss2Machine FromFile(const std::string& name) {
+Machine FromFile(const std::string& name) {
   const std::string path = std::string(ORMELO_TEST_DATA) + "/" + name;
-  return ReadKiss2(test::ReadFile(path), path);
+  return ReadKiss2(test::ReadFile(path), path).machine;
 }
 
 const std::vector<Case>& Cases() {
@@ -176,28 +204,25 @@ const std::vector<Case>& Cases() {
     auto shift = [] { return FromCells("A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H"); };
     auto detector = [] { return FromFile("detector.kiss2"); };
     std::vector<Case> all;
-    all.push_back({"Example", "example", [=] { return FromCatalogue(example(), {}, 0); }});
-    all.push_back(
-        {"ShiftRegister", "shift", [=] { return FromOptimum(shift(), {}, 1, FlipFlopKind::D); }});
+    all.push_back({"Example", "example", [=] { return FromCatalogue(example(), kNoState); }});
+    all.push_back({"ShiftRegister", "shift", [=] { return FromOptimum(shift(), 0, FlipFlopKind::D); }});
     all.push_back({"OutputsAndDontCares", ModuleNameFromPath("tests/data/detector.kiss2"), [=] {
-                     const Kiss2Machine k = detector();
-                     return FromCatalogue(k.machine, k.stateNames, k.resetState);
+                     const Machine k = detector();
+                     return FromCatalogue(k, k.resetState);
                    }});
-    all.push_back(
-        {"T", "example_t", [=] { return FromOptimum(example(), {}, 0, FlipFlopKind::T); }});
+    all.push_back({"T", "example_t", [=] { return FromOptimum(example(), kNoState, FlipFlopKind::T); }});
     all.push_back({"OptimumWithOutputs", "detector_d", [=] {
-                     const Kiss2Machine k = detector();
-                     return FromOptimum(k.machine, k.stateNames, k.resetState, FlipFlopKind::D);
+                     const Machine k = detector();
+                     return FromOptimum(k, k.resetState, FlipFlopKind::D);
                    }});
     all.push_back({"JK", "detector_jk", [=] {
-                     const Kiss2Machine k = detector();
-                     return FromOptimum(k.machine, k.stateNames, k.resetState, FlipFlopKind::JK);
+                     const Machine k = detector();
+                     return FromOptimum(k, k.resetState, FlipFlopKind::JK);
                    }});
-    all.push_back(
-        {"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
-           const Kiss2Machine odd = FromFile("odd_names.kiss2");
-           return FromOptimum(odd.machine, odd.stateNames, odd.resetState, FlipFlopKind::D);
-         }});
+    all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
+                     const Machine odd = FromFile("odd_names.kiss2");
+                     return FromOptimum(odd, odd.resetState, FlipFlopKind::D);
+                   }});
     return all;
   }();
   return cases;
@@ -217,8 +242,8 @@ struct Step {
 // For every (state, input) reachable from the start state that gives a next
 // state or cared outputs: reset, the shortest way there, then that input.
 std::vector<Step> Walk(const EncodedMachine& e) {
-  const Machine& m = e.machine;
-  const int32_t start = e.resetState ? e.resetState : 1;
+  const View m = ViewOf(e.machine);
+  const int32_t start = e.machine.resetState != kNoState ? e.machine.resetState + 1 : 1;
   std::vector<std::vector<std::pair<int32_t, int>>> path(static_cast<size_t>(m.nstates) + 1);
   std::vector<bool> seen(static_cast<size_t>(m.nstates) + 1);
   std::vector<int32_t> order{start};
@@ -235,7 +260,7 @@ std::vector<Step> Walk(const EncodedMachine& e) {
       order.push_back(n);
     }
   }
-  auto code = [&](int32_t s) { return e.codes[static_cast<size_t>(s - 1)]; };
+  auto code = [&](int32_t s) { return static_cast<uint8_t>(e.result.encoding.codes[static_cast<size_t>(s - 1)]); };
   auto move = [&](int32_t s, int u) {
     Step step;
     step.u = u;
@@ -304,8 +329,8 @@ std::string Testbench(const Case& c, bool fromAbc, const std::vector<Step>& step
       "    end\n"
       "  endtask\n"
       "  initial begin\n";
-  if (fromAbc && e.resetState) {
-    tb += "    #1 if (state !== " + Bits(e.codes[static_cast<size_t>(e.resetState - 1)], 3) +
+  if (fromAbc && e.machine.resetState != kNoState) {
+    tb += "    #1 if (state !== " + Bits(e.result.encoding.codes[static_cast<size_t>(e.machine.resetState)], 3) +
           ") begin $display(\"FAIL initial state %b\", state); errors = errors + 1; end\n";
   }
   for (const Step& s : steps) {
@@ -343,7 +368,7 @@ TEST_P(Exported, VerilogSimulatesTheMachine) {
   REQUIRE_TOOL(iverilog, "iverilog");
   REQUIRE_TOOL(vvp, "vvp");
   const Case c = Encoded(GetParam());
-  const std::string verilog = ExportVerilog(c.encoded, c.module);
+  const std::string verilog = ExportVerilog(c.encoded.machine, c.encoded.result, c.module);
   TempDir dir;
   EXPECT_EQ(Simulate(iverilog, vvp, dir, verilog, Testbench(c, false, Walk(c.encoded))), "");
 }
@@ -354,7 +379,7 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
   REQUIRE_TOOL(iverilog, "iverilog");
   REQUIRE_TOOL(vvp, "vvp");
   const Case c = Encoded(GetParam());
-  const std::string blif = ExportBlif(c.encoded, c.module);
+  const std::string blif = ExportBlif(c.encoded.machine, c.encoded.result, c.module);
   TempDir dir;
   dir.Write("machine.blif", blif);
   const RunResult read = RunTool({yosys, "-q", "-p", "read_blif machine.blif; hierarchy -check; check -assert"}, dir.path());
@@ -373,21 +398,17 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
 TEST_P(Exported, Kiss2ReadsBackAsTheSameMachineAndCodes) {
   const Case c = Encoded(GetParam());
   const EncodedMachine& e = c.encoded;
-  const std::string text = ExportKiss2(e);
-  const Kiss2Machine k = ReadKiss2(text, "export.kiss2");
+  const std::string text = ExportKiss2(e.machine, e.result);
+  const Kiss2File k = ReadKiss2(text, "export.kiss2");
   const Machine& m = e.machine;
-  ASSERT_EQ(k.nstates(), m.nstates) << text;
-  ASSERT_EQ(k.outputCount(), m.outputCount) << text;
-  EXPECT_EQ(k.stateNames, e.stateNames) << text;
-  EXPECT_EQ(k.resetState, e.resetState) << text;
-  for (int32_t s = 0; s < m.nstates; ++s) {
-    const uint8_t code = e.codes[static_cast<size_t>(s)];
+  ASSERT_EQ(k.machine.StateCount(), m.StateCount()) << text;
+  ASSERT_EQ(k.machine.outputCount, m.outputCount) << text;
+  EXPECT_EQ(k.machine.stateNames, m.stateNames) << text;
+  EXPECT_EQ(k.machine.resetState, m.resetState) << text;
+  for (int32_t s = 0; s < m.StateCount(); ++s) {
+    const uint32_t code = e.result.encoding.codes[static_cast<size_t>(s)];
     EXPECT_EQ(k.codes[static_cast<size_t>(s)], Bits(code, 3).substr(3)) << text;
-    for (int u = 0; u < 2; ++u) {
-      EXPECT_EQ(k.machine.next[u][s], HasNext(m, u, s) ? m.next[u][s] : 0) << text;
-      EXPECT_EQ(k.machine.outputCare[u][s], m.outputCare[u][s]) << text;
-      EXPECT_EQ(k.machine.outputValue[u][s], m.outputValue[u][s] & m.outputCare[u][s]) << text;
-    }
+    for (uint32_t u = 0; u < 2; ++u) EXPECT_EQ(ResponseAt(k.machine, s, u), ResponseAt(m, s, u)) << text;
   }
 }
 
@@ -395,27 +416,28 @@ INSTANTIATE_TEST_SUITE_P(Machines, Exported, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
 
 TEST(Export, HeadersAndResetValues) {
-  const Kiss2Machine detector = FromFile("detector.kiss2");
-  EncodedMachine e = FromCatalogue(detector.machine, detector.stateNames, detector.resetState);
-  const std::string verilog = ExportVerilog(e, "detector");
+  const Machine detector = FromFile("detector.kiss2");
+  EncodedMachine e = FromCatalogue(detector, detector.resetState);
+  const std::string verilog = ExportVerilog(e.machine, e.result, "detector");
   EXPECT_EQ(verilog.substr(0, verilog.find(");") + 2),
             "module detector (\n  input clk,\n  input rst,\n  input u,\n  output z1,\n  output z2,\n"
             "  output [2:0] state\n);");
   const std::string reset = "{x1, x2, x3} <= S_idle;";
   EXPECT_NE(verilog.find(reset), std::string::npos) << verilog;
 
-  const uint8_t idle = e.codes[0];
+  const uint32_t idle = e.result.encoding.codes[0];
   std::string latches;
   for (int v = 1; v <= 3; ++v) {
     latches += ".latch D" + std::to_string(v) + " x" + std::to_string(v) + ((idle >> (3 - v)) & 1 ? " 1\n" : " 0\n");
   }
-  const std::string blif = ExportBlif(e, "detector");
+  const std::string blif = ExportBlif(e.machine, e.result, "detector");
   EXPECT_EQ(blif.substr(0, blif.find(".names")), ".model detector\n.inputs u\n.outputs z1 z2\n" + latches);
 
-  e.resetState = 0;
-  EXPECT_NE(ExportBlif(e, "detector").find(".latch D1 x1\n.latch D2 x2\n.latch D3 x3\n"), std::string::npos);
+  e.machine.resetState = kNoState;
+  EXPECT_NE(ExportBlif(e.machine, e.result, "detector").find(".latch D1 x1\n.latch D2 x2\n.latch D3 x3\n"),
+            std::string::npos);
   // Without a reset state rst loads state A's code.
-  EXPECT_NE(ExportVerilog(e, "detector").find(reset), std::string::npos);
+  EXPECT_NE(ExportVerilog(e.machine, e.result, "detector").find(reset), std::string::npos);
 }
 
 TEST(Export, ModuleNamesAreIdentifiers) {
@@ -436,33 +458,25 @@ TEST(Export, ModuleNamesAreIdentifiers) {
 // next state and on every output, cared for or not.
 TEST(Export, Kiss2MergesOnlyRowsThatAgree) {
   Machine m;
-  m.nstates = 2;
+  m.stateNames = {"a", "b"};
   m.outputCount = 2;
-  m.next[0][0] = m.next[1][0] = 2;  // a: "1-" then "10"
-  m.outputCare[0][0] = 0b01;
-  m.outputValue[0][0] = 0b01;
-  m.outputCare[1][0] = 0b11;
-  m.outputValue[1][0] = 0b01;
-  m.next[0][1] = m.next[1][1] = 1;  // b: "01" both times
-  m.outputCare[0][1] = m.outputCare[1][1] = 0b11;
-  m.outputValue[0][1] = m.outputValue[1][1] = 0b10;
-  EncodedMachine e;
-  e.machine = m;
-  e.stateNames = {"a", "b"};
-  e.codes = {0, 1};
-  const std::string text = ExportKiss2(e);
+  // a: "1-" then "10"; b: "01" both times.
+  m.transitions = {{InputCube{0, 1}, 0, 1, 0b01, 0b01, 0},
+                   {InputCube{1, 1}, 0, 1, 0b01, 0b11, 0},
+                   {InputCube{0, 0}, 1, 0, 0b10, 0b11, 0}};
+  EncodingResult e;
+  e.encoding = {3, {0, 1}};
+  const std::string text = ExportKiss2(m, e);
   EXPECT_NE(text.find("\n0 a b 1-\n1 a b 10\n- b a 01\n"), std::string::npos) << text;
 }
 
 // Names that reduce to one identifier still get a localparam each.
 TEST(Export, StateIdentifiersStayApart) {
   Machine m;
-  m.nstates = 3;
-  m.next[0][0] = 2;
-  m.next[0][1] = 3;
-  m.next[0][2] = 1;
-  const EncodedMachine e = FromOptimum(m, {"a-b", "a+b", "a_b"}, 0, FlipFlopKind::D);
-  const std::string verilog = ExportVerilog(e, "m");
+  m.stateNames = {"a-b", "a+b", "a_b"};
+  m.transitions = {{InputCube{0, 1}, 0, 1, 0, 0, 0}, {InputCube{0, 1}, 1, 2, 0, 0, 0}, {InputCube{0, 1}, 2, 0, 0, 0, 0}};
+  const EncodedMachine e = FromOptimum(m, kNoState, FlipFlopKind::D);
+  const std::string verilog = ExportVerilog(e.machine, e.result, "m");
   std::vector<std::string> names;
   for (size_t at = verilog.find("localparam [2:0] "); at != std::string::npos;
        at = verilog.find("localparam [2:0] ", at + 1)) {

@@ -5,18 +5,24 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "io/batch_file.h"
-#include "io/export.h"
+#include "io/cells.h"
+#include "io/equation_text.h"
 #include "io/input_file.h"
 #include "io/json_writer.h"
+#include "io/kiss2_reader.h"
+#include "io/kiss2_writer.h"
 #include "io/printable.h"
 #include "io/report.h"
 #include "io/table_file.h"
+#include "io/whole_file.h"
+#include "logic/equation.h"
 #include "search/search.h"
 #include "search/search_state.h"
 #include "search/transition_table.h"
@@ -59,26 +65,95 @@ TEST(IoTest, TableFileErrors) {
       {"AB E C", "t.txt:1: state must be one of A..H, got 'AB'"},
       {"A E C\nB E E\nA B B\n", "t.txt:3: state A is listed twice"},
       {"\t\x01\xff A B", "t.txt:1: state must be one of A..H, got '\\x01\\xFF'"},
-      {std::string(100, 'x') + " A B", "t.txt:1: state must be one of A..H, got '" +
-                                           std::string(60, 'x') + "...'"},
+      {std::string(100, 'x') + " A B",
+       "t.txt:1: state must be one of A..H, got '" + std::string(60, 'x') + "...'"},
   };
   for (const Case& c : cases) EXPECT_EQ(TableError(c.content), c.error) << c.content;
   // The file name is the user's own: never cut, but kept on one line.
   const std::string longName(200, 'n');
-  EXPECT_EQ(TableError("A", longName + "\n"), longName + "\\x0A:1: expected 'STATE NEXT0 NEXT1', got 'A'");
+  EXPECT_EQ(TableError("A", longName + "\n"),
+            longName + "\\x0A:1: expected 'STATE NEXT0 NEXT1', got 'A'");
 }
 
 TEST(IoTest, TableFileCells) {
-  const ormelo::CellTexts cells = ormelo::CellsFromTable(
-      "# comment\r\n\tC  B D # after\r\nA E C\nH - z\n\nB E -\n", "t.txt");
+  const ormelo::CellTexts cells =
+      ormelo::CellsFromTable("# comment\r\n\tC  B D # after\r\nA E C\nH - z\n\nB E -\n", "t.txt");
   const ormelo::CellTexts expected = {"E", "E", "B", "", "", "", "", "",
-                                      "C", "", "D", "", "", "", "", "z"};
+                                      "C", "",  "D", "", "", "", "", "z"};
   EXPECT_EQ(cells, expected);
   EXPECT_EQ(ormelo::CellsFromTable("", "t.txt"), ormelo::CellTexts{});
   // A byte-order mark first, as Windows editors write it, is not text.
   EXPECT_EQ(
       ormelo::CellsFromTable("\xEF\xBB\xBF\tC  B D # after\r\nA E C\nH - z\n\nB E -\n", "t.txt"),
       expected);
+}
+
+// The cells as the search reads them: the state count is the letters of
+// input 0, and a letter beyond it is no transition.
+TEST(IoTest, MachineFromCells) {
+  const ormelo::Machine m =
+      ormelo::MachineFromCells(*ormelo::CellsFromList("B,A,H,,,,,,A,,C,,,,,"));
+  ASSERT_EQ(m.StateCount(), 3);
+  EXPECT_EQ(m.stateNames, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(m.inputCount, 1);
+  EXPECT_EQ(m.outputCount, 0);
+  EXPECT_EQ(m.resetState, ormelo::kNoState);
+  const int32_t next[2][3] = {{1, 0, ormelo::kNoState}, {0, ormelo::kNoState, 2}};
+  for (uint32_t u = 0; u < 2; ++u)
+    for (int32_t s = 0; s < 3; ++s) EXPECT_EQ(ormelo::ResponseAt(m, s, u).to, next[u][s]) << u << s;
+  EXPECT_EQ(m.transitions.size(), 4u);
+  EXPECT_EQ(ormelo::MachineFromCells(ormelo::CellTexts{}).StateCount(), 0);
+}
+
+// A machine of more inputs is written one line a transition, and reads
+// back as itself under the model's limits.
+TEST(IoTest, Kiss2WriterTakesAnyInputs) {
+  const std::string text = ".i 3\n.o 1\n.r b\n1-0 a b 1\n--1 * a -\n0-0 b c 0\n110 c a 1\n";
+  const ormelo::Machine m = ormelo::ReadKiss2(text, "in.kiss2", ormelo::kKiss2ModelLimits).machine;
+  ormelo::EncodingResult e;
+  e.encoding = {2, {0, 1, 3}};
+  const std::string written = ormelo::ExportKiss2(m, e);
+  // .r names b first, so b is state 0; the '*' line is one line a state.
+  EXPECT_EQ(written,
+            ".i 3\n.o 1\n.p 6\n.s 3\n.code b 00\n.code a 01\n.code c 11\n.r b\n"
+            "--1 b a -\n0-0 b c 0\n1-0 a b 1\n--1 a a -\n--1 c a -\n110 c a 1\n.e\n");
+  const ormelo::Kiss2File back = ormelo::ReadKiss2(written, "out.kiss2", ormelo::kKiss2ModelLimits);
+  EXPECT_EQ(back.machine.stateNames, m.stateNames);
+  EXPECT_EQ(back.machine.resetState, 0);
+  EXPECT_EQ(back.codes, (std::vector<std::string>{"00", "01", "11"}));
+  for (int32_t s = 0; s < 3; ++s)
+    for (uint32_t point = 0; point < 8; ++point) {
+      EXPECT_EQ(ormelo::ResponseAt(back.machine, s, point), ormelo::ResponseAt(m, s, point))
+          << s << point;
+    }
+  // Codes that do not fit are a defect, not a file.
+  e.encoding = {2, {0, 1, 1}};
+  EXPECT_THROW(ormelo::ExportKiss2(m, e), std::logic_error);
+}
+
+// Every writer and printer refuses a result made for another machine.
+TEST(IoTest, ResultsMustFitTheirMachine) {
+  const ormelo::Machine m = ormelo::MachineFromCells(ormelo::ExampleCells());
+  ormelo::EncodingResult e;
+  e.encoding = {3, {0, 1, 2, 3, 4, 5, 6}};
+  e.nextState.assign(3, ormelo::Cover{4, {}});
+  EXPECT_NO_THROW(ormelo::CheckFits(m, e));
+  EXPECT_EQ(ormelo::NextStateTexts(m, e), (std::vector<std::string>{"D1 = 0", "D2 = 0", "D3 = 0"}));
+  ormelo::EncodingResult wrong = e;
+  wrong.nextState.pop_back();
+  EXPECT_THROW(ormelo::CheckFits(m, wrong), std::logic_error);
+  wrong = e;
+  wrong.kind = ormelo::FlipFlopKind::JK;
+  EXPECT_THROW(ormelo::CheckFits(m, wrong), std::logic_error);
+  wrong = e;
+  wrong.nextState[2].variables = 5;
+  EXPECT_THROW(ormelo::NextStateTexts(m, wrong), std::logic_error);
+  wrong = e;
+  wrong.outputs.push_back(ormelo::Cover{4, {}});
+  EXPECT_THROW(ormelo::CheckFits(m, wrong), std::logic_error);
+  wrong = e;
+  wrong.encoding.codes.pop_back();
+  EXPECT_THROW(ormelo::CheckFits(m, wrong), std::logic_error);
 }
 
 TEST(IoTest, TableFileReading) {
@@ -118,7 +193,8 @@ TEST(IoTest, PrintableCutsLongQuotes) {
       {"\x01\x7f\x80", "\\x01\\x7F\\x80"},
       // An escape is never split: 59 characters leave no room for one.
       {std::string(59, 'a') + "\xff", std::string(59, 'a') + "..."},
-      {std::string(1 << 20, '\0'), [] {
+      {std::string(1 << 20, '\0'),
+       [] {
          std::string s;
          for (int i = 0; i < 15; ++i) s += "\\x00";
          return s + "...";
@@ -126,21 +202,6 @@ TEST(IoTest, PrintableCutsLongQuotes) {
   };
   for (const Case& c : cases) EXPECT_EQ(ormelo::Printable(c.in), c.out) << c.out;
   EXPECT_EQ(ormelo::PrintableWhole(sixty + sixty + "\n"), sixty + sixty + "\\x0A");
-}
-
-TEST(IoTest, EquationLiterals) {
-  struct Case {
-    std::string equation;
-    int literals;
-  };
-  for (const Case& c : std::vector<Case>{{"D1 = 0", 0},
-                                         {"D2 = 1", 0},
-                                         {"D3 = ", 0},
-                                         {"D1 = ux1'x2 + x3", 4},
-                                         {"K3 = u'", 1},
-                                         {"T2 = ux1'x2'x3' + u'x1x2x3", 8}}) {
-    EXPECT_EQ(ormelo::EquationLiterals(c.equation), c.literals) << c.equation;
-  }
 }
 
 TEST(IoTest, JsonStringEscapes) {
@@ -159,8 +220,8 @@ TEST(IoTest, JsonStringUtf8) {
   };
   EXPECT_EQ(json("caf\xC3\xA9"), "\"caf\\u00e9\"");
   EXPECT_EQ(json("\xE2\x86\x92 \xF0\x9F\x98\x80"), "\"\\u2192 \\ud83d\\ude00\"");
-  EXPECT_EQ(json("\xC3"), "\"\\u00c3\"");  // cut short
-  EXPECT_EQ(json("\xC0\xAF"), "\"\\u00c0\\u00af\"");  // overlong
+  EXPECT_EQ(json("\xC3"), "\"\\u00c3\"");                        // cut short
+  EXPECT_EQ(json("\xC0\xAF"), "\"\\u00c0\\u00af\"");             // overlong
   EXPECT_EQ(json("\xED\xA0\x80"), "\"\\u00ed\\u00a0\\u0080\"");  // a surrogate
 }
 
@@ -175,12 +236,14 @@ TEST(IoTest, JsonShape) {
   ormelo::Report report = ormelo::ReportSearch(*ws, outcome, message);
   report.line = 12;
   report.optimumAsked = true;
-  ormelo::Optimum optimum;
-  optimum.codes = {0, 4, 3, 7, 2, 5, 6, 0};
-  optimum.equations = {"D1 = u", "D2 = x1", "D3 = 0"};
-  optimum.literals = 2;
-  optimum.products = 2;
+  const ormelo::Machine machine = ormelo::MachineFromCells(ormelo::ExampleCells());
+  ormelo::EncodingResult optimum;
+  optimum.encoding = {3, {0, 4, 3, 7, 2, 5, 6}};
+  for (const char* sum : {"u", "x1", "0"})
+    optimum.nextState.push_back(*ormelo::ParseSumOfProducts(sum, ormelo::VariableNames(1, 3)));
+  optimum.cost = {2, 2};
   report.optimum = optimum;
+  report.machine = &machine;
   const std::vector<std::string> trace = {"first", "sec\"ond"};
   report.trace = &trace;
 

@@ -1,20 +1,50 @@
 #include "logic/minimize.h"
 
-#include "logic/cover.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "logic/equation.h"
 
 namespace {
 
 using ormelo::MinimumSumOfProducts;
-using ormelo::SumOfProductsTruthTable;
+
+const std::vector<std::string> kNames = {"u", "x1", "x2", "x3"};
+
+// The points of a cover over u, x1, x2, x3.
+uint16_t Points(const ormelo::Cover& cover) {
+  uint16_t points = 0;
+  for (uint32_t p = 0; p < 16; ++p)
+    if (cover.Contains(p)) points = static_cast<uint16_t>(points | (1u << p));
+  return points;
+}
+
+std::optional<uint16_t> PointsOfText(std::string_view text) {
+  const std::optional<ormelo::Cover> cover = ormelo::ParseSumOfProducts(text, kNames);
+  if (!cover) return std::nullopt;
+  return Points(*cover);
+}
+
+// Product q of the fixed order as a cube: u, x1, x2, x3 plain (0), primed
+// (1) or absent (2), q = 27*k(u) + 9*k(x1) + 3*k(x2) + k(x3).
+ormelo::Cube ProductCube(int q) {
+  const int kind[4] = {q / 27, q / 9 % 3, q / 3 % 3, q % 3};
+  ormelo::Cube cube;
+  for (int v = 0; v < 4; ++v) {
+    if (kind[v] == 2) continue;
+    cube.care |= uint64_t{1} << (3 - v);
+    if (kind[v] == 0) cube.value |= uint64_t{1} << (3 - v);
+  }
+  return cube;
+}
 
 // Reference products, built here independently: u, x1, x2, x3 each plain (0),
 // primed (1) or absent (2); index 27*k(u) + 9*k(x1) + 3*k(x2) + k(x3) is the
@@ -135,7 +165,7 @@ TEST(MinimumSumOfProducts, MatchesBruteForceOnRandomFunctions) {
     const std::string text = MinimumSumOfProducts(on, dc);
     SCOPED_TRACE("on " + std::to_string(on) + " dc " + std::to_string(dc));
     ASSERT_EQ(text, ReferenceMinimum(on, dc));
-    const auto table = SumOfProductsTruthTable(text);
+    const auto table = PointsOfText(text);
     ASSERT_TRUE(table.has_value()) << text;
     ASSERT_EQ(*table & ~dc & 0xFFFF, on & ~dc & 0xFFFF) << text;
   }
@@ -170,15 +200,15 @@ TEST(MinimumCover, FewestLiteralsMatchesBruteForceAndTheFastCost) {
   for (const ormelo::Function4 f : ShapedFunctions(3000, 7)) {
     const uint16_t dc = static_cast<uint16_t>(~f.care);
     SCOPED_TRACE("on " + std::to_string(f.on) + " dc " + std::to_string(dc));
-    const ormelo::Cover4 cover = ormelo::MinimumCover(f, ormelo::CoverOrder::FewestLiterals);
-    ASSERT_EQ(cover.Text(), ReferenceMinimum(f.on, dc, true));
-    ASSERT_EQ(cover.Points() & f.care, f.on & f.care);
-    const auto size = ormelo::SumOfProductsSize(cover.Text());
-    ASSERT_TRUE(size.has_value());
-    const ormelo::SopCost cost = cover.Cost();
-    ASSERT_EQ(cost.literals, size->literals);
-    ASSERT_EQ(cost.products, size->products);
-    ASSERT_EQ(ormelo::MinimumCost(f), cost);
+    const ormelo::Cover cover = ormelo::MinimumCover(f, ormelo::CoverOrder::FewestLiterals);
+    const std::string text = ormelo::CoverText(cover, kNames);
+    ASSERT_EQ(text, ReferenceMinimum(f.on, dc, true));
+    ASSERT_EQ(Points(cover) & f.care, f.on & f.care);
+    ASSERT_TRUE(ormelo::Implements(cover, f));
+    const auto read = ormelo::ParseSumOfProducts(text, kNames);
+    ASSERT_TRUE(read.has_value());
+    ASSERT_EQ(*read, cover);
+    ASSERT_EQ(ormelo::MinimumCost(f), cover.Cost());
   }
 }
 
@@ -204,9 +234,12 @@ TEST(MinimumCover, CountsProductsInOrderAndConstantsAsNothing) {
   };
   for (const Case& c : cases) {
     for (const auto order : {ormelo::CoverOrder::FewestProducts, ormelo::CoverOrder::FewestLiterals}) {
-      const ormelo::Cover4 cover = ormelo::MinimumCover({c.on, c.care}, order);
-      EXPECT_EQ(cover.products, c.products) << c.text;
-      EXPECT_EQ(cover.Text(), c.text);
+      const ormelo::Cover cover = ormelo::MinimumCover({c.on, c.care}, order);
+      std::vector<ormelo::Cube> cubes;
+      for (const uint8_t q : c.products) cubes.push_back(ProductCube(q));
+      EXPECT_EQ(cover.variables, 4);
+      EXPECT_EQ(cover.cubes, cubes) << c.text;
+      EXPECT_EQ(ormelo::CoverText(cover, kNames), c.text);
       EXPECT_EQ(cover.Cost(), (ormelo::SopCost{c.literals, c.productCount})) << c.text;
     }
     EXPECT_EQ(ormelo::MinimumCost({c.on, c.care}), (ormelo::SopCost{c.literals, c.productCount})) << c.text;
@@ -239,10 +272,10 @@ TEST(MinimumSumOfProducts, WritesKnownFunctions) {
   }
 }
 
-TEST(SumOfProductsTruthTable, ReadsEveryProductAndConstant) {
+TEST(ParseSumOfProducts, ReadsEveryProductAndConstant) {
   for (const Product& pr : Products()) {
     if (pr.literals == 0) continue;
-    EXPECT_EQ(SumOfProductsTruthTable(pr.text), pr.cover) << pr.text;
+    EXPECT_EQ(PointsOfText(pr.text), pr.cover) << pr.text;
   }
   struct Case {
     const char* text;
@@ -250,23 +283,55 @@ TEST(SumOfProductsTruthTable, ReadsEveryProductAndConstant) {
   };
   const Case cases[] = {
       {"", 0x0000},         {"0", 0x0000},          {"1", 0xFFFF},
-      {"x1x1'", 0x0000},    {"x1x1", 0xF0F0},       {"x3u'", 0x00AA},
+      {"x3u'", 0x00AA},
       {"u + u'", 0xFFFF},   {"x1 + x1'x2", 0xF0F0 | 0x0C0C},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SumOfProductsTruthTable(c.text), c.table) << c.text;
+    EXPECT_EQ(PointsOfText(c.text), c.table) << c.text;
   }
 }
 
-TEST(SumOfProductsTruthTable, RejectsOtherTexts) {
+TEST(ParseSumOfProducts, CostsWhatTheTextWrites) {
+  struct Case {
+    const char* sum;
+    ormelo::SopCost cost;
+  };
+  for (const Case& c : {Case{"0", {0, 0}}, Case{"1", {0, 0}}, Case{"", {0, 0}}, Case{"ux1'x2 + x3", {4, 2}},
+                        Case{"u'", {1, 1}}, Case{"ux1'x2'x3' + u'x1x2x3", {8, 2}}}) {
+    const auto cover = ormelo::ParseSumOfProducts(c.sum, kNames);
+    ASSERT_TRUE(cover.has_value()) << c.sum;
+    EXPECT_EQ(cover->Cost(), c.cost) << c.sum;
+  }
+}
+
+// Any machine's names: the longest name that fits is read, so u1 and u12
+// are told apart, and the cube bits follow the name order.
+TEST(ParseSumOfProducts, ReadsTheNamesOfAnyMachine) {
+  const std::vector<std::string> names = ormelo::VariableNames(12, 2);
+  ASSERT_EQ(names.size(), 14u);
+  EXPECT_EQ(names[0], "u1");
+  EXPECT_EQ(names[12], "x1");
+  const auto cover = ormelo::ParseSumOfProducts("u12u1' + x2 + u1x1'", names);
+  ASSERT_TRUE(cover.has_value());
+  EXPECT_EQ(cover->variables, 14);
+  ASSERT_EQ(cover->cubes.size(), 3u);
+  EXPECT_EQ(cover->cubes[0], (ormelo::Cube{uint64_t{1} << 2, (uint64_t{1} << 13) | (uint64_t{1} << 2)}));
+  EXPECT_EQ(cover->cubes[1], (ormelo::Cube{1, 1}));
+  EXPECT_EQ(cover->cubes[2], (ormelo::Cube{uint64_t{1} << 13, (uint64_t{1} << 13) | 2}));
+  EXPECT_EQ(ormelo::CoverText(*cover, names), "u1'u12 + x2 + u1x1'");
+  EXPECT_EQ(ormelo::ParseSumOfProducts("u13", names), std::nullopt);
+  EXPECT_EQ(ormelo::ParseSumOfProducts("u", names), std::nullopt);
+}
+
+TEST(ParseSumOfProducts, RejectsOtherTexts) {
   const char* bad[] = {
       "x4",    "x0",       "x",           "u''",      "U",        "x1 +x2",  "x1+ x2",
       "x1+x2", " x1",      "x1 ",         "x1 + ",    " + x1",    "x1 +  + x2",
       "+",     "D1 = x1",  "x1 + 1",      "0 + x1",   "1x1",      "x1\n",    "x1*x2",
-      "(x1)",  "x1 x2",    "x1''",        "u'\xC3",
+      "(x1)",  "x1 x2",    "x1''",        "u'\xC3",  "x1x1",     "x1x1'",   "ux2u'",
   };
   for (const char* text : bad) {
-    EXPECT_EQ(SumOfProductsTruthTable(text), std::nullopt) << '"' << text << '"';
+    EXPECT_EQ(PointsOfText(text), std::nullopt) << '"' << text << '"';
   }
 }
 

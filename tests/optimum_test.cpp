@@ -13,15 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "logic/cover.h"
-#include "search/search_state.h"
-#include "search/transition_table.h"
+#include "io/cells.h"
+#include "io/equation_text.h"
+#include "logic/equation.h"
+#include "logic/minimize.h"
+#include "tests/support/one_input.h"
 
 namespace {
 
+using ormelo::EncodingOptions;
 using ormelo::FlipFlopKind;
-using ormelo::Machine;
-using ormelo::OptimumOptions;
+using ormelo::test::OneInputTable;
 
 // (literals, products) of an exact minimum sum of products, literals first.
 using Cost = std::pair<int, int>;
@@ -98,7 +100,7 @@ struct Best {
 // the definitions of the flip-flops.
 // minimise(on, care): the Cost of an exact minimum.
 template <typename Minimiser>
-Best BruteForce(const Machine& m, const OptimumOptions& options, Minimiser& minimise) {
+Best BruteForce(const OneInputTable& m, const EncodingOptions& options, Minimiser& minimise) {
   const int n = m.nstates;
   Best best;
   std::array<uint8_t, 8> codes{};
@@ -160,7 +162,7 @@ Best BruteForce(const Machine& m, const OptimumOptions& options, Minimiser& mini
     }
     for (uint8_t c = 0; c < 8; ++c) {
       if ((used >> c) & 1) continue;
-      if (s == options.resetState - 1 && c != 0) continue;
+      if (s == options.resetState && c != 0) continue;
       codes[s] = c;
       used |= 1u << c;
       self(self, s + 1);
@@ -173,8 +175,8 @@ Best BruteForce(const Machine& m, const OptimumOptions& options, Minimiser& mini
 
 // Seeded random machines: next states with some cells empty (0) or beyond
 // the state count, and outputs that are Mealy, Moore or partly don't-care.
-Machine RandomMachine(std::mt19937& rng, int n, int empties, int outputs, bool moore) {
-  Machine m;
+OneInputTable RandomMachine(std::mt19937& rng, int n, int empties, int outputs, bool moore) {
+  OneInputTable m;
   m.nstates = n;
   for (int u = 0; u < 2; ++u)
     for (int s = 0; s < n; ++s) m.next[u][s] = 1 + static_cast<int>(rng() % n);
@@ -190,7 +192,7 @@ Machine RandomMachine(std::mt19937& rng, int n, int empties, int outputs, bool m
   return m;
 }
 
-std::string Describe(const Machine& m, const OptimumOptions& o) {
+std::string Describe(const OneInputTable& m, const EncodingOptions& o) {
   std::string text = "states ";
   text += std::to_string(m.nstates);
   text += " next";
@@ -232,17 +234,20 @@ TEST(FindOptimum, MatchesBruteForceOverEveryAssignment) {
   ReferenceMinimiser minimise;
   for (const Case& c : cases) {
     for (int repeat = 0; repeat < 2; ++repeat) {
-      const Machine m = RandomMachine(rng, c.states, c.empties, c.outputs, c.moore);
-      OptimumOptions options;
+      const OneInputTable m = RandomMachine(rng, c.states, c.empties, c.outputs, c.moore);
+      EncodingOptions options;
       options.kind = c.kind;
-      if (c.reset) options.resetState = 1 + static_cast<int>(rng() % c.states);
+      if (c.reset) options.resetState = static_cast<int>(rng() % c.states);
       SCOPED_TRACE(Describe(m, options));
-      const auto got = ormelo::FindOptimum(m, options);
+      const auto got = ormelo::FindOptimum(ormelo::test::MachineOf(m), options);
       ASSERT_TRUE(got.has_value());
       const Best want = BruteForce(m, options, minimise);
-      EXPECT_EQ(Cost(got->literals, got->products), want.cost);
-      EXPECT_EQ(got->codes, want.codes);
-      EXPECT_EQ(got->equations.size(), c.kind == JK ? 6u : 3u);
+      EXPECT_EQ(Cost(got->cost.literals, got->cost.products), want.cost);
+      EXPECT_EQ(got->encoding.codes, std::vector<uint32_t>(want.codes.begin(), want.codes.begin() + c.states));
+      EXPECT_EQ(got->encoding.bits, 3);
+      EXPECT_TRUE(got->proven);
+      EXPECT_EQ(got->lowerBound, got->cost);
+      EXPECT_EQ(got->nextState.size(), c.kind == JK ? 6u : 3u);
       EXPECT_EQ(got->outputs.size(), static_cast<size_t>(c.outputs));
     }
   }
@@ -265,42 +270,40 @@ TEST(SlowFindOptimum, MatchesBruteForceOnThousandsOfMachines) {
   for (int i = 0; i < kMachines; ++i) {
     const int states = 2 + static_cast<int>(rng() % 7);
     const int outputs = static_cast<int>(rng() % 3);
-    const Machine m =
+    const OneInputTable m =
         RandomMachine(rng, states, static_cast<int>(rng() % (states + 1)), outputs, rng() % 4 == 0);
-    OptimumOptions options;
+    EncodingOptions options;
     options.kind = kinds[rng() % 3];
-    if (rng() % 3 == 0) options.resetState = 1 + static_cast<int>(rng() % states);
+    if (rng() % 3 == 0) options.resetState = static_cast<int>(rng() % states);
     SCOPED_TRACE(Describe(m, options));
-    const auto got = ormelo::FindOptimum(m, options);
+    const auto got = ormelo::FindOptimum(ormelo::test::MachineOf(m), options);
     ASSERT_TRUE(got.has_value());
     const Best want = BruteForce(m, options, minimise);
-    ASSERT_EQ(Cost(got->literals, got->products), want.cost);
-    ASSERT_EQ(got->codes, want.codes);
+    ASSERT_EQ(Cost(got->cost.literals, got->cost.products), want.cost);
+    ASSERT_EQ(got->encoding.codes, std::vector<uint32_t>(want.codes.begin(), want.codes.begin() + states));
     ++compared;
   }
   EXPECT_EQ(compared, kMachines);
 }
 
 TEST(FindOptimum, ShiftRegisterNeedsThreeLiterals) {
-  auto ws = std::make_unique<ormelo::SearchState>();
-  std::string label;
   const auto cells = ormelo::CellsFromList("A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H");
   ASSERT_TRUE(cells.has_value());
-  const int32_t n = ormelo::ReadTransitionTable(*ws, *cells, label);
-  ASSERT_EQ(n, 8);
-  const auto got = ormelo::FindOptimum(ormelo::MachineFromTable(ws->TransitionTable, n));
+  const ormelo::Machine m = ormelo::MachineFromCells(*cells);
+  ASSERT_EQ(m.StateCount(), 8);
+  const auto got = ormelo::FindOptimum(m);
   ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(got->equations, (std::vector<std::string>{"D1 = u", "D2 = x1", "D3 = x2"}));
-  EXPECT_EQ(got->codes, (std::array<uint8_t, 8>{0, 1, 2, 3, 4, 5, 6, 7}));
-  EXPECT_EQ(got->literals, 3);
-  EXPECT_EQ(got->products, 3);
+  EXPECT_EQ(ormelo::NextStateTexts(m, *got), (std::vector<std::string>{"D1 = u", "D2 = x1", "D3 = x2"}));
+  EXPECT_EQ(got->encoding.codes, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(got->cost, (ormelo::SopCost{3, 3}));
+  EXPECT_EQ(got->plaTerms, 3);
   EXPECT_TRUE(got->outputs.empty());
 }
 
 TEST(FindOptimum, WritesEveryEquationAndOutputInOrder) {
   // A two-state toggle with the output equal to the state: codes 000 and
   // 001 are the smallest list, and every equation is a single literal.
-  Machine m;
+  OneInputTable m;
   m.nstates = 2;
   m.next[0][0] = 1;
   m.next[0][1] = 2;
@@ -322,65 +325,88 @@ TEST(FindOptimum, WritesEveryEquationAndOutputInOrder) {
       {FlipFlopKind::JK, {"J1 = 0", "K1 = 0", "J2 = 0", "K2 = 0", "J3 = u", "K3 = u"}, 3},
   };
   for (const Case& c : cases) {
-    OptimumOptions options;
+    EncodingOptions options;
     options.kind = c.kind;
-    const auto got = ormelo::FindOptimum(m, options);
+    const ormelo::Machine machine = ormelo::test::MachineOf(m);
+    const auto got = ormelo::FindOptimum(machine, options);
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->kind, c.kind);
-    EXPECT_EQ(got->equations, c.equations);
-    EXPECT_EQ(got->outputs, (std::vector<std::string>{"Z1 = x3", "Z2 = 0"}));
-    EXPECT_EQ(got->codes[0], 0);
-    EXPECT_EQ(got->codes[1], 1);
-    EXPECT_EQ(got->literals, c.literals);
+    EXPECT_EQ(ormelo::NextStateTexts(machine, *got), c.equations);
+    EXPECT_EQ(ormelo::OutputTexts(machine, *got), (std::vector<std::string>{"Z1 = x3", "Z2 = 0"}));
+    EXPECT_EQ(got->encoding.codes, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(got->cost.literals, c.literals);
   }
 }
 
 // Every claim of a result is checked: one wrong detail is a defect.
 TEST(FindOptimum, CheckRefusesEveryWrongDetail) {
   std::mt19937 rng(7);
-  const Machine m = RandomMachine(rng, 7, 1, 2, false);
+  const ormelo::Machine m = ormelo::test::MachineOf(RandomMachine(rng, 7, 1, 2, false));
+  const std::vector<std::string> names = ormelo::VariableNames(1, 3);
   for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK}) {
-    OptimumOptions options;
+    EncodingOptions options;
     options.kind = kind;
-    options.resetState = 3;
+    options.resetState = 2;
     const auto found = ormelo::FindOptimum(m, options);
     ASSERT_TRUE(found.has_value());
     EXPECT_NO_THROW(ormelo::CheckOptimum(m, options, *found));
-    using Change = void (*)(ormelo::Optimum&);
+    using Change = void (*)(ormelo::EncodingResult&);
     const std::pair<const char*, Change> changes[] = {
-        {"literals", [](ormelo::Optimum& o) { ++o.literals; }},
-        {"products", [](ormelo::Optimum& o) { --o.products; }},
-        {"codes repeat", [](ormelo::Optimum& o) { o.codes[1] = o.codes[0]; }},
-        {"reset code", [](ormelo::Optimum& o) { std::swap(o.codes[2], o.codes[3]); }},
-        {"equation",
-         [](ormelo::Optimum& o) { o.equations[0] = o.equations[0].substr(0, 5) + "1"; }},
-        {"output", [](ormelo::Optimum& o) { o.outputs[1] = "Z2 = 0"; }},
-        {"output count", [](ormelo::Optimum& o) { o.outputs.pop_back(); }},
+        {"literals", [](ormelo::EncodingResult& o) { ++o.cost.literals; }},
+        {"products", [](ormelo::EncodingResult& o) { --o.cost.products; }},
+        {"codes repeat", [](ormelo::EncodingResult& o) { o.encoding.codes[1] = o.encoding.codes[0]; }},
+        {"reset code", [](ormelo::EncodingResult& o) { std::swap(o.encoding.codes[1], o.encoding.codes[2]); }},
+        {"bits", [](ormelo::EncodingResult& o) { o.encoding.bits = 4; }},
+        {"equation", [](ormelo::EncodingResult& o) { o.nextState[0] = ormelo::Cover{4, {ormelo::Cube{}}}; }},
+        {"output", [](ormelo::EncodingResult& o) { o.outputs[1] = ormelo::Cover{4, {}}; }},
+        {"output count", [](ormelo::EncodingResult& o) { o.outputs.pop_back(); }},
+        {"variables", [](ormelo::EncodingResult& o) { o.nextState[1].variables = 5; }},
     };
     for (const auto& [what, change] : changes) {
-      ormelo::Optimum wrong = *found;
+      ormelo::EncodingResult wrong = *found;
       change(wrong);
-      EXPECT_THROW(ormelo::CheckOptimum(m, options, wrong), std::logic_error)
-          << what << " " << static_cast<int>(kind);
+      // A change that happens to keep every claim true is no test of it.
+      if (wrong.nextState == found->nextState && wrong.outputs == found->outputs &&
+          wrong.encoding == found->encoding && wrong.cost == found->cost) {
+        continue;
+      }
+      EXPECT_THROW(ormelo::CheckOptimum(m, options, wrong), std::logic_error) << what << " " << static_cast<int>(kind);
     }
   }
 }
 
 TEST(FindOptimum, RefusesMachinesOutOfRange) {
-  Machine m;
-  m.nstates = 7;
+  OneInputTable table;
+  table.nstates = 7;
+  ormelo::Machine m = ormelo::test::MachineOf(table);
   EXPECT_TRUE(ormelo::FindOptimum(m).has_value());
-  OptimumOptions reset;
-  reset.resetState = 8;
+  EncodingOptions reset;
+  reset.resetState = 7;
   EXPECT_FALSE(ormelo::FindOptimum(m, reset).has_value());
-  reset.resetState = -1;
+  reset.resetState = -2;
   EXPECT_FALSE(ormelo::FindOptimum(m, reset).has_value());
+  // The machine's own reset state counts, and must be one of its states.
+  ormelo::Machine withReset = m;
+  withReset.resetState = 3;
+  const auto fromMachine = ormelo::FindOptimum(withReset);
+  ASSERT_TRUE(fromMachine.has_value());
+  EXPECT_EQ(fromMachine->encoding.codes[3], 0u);
+  withReset.resetState = 7;
+  EXPECT_FALSE(ormelo::FindOptimum(withReset).has_value());
+  EncodingOptions wide;
+  wide.bits = 4;
+  EXPECT_FALSE(ormelo::FindOptimum(m, wide).has_value());
+  EncodingOptions pla;
+  pla.figure = ormelo::CostFigure::PlaTerms;
+  EXPECT_FALSE(ormelo::FindOptimum(m, pla).has_value());
   for (const int n : {0, 9}) {
-    m.nstates = n;
-    EXPECT_FALSE(ormelo::FindOptimum(m).has_value()) << n;
+    table.nstates = n;
+    EXPECT_FALSE(ormelo::FindOptimum(ormelo::test::MachineOf(table)).has_value()) << n;
   }
-  m.nstates = 7;
-  m.outputCount = ormelo::kMaxOutputs + 1;
+  ormelo::Machine twoInputs = m;
+  twoInputs.inputCount = 2;
+  EXPECT_FALSE(ormelo::FindOptimum(twoInputs).has_value());
+  m.outputCount = ormelo::kOptimumMaxOutputs + 1;
   EXPECT_FALSE(ormelo::FindOptimum(m).has_value());
 }
 

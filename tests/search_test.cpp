@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "io/cells.h"
 #include "search/equation_check.h"
+#include "logic/equation.h"
 #include "logic/minimize.h"
 #include "search/search.h"
 #include "search/search_work.h"
@@ -146,10 +148,10 @@ TEST(Search, StoredEquationsImplementTheMachine) {
       for (int32_t v = 1; v <= 3; ++v) {
         const std::string& text = ws.SolutionEquations[k][v - 1];
         ASSERT_EQ(text.substr(0, 5), Format("D%d = ", v));
-        const auto table = SumOfProductsTruthTable(std::string_view(text).substr(5));
-        ASSERT_TRUE(table.has_value()) << text;
-        const RequiredFunction f = RequiredD(ws, s.x1, s.x2, s.x3, v);
-        EXPECT_EQ(*table & f.Care, f.On) << cells << " solution " << k << ": " << text;
+        const auto cover = ParseSumOfProducts(std::string_view(text).substr(5), VariableNames(1, 3));
+        ASSERT_TRUE(cover.has_value()) << text;
+        const Function4 f = RequiredD(ws, s.x1, s.x2, s.x3, v);
+        EXPECT_TRUE(Implements(*cover, f)) << cells << " solution " << k << ": " << text;
       }
     }
   }

@@ -30,6 +30,7 @@
 #include "app/memo_box.h"
 #include "app/message_box.h"
 #include "app/startup.h"
+#include "io/cells.h"
 #include "search/search.h"
 #include "search/transition_table.h"
 #include "text/line_sink.h"

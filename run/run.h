@@ -1,0 +1,54 @@
+#pragma once
+
+// What one run of ormelo-solve does, below its options: read the machine,
+// search the catalogue, find the optimum, print or export, one machine or a
+// batch of them.
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "model/machine.h"
+#include "optimum/encoding_search.h"
+#include "optimum/flip_flops.h"
+#include "run/error.h"
+#include "run/export.h"
+
+namespace ormelo {
+
+struct RunOptions {
+  // Exactly one source.
+  std::optional<std::string> cells;  // a 16-cell list
+  std::optional<std::string> table;  // a table or KISS2 file, "-": standard input
+  std::optional<std::string> batch;  // a file of 16-cell lists
+  bool kiss2 = false;                // read table as KISS2
+
+  bool json = false;
+  bool trace = false;
+  bool optimum = false;
+  FlipFlopKind kind = FlipFlopKind::D;
+  // The optimum's reset state: a state index, or for KISS2 a name, or the
+  // file's .r state.
+  int32_t reset = kNoState;
+  std::optional<std::string> resetName;
+  bool resetFromFile = false;
+
+  std::optional<ExportFormat> exportFormat;
+  int32_t solution = 1;  // the catalogue solution to export, 1-based
+  // Write the export here, not to out: "-", or the file standard output or
+  // error is, through that stream.
+  std::optional<std::string> output;
+};
+
+using OptimumFinder = std::optional<EncodingResult> (*)(const Machine&, const EncodingOptions&);
+
+// Writes whole reports (or the export) to out, so that an error later in
+// the run never leaves half a result behind; err gets the export when
+// --output names the file standard error is. Returns false when a table was
+// refused (with a batch: any line). Throws RunError. The finder is a
+// parameter so that a failing self-check can be shown to print nothing.
+bool Run(const RunOptions& options, std::ostream& out, std::ostream& err,
+         OptimumFinder findOptimum);
+
+}  // namespace ormelo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "io/report.h"
+#include "model/machine.h"
+#include "run/run.h"
+#include "search/search.h"
+#include "search/search_state.h"
+#include "search/transition_table.h"
+#include "text/line_sink.h"
+
+namespace ormelo {
+
+// The search and the optimum of one machine after another. One SearchState
+// serves them all: it is about 2 MB, and a batch may hold thousands.
+class Solver {
+ public:
+  // reset: the optimum's reset state, or kNoState.
+  Solver(const RunOptions& options, OptimumFinder findOptimum, int32_t reset);
+
+  // The report and what it points to stay valid until the next call.
+  // Throws RunError: Refused for a reset state the machine lacks, Internal
+  // for an optimum that fails its check.
+  Report Solve(const CellTexts& cells);
+  // A KISS2 machine keeps its state count, its names and its outputs.
+  Report Solve(const Machine& machine);
+
+ private:
+  LineSink& Begin();
+  Report Finish(StartOutcome outcome, std::string message);
+
+  const RunOptions& options_;
+  OptimumFinder findOptimum_;
+  int32_t reset_;
+  std::unique_ptr<SearchState> ws_;
+  Machine machine_;
+  NullSink nullSink_;
+  LineCollector collector_;
+  SearchHost host_;
+};
+
+}  // namespace ormelo
