@@ -1,0 +1,395 @@
+// The heuristic minimiser: the expand / irredundant / reduce loop of
+// two-level minimisation, over rows that each feed a set of functions.
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+
+#include "logic/cube_algebra.h"
+#include "logic/sop.h"
+
+namespace ormelo {
+
+namespace {
+
+// Without a call to a library popcount, which the portable build uses.
+inline bool AtMostFourBits(uint64_t m) {
+  m &= m - 1;
+  m &= m - 1;
+  m &= m - 1;
+  return (m & (m - 1)) == 0;
+}
+
+struct Row {
+  Cube input;
+  FunctionSet outputs;
+  bool gone = false;
+};
+
+struct Order {
+  int64_t first = 0, second = 0;
+  friend auto operator<=>(const Order&, const Order&) = default;
+};
+
+class Heuristic {
+ public:
+  Heuristic(const MultiFunction& f, bool literalsFirst, int32_t ways)
+      : f_(f),
+        literalsFirst_(literalsFirst),
+        m_(static_cast<int32_t>(f.functions.size())),
+        ways_(ways) {
+    for (const CubeFunction& g : f.functions) {
+      std::vector<Cube> upper = g.on;
+      upper.insert(upper.end(), g.dontCare.begin(), g.dontCare.end());
+      off_.push_back(Complement(upper, f.variables));
+    }
+  }
+
+  std::vector<PlaRow> Run() {
+    std::vector<PlaRow> start;
+    for (int32_t j = 0; j < m_; ++j)
+      for (const Cube& c : f_.functions[static_cast<size_t>(j)].on) {
+        PlaRow r{c, {}};
+        r.outputs.Add(j);
+        start.push_back(r);
+      }
+    std::sort(start.begin(), start.end());
+    std::vector<Row> initial;
+    for (const PlaRow& r : start) {
+      if (!initial.empty() && initial.back().input == r.input) {
+        for (size_t w = 0; w < 2; ++w) initial.back().outputs.words[w] |= r.outputs.words[w];
+      } else {
+        initial.push_back(Row{r.input, r.outputs, false});
+      }
+    }
+    std::vector<Row> best;
+    Order bestCost;
+    // Shared covers are tried a second way, raising literals towards
+    // other rows: each way wins on some machines.
+    for (int32_t way = 0; way < ways_; ++way) {
+      toward_ = way == 1;
+      rows_ = initial;
+      const Order cost = Improve();
+      if (way == 0 || cost < bestCost) {
+        bestCost = cost;
+        best = rows_;
+      }
+    }
+    toward_ = false;
+    if (m_ > 1) {
+      // Rows feed only what the cover needs of them now; with fewer
+      // functions to keep clear of, their inputs may grow.
+      rows_ = best;
+      sparse_ = true;
+      Expand();
+      Irredundant();
+      if (Cost() < bestCost) best = rows_;
+    }
+    std::vector<PlaRow> out;
+    for (const Row& r : best) out.push_back(PlaRow{r.input, r.outputs});
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  Order Cost() const {
+    int64_t rows = 0, literals = 0;
+    for (const Row& r : rows_) {
+      ++rows;
+      for (int32_t j = 0; j < m_; ++j)
+        if (r.outputs.Has(j)) literals += std::popcount(r.input.care);
+    }
+    return literalsFirst_ ? Order{literals, rows} : Order{rows, literals};
+  }
+
+  bool Valid(const Cube& c, int32_t j) const {
+    for (const Cube& r : off_[static_cast<size_t>(j)])
+      if (c.Overlaps(r)) return false;
+    return true;
+  }
+
+  // Largest first, ties in row order.
+  std::vector<size_t> BySize(bool largestFirst) const {
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      const int32_t la = std::popcount(rows_[a].input.care);
+      const int32_t lb = std::popcount(rows_[b].input.care);
+      return largestFirst ? la < lb : la > lb;
+    });
+    return order;
+  }
+
+  void Compact() {
+    std::erase_if(rows_, [](const Row& r) { return r.gone; });
+  }
+
+  // Each row grown into a prime: first towards the rows it can swallow,
+  // fewest raised literals first, then literal by literal keeping clear
+  // of the off-sets; then fed to every function it implies.
+  void Expand() {
+    for (const size_t i : BySize(true)) {
+      if (rows_[i].gone) continue;
+      Cube c = rows_[i].input;
+      FunctionSet outs = rows_[i].outputs;
+      conflict_.clear();
+      auto addOff = [&](int32_t j) {
+        for (const Cube& r : off_[static_cast<size_t>(j)]) {
+          conflict_.push_back((c.value ^ r.value) & c.care & r.care);
+        }
+      };
+      for (int32_t j = 0; j < m_; ++j)
+        if (outs.Has(j)) addOff(j);
+      // Off-cubes a few raised literals from the cube: the only ones that
+      // can stop raising that few.
+      auto gather = [&] {
+        near_.clear();
+        for (const uint64_t m : conflict_)
+          if (AtMostFourBits(m)) near_.push_back(m);
+      };
+      auto raise = [&](uint64_t vars) {
+        c.care &= ~vars;
+        c.value &= c.care;
+        for (uint64_t& m : conflict_) m &= ~vars;
+        gather();
+      };
+      gather();
+      candidates_.clear();
+      for (size_t k = 0; k < rows_.size(); ++k)
+        if (k != i && !rows_[k].gone && (!sparse_ || outs.Contains(rows_[k].outputs)))
+          candidates_.push_back(k);
+      for (;;) {
+        uint64_t blocked = 0;
+        for (const uint64_t m : near_)
+          if ((m & (m - 1)) == 0) blocked |= m;
+        const uint64_t free = c.care & ~blocked;
+        if (free == 0) break;
+        // The cheapest row to swallow. A row that cannot be swallowed now
+        // never can in this expansion (the cube only grows and its blocked
+        // literals stay), so it leaves the candidates for good.
+        size_t target = rows_.size();
+        int32_t targetNeed = 65;
+        uint64_t targetVars = 0;
+        size_t kept = 0;
+        for (size_t q = 0; q < candidates_.size(); ++q) {
+          const size_t k = candidates_[q];
+          const Cube& d = rows_[k].input;
+          const uint64_t need = c.care & (~d.care | (c.value ^ d.value));
+          if ((need & ~free) != 0 || need == 0) continue;
+          candidates_[kept++] = k;
+          const int32_t count = std::popcount(need);
+          if (count >= targetNeed) continue;
+          bool ok = true;
+          const std::vector<uint64_t>& list = count <= kNear ? near_ : conflict_;
+          for (size_t r = 0; r < list.size() && ok; ++r) ok = (list[r] & ~need) != 0;
+          const Cube grown{c.value & ~need, c.care & ~need};
+          for (int32_t j = 0; j < m_ && ok; ++j)
+            if (rows_[k].outputs.Has(j) && !outs.Has(j)) ok = Valid(grown, j);
+          if (!ok) {
+            --kept;
+            continue;
+          }
+          target = k;
+          targetNeed = count;
+          targetVars = need;
+        }
+        candidates_.resize(kept);
+        if (target < rows_.size()) {
+          raise(targetVars);
+          for (int32_t j = 0; j < m_; ++j)
+            if (rows_[target].outputs.Has(j) && !outs.Has(j)) {
+              outs.Add(j);
+              addOff(j);
+            }
+          gather();
+          continue;
+        }
+        // No row to swallow: raise the literal that blocks the fewest
+        // others (the second way: first the one bringing the cube closer
+        // to the most rows).
+        std::fill(std::begin(closer_), std::end(closer_), 0);
+        for (size_t k = 0; k < rows_.size() && toward_; ++k) {
+          if (k == i || rows_[k].gone) continue;
+          const Cube& d = rows_[k].input;
+          for (uint64_t bits = free & (~d.care | (c.value ^ d.value)); bits != 0; bits &= bits - 1)
+            ++closer_[std::countr_zero(bits)];
+        }
+        int32_t bestVar = -1, bestThreat = 0;
+        for (uint64_t bits = free; bits != 0; bits &= bits - 1) {
+          const uint64_t v = bits & (~bits + 1);
+          const int32_t b = std::countr_zero(v);
+          int32_t threat = 0;
+          for (const uint64_t m : near_) {
+            const uint64_t rest = m & (m - 1);  // two bits: rest has one
+            if ((m & v) != 0 && rest != 0 && (rest & (rest - 1)) == 0) ++threat;
+          }
+          if (bestVar < 0 || closer_[b] > closer_[bestVar] ||
+              (closer_[b] == closer_[bestVar] && threat < bestThreat)) {
+            bestVar = b;
+            bestThreat = threat;
+          }
+        }
+        raise(uint64_t{1} << bestVar);
+      }
+      for (int32_t j = 0; j < m_; ++j)
+        if (!sparse_ && !outs.Has(j) && Valid(c, j)) outs.Add(j);
+      rows_[i].input = c;
+      rows_[i].outputs = outs;
+      for (size_t k = 0; k < rows_.size(); ++k)
+        if (k != i && !rows_[k].gone && c.Contains(rows_[k].input) &&
+            outs.Contains(rows_[k].outputs))
+          rows_[k].gone = true;
+    }
+    Compact();
+  }
+
+  // The other rows feeding j, and j's don't-cares.
+  // Only cubes meeting row i matter to what it alone covers: gathered once
+  // per row, then sorted out per function.
+  void Neighbours(size_t i) {
+    neighbours_.clear();
+    const Cube& c = rows_[i].input;
+    for (size_t k = 0; k < rows_.size(); ++k)
+      if (k != i && !rows_[k].gone && rows_[k].input.Overlaps(c)) neighbours_.push_back(k);
+  }
+
+  void Others(size_t i, int32_t j) {
+    others_.clear();
+    const Cube& c = rows_[i].input;
+    for (const Cube& d : f_.functions[static_cast<size_t>(j)].dontCare)
+      if (d.Overlaps(c)) others_.push_back(d);
+    for (const size_t k : neighbours_)
+      if (!rows_[k].gone && rows_[k].outputs.Has(j)) others_.push_back(rows_[k].input);
+  }
+
+  // Connections the other rows make up for are dropped, smallest rows
+  // first; rows feeding nothing go.
+  void Irredundant() {
+    for (const size_t i : BySize(false)) {
+      Neighbours(i);
+      for (int32_t j = 0; j < m_; ++j) {
+        if (!rows_[i].outputs.Has(j)) continue;
+        Others(i, j);
+        if (CoversCube(others_, rows_[i].input)) rows_[i].outputs.Remove(j);
+      }
+      if (rows_[i].outputs.Empty()) rows_[i].gone = true;
+    }
+    Compact();
+  }
+
+  // The loop from the rows as they are; leaves the best cover in rows_.
+  Order Improve() {
+    Expand();
+    Irredundant();
+    std::vector<Row> best = rows_;
+    Order bestCost = Cost();
+    for (int round = 0; round < 20; ++round) {
+      Reduce();
+      Expand();
+      Irredundant();
+      if (Cost() >= bestCost) {
+        rows_ = best;
+        if (!LastGasp(bestCost)) break;
+      }
+      bestCost = Cost();
+      best = rows_;
+    }
+    rows_ = best;
+    return bestCost;
+  }
+
+  // Row i shrunk to the smallest cube holding what only it covers, fed
+  // only to the functions it still covers alone; nothing when no point is
+  // its alone.
+  std::optional<Row> Reduced(size_t i) {
+    Row row = rows_[i];
+    std::optional<Cube> shrunk;
+    Neighbours(i);
+    for (int32_t j = 0; j < m_; ++j) {
+      if (!row.outputs.Has(j)) continue;
+      Others(i, j);
+      const std::optional<Cube> part = SupercubeOfRest(others_, row.input);
+      if (!part) {
+        row.outputs.Remove(j);
+        continue;
+      }
+      shrunk = shrunk ? Supercube(*shrunk, *part) : *part;
+    }
+    if (!shrunk) return std::nullopt;
+    row.input = *shrunk;
+    return row;
+  }
+
+  // Every row reduced in turn, largest first, so that the next expansion
+  // can take another way.
+  void Reduce() {
+    for (const size_t i : BySize(true)) {
+      const std::optional<Row> r = Reduced(i);
+      if (r) {
+        rows_[i] = *r;
+      } else {
+        rows_[i].gone = true;
+      }
+    }
+    Compact();
+  }
+
+  // Each row reduced on its own against all the others, then grown again:
+  // a prime that swallows two reduced rows may replace two of the cover.
+  // True when the cover got cheaper than `bar`.
+  bool LastGasp(const Order& bar) {
+    const std::vector<Row> base = rows_;
+    std::vector<Row> reduced;
+    for (size_t i = 0; i < base.size(); ++i)
+      if (const std::optional<Row> r = Reduced(i)) reduced.push_back(*r);
+    rows_ = reduced;
+    Expand();
+    const std::vector<Row> grown = rows_;
+    rows_ = base;
+    for (const Row& g : grown) {
+      bool known = false;
+      for (const Row& b : base) known = known || (b.input == g.input && b.outputs == g.outputs);
+      if (!known) rows_.push_back(g);
+    }
+    Irredundant();
+    return Cost() < bar;
+  }
+
+  const MultiFunction& f_;
+  bool literalsFirst_;
+  int32_t m_;
+  int32_t ways_;
+  std::vector<std::vector<Cube>> off_;
+  std::vector<Row> rows_;
+  std::vector<Cube> others_;
+  std::vector<size_t> neighbours_, candidates_;
+  std::vector<uint64_t> conflict_, near_;
+  int32_t closer_[64] = {};
+  bool toward_ = false;
+  bool sparse_ = false;  // expansion keeps each row's functions
+  static constexpr int32_t kNear = 4;
+};
+
+}  // namespace
+
+Cover HeuristicMinimumCover(const CubeFunction& f) {
+  MultiFunction one;
+  one.variables = f.variables;
+  one.functions.push_back(f);
+  Cover out;
+  out.variables = f.variables;
+  for (const PlaRow& r : Heuristic(one, true, 1).Run()) out.cubes.push_back(r.input);
+  return out;
+}
+
+PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort) {
+  assert(f.functions.size() <= static_cast<size_t>(kMaxPlaFunctions));
+  PlaCover out;
+  out.variables = f.variables;
+  out.functions = static_cast<int32_t>(f.functions.size());
+  const int32_t ways = effort == Effort::Thorough && f.functions.size() > 1 ? 2 : 1;
+  out.rows = Heuristic(f, false, ways).Run();
+  return out;
+}
+
+}  // namespace ormelo
