@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "io/cells.h"
+#include "io/given_codes.h"
 #include "io/kiss2_reader.h"
 #include "io/printable.h"
 #include "run/run.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: ormelo-solve [OPTIONS] (--cells LIST | TABLE | - | --batch FILE)\n"
     "       ormelo-solve [OPTIONS] [--kiss2] (MACHINE.kiss2 | -)\n"
+    "       ormelo-solve [OPTIONS] FILE FILE...\n"
     "\n"
     "Searches 3-bit state encodings (x1 x2 x3) of a machine with one input u\n"
     "and 6 to 8 states A..H, and prints the stored solutions. Any other KISS2\n"
@@ -34,7 +36,8 @@ constexpr const char* kUsage =
     "                    64, lines 'INPUT CURRENT NEXT OUTPUTS' ('*' as the\n"
     "                    current state: every state), 1 to 256 states of any\n"
     "                    names; with one input and 6 to 8 states they are\n"
-    "                    also A..H in the order they first appear\n"
+    "                    also A..H in the order they first appear; .ilb and\n"
+    "                    .ob name the ports of the exports\n"
     "  --kiss2           read the file, or standard input, as KISS2\n"
     "  --batch FILE      many machines, one 16-cell list (as for --cells) a\n"
     "                    line; blank lines and '#' lines are skipped; '-'\n"
@@ -42,8 +45,18 @@ constexpr const char* kUsage =
     "  --optimum         also print the optimum: the encoding whose exact\n"
     "                    minimum equations have the fewest literals in all\n"
     "                    (ties: fewer products, then the smallest codes)\n"
-    "  --flip-flops KIND d, t or jk: the flip-flops of the optimum (default d;\n"
-    "                    t and jk imply --optimum; the catalogue is D only)\n"
+    "  --sort            print the catalogue solutions cheapest first: by\n"
+    "                    literals, then products, then the order found; each\n"
+    "                    keeps its number\n"
+    "  --codes LIST      also cost the encoding given as STATE=BITS items,\n"
+    "                    comma-separated (A=000,B=011,... or, for KISS2, the\n"
+    "                    state names), every state once with its own bits (3\n"
+    "                    beside the catalogue, else --bits or their width):\n"
+    "                    the block 'given', as for the optimum\n"
+    "  --codes file      the same with the KISS2 file's .code lines\n"
+    "  --flip-flops KIND d, t or jk: the flip-flops of the optimum and of\n"
+    "                    --codes (default d; t and jk imply --optimum unless\n"
+    "                    --codes is given; the catalogue is D only)\n"
     "  --bits K          code bits of the optimum, 1 to 8 (default: as few as\n"
     "                    hold the states); implies --optimum\n"
     "  --cost FIGURE     what the optimum minimises: literals (default) or\n"
@@ -57,13 +70,18 @@ constexpr const char* kUsage =
     "                    --optimum. With no name (last, before another\n"
     "                    option, or --reset=) it takes the KISS2 .r state\n"
     "  --export FORMAT   print the machine encoded, as kiss2, blif or verilog,\n"
-    "                    instead of the results: the optimum with --optimum,\n"
-    "                    else catalogue solution --solution N (default 1)\n"
-    "  --solution N      which catalogue solution --export writes (1-based)\n"
+    "                    instead of the results: the given codes with\n"
+    "                    --codes, else the optimum with --optimum, else\n"
+    "                    catalogue solution --solution N (default 1)\n"
+    "  --solution N      which catalogue solution --export writes (1-based);\n"
+    "                    without --export, print that solution alone\n"
+    "  --module NAME     the export's module (Verilog) or model (BLIF) name;\n"
+    "                    default: the file name without folders and extension\n"
     "  --output FILE     write the export to FILE, whole or not at all, and\n"
     "                    print the results as usual; '-', or the file standard\n"
     "                    output or error already is, gets the export through\n"
     "                    that stream; an input file is refused\n"
+    "  --strict          make the warnings errors: exit 2, nothing printed\n"
     "  --json            print one JSON object instead of text (with --batch:\n"
     "                    JSON Lines, one object a machine with its \"line\")\n"
     "  --trace           print the diagnostic trace lines only (with --json: add\n"
@@ -74,11 +92,20 @@ constexpr const char* kUsage =
     "\n"
     "Text output: the status line, for KISS2 the state names ('states  A =\n"
     "NAME, ...'), then per solution its number, cost figure (the\n"
-    "catalogue's), the literal count of its shown equations, the code x1x2x3\n"
-    "of every state and D1..D3; '(rebuilt)' marks an equation that is the\n"
-    "exact minimum in place of the catalogue's text. Then, with --optimum,\n"
-    "'optimum', its flip-flop kind, literals and products, the codes and its\n"
-    "equations (D1..D3, T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs).\n"
+    "catalogue's), literals and products, the code x1x2x3 of every state,\n"
+    "D1..D3 and, for a machine with outputs, Z1.. minimised exactly under its\n"
+    "codes; '(rebuilt)' marks an equation that is the exact minimum in place\n"
+    "of the catalogue's text. Then, with --optimum, 'optimum', its flip-flop\n"
+    "kind, literals and products, the codes and its equations (D1..D3,\n"
+    "T1..T3, or J1 K1 J2 K2 J3 K3, then Z1.. for outputs); with --codes,\n"
+    "before it, the same block titled 'given'. With solutions and the\n"
+    "optimum, a last line compares the optimum with the cheapest solution\n"
+    "shown: 'optimum: 15 literals, 2 fewer than solution 13' ('as many as'\n"
+    "when equal, '2 more than' when the optimum's flip-flops cost more).\n"
+    "The literals and products count every equation shown, outputs\n"
+    "included, so solutions and the optimum compare directly: each literal\n"
+    "written counts one, each product one; the constant 1 is one product of\n"
+    "no literal, the constant 0 none.\n"
     "A machine the catalogue does not take (not one input, 6 to 8 states and\n"
     "3 bits) gives 'catalogue: needs one input and 6 to 8 states', then the\n"
     "optimum with its PLA terms, 'exact' or 'heuristic' minimisation, and\n"
@@ -88,19 +115,30 @@ constexpr const char* kUsage =
     "table gives one line saying why. With --batch every result starts with\n"
     "'line N', N its line in the file; a line that is not a 16-cell list, or\n"
     "that lacks the --reset state, gives one line saying why, and the run\n"
-    "goes on.\n"
+    "goes on. Several TABLE or MACHINE.kiss2 files give one result each, in\n"
+    "order, each as if it were the only one and starting with 'file NAME'\n"
+    "(JSON Lines with \"file\"); the first that cannot be run ends the run, and\n"
+    "--export takes one file only.\n"
     "\n"
     "JSON: status, message, nstates, states (KISS2: {\"A\": NAME, ...}),\n"
     "dccount, line_combos, triples, tried, and solutions, each with number,\n"
-    "lines, x, cost, codes, equations, literals and mended (D1..D3: rebuilt\n"
-    "or not); with --optimum, \"optimum\" with flip_flops, codes, equations,\n"
-    "outputs, literals, products, pla_terms, figure, proven, lower_bound\n"
-    "(null when there is none), exact_minimisation, cubes (each equation as\n"
-    "PLA cubes over \"variables\") and pla (the shared cover: \"functions\" and\n"
-    "\"rows\" of input and output parts); null for a refused table. Codes are\n"
-    "keyed by the KISS2 state names. A machine the catalogue does not take\n"
-    "has \"catalogue\": null in place of the catalogue's fields. A batch line\n"
+    "lines, x, cost, codes, equations, outputs, literals, products and\n"
+    "mended (D1..D3: rebuilt or not); with --optimum, \"optimum\" with\n"
+    "flip_flops, codes, equations, outputs, literals, products, pla_terms,\n"
+    "figure, proven, lower_bound (null when there is none),\n"
+    "exact_minimisation, cubes (each equation as PLA cubes over\n"
+    "\"variables\") and pla (the shared cover: \"functions\" and \"rows\" of\n"
+    "input and output parts); null for a refused table; with --codes,\n"
+    "\"given\" with the same fields. Codes are keyed by the KISS2 state\n"
+    "names. A machine the catalogue does not take has \"catalogue\": null in\n"
+    "place of the catalogue's fields. A batch line\n"
     "that could not be run has status \"error\" and says why in \"error\".\n"
+    "\n"
+    "Warnings, on standard error as 'FILE:LINE: warning: ...', leave the\n"
+    "exit status alone (with --strict they say 'error', nothing else is\n"
+    "printed, and the exit status is 2): a KISS2 state that appears only as\n"
+    "a next state, one that cannot be reached from the .r state, and no .s\n"
+    "line while the names give more states than the lines describe.\n"
     "\n"
     "Exit status: 0 the search ran (with or without solutions; with --batch:\n"
     "on every line); 130 stopped by Ctrl-C, the best so far printed; 1 a\n"
@@ -128,6 +166,10 @@ struct Options {
   std::optional<std::string> jobsText;
   std::optional<std::string> timeLimitText;
   std::optional<std::string> costText;
+  std::optional<std::string> codesText;
+  // Every file named, and where in the arguments: with more than one, each
+  // is run on its own with the other options.
+  std::vector<size_t> fileArgs;
 };
 
 // A whole number from 1 to most, or nullopt.
@@ -184,6 +226,10 @@ Options ParseArguments(const std::vector<std::string>& args) {
       run.trace = true;
     } else if (arg == "--optimum") {
       run.optimum = true;
+    } else if (arg == "--sort") {
+      run.sort = true;
+    } else if (arg == "--strict") {
+      run.strict = true;
     } else if (arg == "--kiss2") {
       run.kiss2 = true;
     } else if (arg == "--reset" && (i + 1 >= args.size() || args[i + 1].starts_with("-") ||
@@ -202,6 +248,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
                TakeValue(args, i, "--export", options.exportText) ||
                TakeValue(args, i, "--solution", options.solutionText) ||
                TakeValue(args, i, "--output", run.output) ||
+               TakeValue(args, i, "--codes", options.codesText) ||
+               TakeValue(args, i, "--module", run.module) ||
                TakeValue(args, i, "--cells", run.cells) ||
                TakeValue(args, i, "--batch", run.batch) ||
                TakeValue(args, i, "--flip-flops", options.flipFlops) ||
@@ -209,11 +257,11 @@ Options ParseArguments(const std::vector<std::string>& args) {
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError{"unknown option '" + Printable(arg) + "'"};
     } else {
-      if (run.table) throw UsageError{"more than one table file given"};
-      run.table = std::string(arg);
+      if (!run.table) run.table = std::string(arg);
+      options.fileArgs.push_back(i);
     }
   }
-  if (options.help) return options;
+  if (options.help || options.fileArgs.size() > 1) return options;
 
   const int sources = (run.cells ? 1 : 0) + (run.table ? 1 : 0) + (run.batch ? 1 : 0);
   if (sources > 1) throw UsageError{"give only one of --cells, a table file or --batch"};
@@ -235,7 +283,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
       throw UsageError{"--flip-flops takes d, t or jk, got '" + Printable(*options.flipFlops) +
                        "'"};
     }
-    if (run.kind != FlipFlopKind::D) run.optimum = true;
+    // With given codes the kind is theirs too, and the optimum stays unasked.
+    if (run.kind != FlipFlopKind::D && !options.codesText) run.optimum = true;
   }
   if (options.bitsText) {
     const std::optional<int32_t> bits = Count(*options.bitsText, kMachineMaxBits);
@@ -273,6 +322,16 @@ Options ParseArguments(const std::vector<std::string>& args) {
     }
   }
   if (run.table && IsKiss2FileName(*run.table)) run.kiss2 = true;
+  if (options.codesText && *options.codesText == "file") {
+    if (!run.kiss2) throw UsageError{"--codes file takes the .code lines of a KISS2 machine"};
+    run.codesFromFile = true;
+  } else if (options.codesText) {
+    try {
+      run.codes = ParseCodeList(*options.codesText);
+    } catch (const GivenCodesError& error) {
+      throw UsageError{std::string("--codes: ") + error.what()};
+    }
+  }
   if (run.kiss2 && !run.table) throw UsageError{"--kiss2 reads a file or standard input ('-')"};
   if (run.resetFromFile && options.resetText) throw UsageError{"--reset given twice"};
   if (options.resetText && options.resetText->empty()) {
@@ -313,9 +372,13 @@ Options ParseArguments(const std::vector<std::string>& args) {
     }
   }
   if (run.output && !run.exportFormat) throw UsageError{"--output needs --export"};
+  if (run.module && !run.exportFormat) throw UsageError{"--module needs --export"};
   if (options.solutionText) {
-    if (!run.exportFormat) throw UsageError{"--solution needs --export"};
-    if (run.optimum) {
+    if (run.given() && run.exportFormat) {
+      throw UsageError{
+          "--solution chooses a catalogue solution, --codes gives the encoding: give one"};
+    }
+    if (run.optimum && run.exportFormat) {
       throw UsageError{
           "--solution chooses a catalogue solution, the optimum options choose the optimum: give "
           "one"};
@@ -329,8 +392,44 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (run.solution < 1) {
       throw UsageError{"--solution takes a solution number from 1, got '" + Printable(text) + "'"};
     }
+    if (!run.exportFormat) run.onlySolution = run.solution;
   }
   return options;
+}
+
+// Several files: one result each, in order, as if each were the only one;
+// the first that cannot be run ends the run.
+int RunFiles(const std::vector<std::string>& args, const Options& all, std::ostream& out,
+             std::ostream& err, OptimumFinder findOptimum, const std::atomic<bool>* stop) {
+  if (all.run.cells || all.run.batch) {
+    throw UsageError{"give only one of --cells, table files or --batch"};
+  }
+  if (all.exportText || all.run.output) {
+    throw UsageError{"--export writes one machine: give one file"};
+  }
+  bool searched = true;
+  for (size_t f = 0; f < all.fileArgs.size(); ++f) {
+    std::vector<std::string> one;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const bool file =
+          std::find(all.fileArgs.begin(), all.fileArgs.end(), i) != all.fileArgs.end();
+      if (!file || i == all.fileArgs[f]) one.push_back(args[i]);
+    }
+    if (stop && stop->load()) return kExitInterrupted;
+    Options options = ParseArguments(one);
+    options.run.stop = all.run.stop;
+    options.run.progress = all.run.progress;
+    options.run.progressEnd = all.run.progressEnd;
+    options.run.fileLabel = args[all.fileArgs[f]];
+    options.run.jsonLines = true;
+    if (f > 0 && !options.run.json) {
+      out << '\n';
+      out.flush();
+    }
+    searched = Run(options.run, out, err, findOptimum) && searched;
+  }
+  if (stop && stop->load()) return kExitInterrupted;
+  return searched ? kExitSearched : kExitRefused;
 }
 
 int ExitCode(ErrorKind kind) {
@@ -392,6 +491,9 @@ int Solve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
       out.flush();
       if (!out) throw RunError(ErrorKind::File, "cannot write the output");
       return kExitSearched;
+    }
+    if (options.fileArgs.size() > 1) {
+      return RunFiles(args, options, out, err, findOptimum, environment.stop);
     }
     const bool searched = Run(options.run, out, err, findOptimum);
     if (environment.stop && environment.stop->load()) return kExitInterrupted;

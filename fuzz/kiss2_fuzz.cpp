@@ -14,6 +14,7 @@
 #include "io/blif_writer.h"
 #include "io/encode.h"
 #include "io/equation_text.h"
+#include "io/identifiers.h"
 #include "io/kiss2_reader.h"
 #include "io/kiss2_writer.h"
 #include "io/verilog_writer.h"
@@ -108,6 +109,25 @@ void CheckVerilogStateNames(const std::string& text, int32_t nstates) {
   if (names.size() != static_cast<size_t>(nstates)) Fail("not one Verilog localparam a state");
 }
 
+// One port an input and an output, each a legal identifier of its own.
+void CheckPortNames(const ormelo::Machine& m) {
+  const std::vector<std::string> ports =
+      ormelo::PortNames(m.inputNames, m.inputCount, m.outputNames, m.outputCount, 3);
+  if (ports.size() != static_cast<size_t>(m.inputCount + m.outputCount))
+    Fail("not one port an input and an output");
+  for (size_t i = 0; i < ports.size(); ++i) {
+    const std::string& name = ports[i];
+    const bool legal = !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
+                       name.find_first_not_of(
+                           "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                           "0123456789_") == std::string::npos;
+    if (!legal) Fail("a port name that is not an identifier", name);
+    for (size_t j = 0; j < i; ++j) {
+      if (ports[j] == name) Fail("two ports of one name", name);
+    }
+  }
+}
+
 void CheckKiss2RoundTrip(const ormelo::Machine& a, const ormelo::EncodingResult& e) {
   const std::string text = ormelo::ExportKiss2(a, e);
   ormelo::Kiss2File back;
@@ -188,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ormelo::Machine& m = k.machine;
   const ormelo::EncodingResult e = ormelo::EncodeSolution(m, ws, 0);
   CheckOutputs(m, e);
+  CheckPortNames(m);
   CheckKiss2RoundTrip(m, e);
   CheckPrintable(ormelo::ExportBlif(m, e, "fuzz"), "the BLIF export is not printable ASCII");
   const std::string verilog = ormelo::ExportVerilog(m, e, "fuzz");

@@ -1,5 +1,6 @@
 #include "io/blif_writer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "io/equation_text.h"
@@ -10,11 +11,6 @@
 namespace ormelo {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& ch : text) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-  return text;
-}
 
 // Only the variables the cover reads become inputs of the table.
 void BlifNames(std::string& out, const Cover& cover, const std::vector<std::string>& names,
@@ -40,23 +36,27 @@ void BlifNames(std::string& out, const Cover& cover, const std::vector<std::stri
 
 std::string ExportBlif(const Machine& m, const EncodingResult& e, std::string_view modelName) {
   CheckFits(m, e);
-  const std::vector<std::string> names = VariableNames(m.inputCount, e.encoding.bits);
+  const std::vector<std::string> ports =
+      PortNames(m.inputNames, m.inputCount, m.outputNames, m.outputCount, e.encoding.bits);
+  std::vector<std::string> names = VariableNames(m.inputCount, e.encoding.bits);
+  std::copy(ports.begin(), ports.begin() + m.inputCount, names.begin());
   const bool reset = m.resetState >= 0 && m.resetState < m.StateCount();
   const uint32_t resetCode = reset ? e.encoding.codes[static_cast<size_t>(m.resetState)] : 0;
   const int32_t bits = e.encoding.bits;
   std::string out = ".model " + ModuleIdentifier(modelName) + "\n";
   out += ".inputs";
   for (int32_t i = 0; i < m.inputCount; ++i) out += " " + names[static_cast<size_t>(i)];
-  out += "\n.outputs";
-  for (int32_t k = 1; k <= m.outputCount; ++k) out += " z" + std::to_string(k);
+  out += " clk\n.outputs";
+  for (int32_t k = 0; k < m.outputCount; ++k)
+    out += " " + ports[static_cast<size_t>(m.inputCount + k)];
   out += "\n";
+  // Rising-edge latches on clk, so that a synthesis flow keeps them clocked;
+  // 3 is an unknown initial value.
   for (int32_t v = 1; v <= bits; ++v) {
     const std::string x = Cat({"x", std::to_string(v)});
     out += Cat({".latch ",
                 e.kind == FlipFlopKind::D ? Cat({"D", std::to_string(v)}) : Cat({x, "_next"}), " ",
-                x});
-    if (reset) out += (resetCode >> (bits - v)) & 1u ? " 1" : " 0";
-    out += "\n";
+                x, " re clk ", reset ? ((resetCode >> (bits - v)) & 1u ? "1" : "0") : "3", "\n"});
   }
   for (size_t i = 0; i < e.nextState.size(); ++i)
     BlifNames(out, e.nextState[i], names, NextStateName(e.kind, i));
@@ -70,7 +70,7 @@ std::string ExportBlif(const Machine& m, const EncodingResult& e, std::string_vi
     }
   }
   for (size_t k = 0; k < e.outputs.size(); ++k)
-    BlifNames(out, e.outputs[k], names, Lower(OutputName(k)));
+    BlifNames(out, e.outputs[k], names, ports[static_cast<size_t>(m.inputCount) + k]);
   return out + ".end\n";
 }
 

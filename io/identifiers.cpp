@@ -294,4 +294,38 @@ std::string ModuleNameFromPath(std::string_view path) {
   return ModuleIdentifier(path);
 }
 
+std::vector<std::string> PortNames(const std::vector<std::string>& inputNames, int32_t inputs,
+                                   const std::vector<std::string>& outputNames, int32_t outputs,
+                                   int32_t bits) {
+  std::vector<std::string> own = {"clk", "rst", "state"};
+  for (int32_t v = 1; v <= bits; ++v) {
+    const std::string n = std::to_string(v);
+    for (const char* prefix : {"x", "D", "T", "J", "K"}) own.push_back(Cat({prefix, n}));
+    own.push_back(Cat({"x", n, "_next"}));
+  }
+  std::vector<std::string> ports;
+  auto taken = [&](const std::string& name) {
+    return IsKeyword(name) || std::find(own.begin(), own.end(), name) != own.end() ||
+           std::find(ports.begin(), ports.end(), name) != ports.end();
+  };
+  auto add = [&](const std::vector<std::string>& names, int32_t i, std::string fallback) {
+    if (static_cast<size_t>(i) >= names.size()) {
+      ports.push_back(std::move(fallback));
+      return;
+    }
+    std::string id = IdentifierChars(names[static_cast<size_t>(i)]);
+    const bool plain = !id.empty() && !(id[0] >= '0' && id[0] <= '9') &&
+                       !std::all_of(id.begin(), id.end(), [](char ch) { return ch == '_'; });
+    if (!plain || taken(id)) {
+      id = Cat({"p_", id});
+      while (taken(id)) id += '_';
+    }
+    ports.push_back(std::move(id));
+  };
+  for (int32_t i = 0; i < inputs; ++i)
+    add(inputNames, i, inputs == 1 ? "u" : Cat({"u", std::to_string(i + 1)}));
+  for (int32_t k = 0; k < outputs; ++k) add(outputNames, k, Cat({"z", std::to_string(k + 1)}));
+  return ports;
+}
+
 }  // namespace ormelo

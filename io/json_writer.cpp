@@ -164,9 +164,11 @@ void WritePla(std::ostream& out, const Machine& machine, const EncodingResult& o
   out << "]}";
 }
 
-void WriteOptimum(std::ostream& out, const Report& report) {
+// The optimum, or the designer's codes costed the same way (searched:
+// false), which lack what a search says of itself.
+void WriteOptimum(std::ostream& out, const Report& report, const EncodingResult& optimum,
+                  bool searched = true) {
   const Machine& machine = *report.machine;
-  const EncodingResult& optimum = *report.optimum;
   out << "{\"flip_flops\": ";
   WriteJsonString(out, FlipFlopName(optimum.kind));
   out << ", \"codes\": ";
@@ -178,13 +180,16 @@ void WriteOptimum(std::ostream& out, const Report& report) {
   out << ", \"outputs\": ";
   WriteStringArray(out, OutputTexts(machine, optimum));
   out << ", \"literals\": " << optimum.cost.literals << ", \"products\": " << optimum.cost.products
-      << ", \"pla_terms\": " << optimum.plaTerms << ", \"figure\": ";
-  WriteJsonString(out, CostFigureName(report.figure));
-  out << ", \"proven\": " << (optimum.proven ? "true" : "false") << ", \"lower_bound\": ";
-  if (optimum.proven || optimum.lowerBound.literals > 0) {
-    out << optimum.lowerBound.literals;
-  } else {
-    out << "null";
+      << ", \"pla_terms\": " << optimum.plaTerms;
+  if (searched) {
+    out << ", \"figure\": ";
+    WriteJsonString(out, CostFigureName(report.figure));
+    out << ", \"proven\": " << (optimum.proven ? "true" : "false") << ", \"lower_bound\": ";
+    if (optimum.proven || optimum.lowerBound.literals > 0) {
+      out << optimum.lowerBound.literals;
+    } else {
+      out << "null";
+    }
   }
   out << ", \"exact_minimisation\": " << (optimum.exactMinimisation ? "true" : "false")
       << ", \"cubes\": ";
@@ -202,6 +207,11 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
   const char* const nextItem = spread ? ",\n  " : ", ";
   const char* const listEnd = spread ? "\n]" : "]";
   out << '{';
+  if (report.file) {
+    out << "\"file\": ";
+    WriteJsonString(out, *report.file);
+    out << ", ";
+  }
   if (report.line) out << "\"line\": " << *report.line << ", ";
   out << "\"status\": ";
   WriteJsonString(out, StatusName(report));
@@ -228,11 +238,12 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
         << ", \"triples\": " << report.triples << ", \"tried\": " << report.tried
         << ", \"solutions\": [";
     const SearchState* ws = report.ws;
-    const int32_t count = ws ? ws->SolutionCount : 0;
-    for (int32_t i = 0; i < count; ++i) {
+    const std::vector<int32_t> order = SolutionOrder(report);
+    for (size_t at = 0; at < order.size(); ++at) {
+      const int32_t i = order[at];
       const SolutionRecord& solution = ws->Solutions[i];
       const SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
-      out << (i ? nextItem : firstItem) << "{\"number\": " << i + 1 << ", \"lines\": ["
+      out << (at ? nextItem : firstItem) << "{\"number\": " << i + 1 << ", \"lines\": ["
           << ws->SolutionLines[i][0] << ", " << ws->SolutionLines[i][1] << ", "
           << ws->SolutionLines[i][2] << "], \"x\": [" << solution.x1 << ", " << solution.x2 << ", "
           << solution.x3 << "], \"cost\": " << solution.cost << ", \"codes\": ";
@@ -240,17 +251,33 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
                    [&](int32_t state) { return CodeText(StateCode(solution, state)); });
       out << ", \"equations\": ";
       WriteStringArray(out, ws->SolutionEquations[i]);
-      out << ", \"literals\": " << figures.literals << ", \"mended\": [";
+      std::vector<std::string> outputs;
+      for (size_t k = 0; k < figures.outputs.size(); ++k) {
+        outputs.push_back(OutputName(k) + " = " +
+                          CoverText(figures.outputs[k], VariableNames(1, 3)));
+      }
+      out << ", \"outputs\": ";
+      WriteStringArray(out, outputs);
+      out << ", \"literals\": " << figures.literals << ", \"products\": " << figures.products
+          << ", \"mended\": [";
       for (size_t e = 0; e < 3; ++e)
         out << (e ? ", " : "") << (figures.mended[e] ? "true" : "false");
       out << "]}";
     }
-    out << (count ? listEnd : "]");
+    out << (order.empty() ? "]" : listEnd);
+  }
+  if (report.givenAsked) {
+    out << ", \"given\": ";
+    if (report.given) {
+      WriteOptimum(out, report, *report.given, false);
+    } else {
+      out << "null";
+    }
   }
   if (report.optimumAsked) {
     out << ", \"optimum\": ";
     if (report.optimum) {
-      WriteOptimum(out, report);
+      WriteOptimum(out, report, *report.optimum);
     } else {
       out << "null";
     }

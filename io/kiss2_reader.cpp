@@ -111,6 +111,8 @@ class Reader {
     names_.emplace_back(name);
     codes_.emplace_back();
     named_.push_back(false);
+    ownLine_.push_back(false);
+    firstLine_.push_back(line_);
     return static_cast<int32_t>(names_.size());
   }
 
@@ -165,10 +167,27 @@ class Reader {
       r_.value = State(tokens[1]);
     } else if (d == ".code") {
       Code(tokens);
+    } else if (d == ".ilb" || d == ".ob") {
+      PortNames(tokens);
     } else if (d == ".e" || d == ".end") {
       ended_ = true;
     } else {
       Fail("unknown directive " + Quoted(d));
+    }
+  }
+
+  // Names for the ports of the exports; their count is checked at the end,
+  // when the numbers of inputs and outputs are certain.
+  void PortNames(const std::vector<std::string_view>& tokens) {
+    const bool input = tokens[0] == ".ilb";
+    SetOnce(input ? ilb_ : ob_, tokens[0], static_cast<int32_t>(tokens.size() - 1));
+    std::vector<std::string>& names = input ? inputNames_ : outputNames_;
+    for (size_t i = 1; i < tokens.size(); ++i) {
+      for (unsigned char ch : tokens[i]) {
+        if (ch < 0x20 || ch == 0x7F)
+          Fail("port name " + Quoted(tokens[i]) + " holds a control character");
+      }
+      names.emplace_back(tokens[i]);
     }
   }
 
@@ -234,6 +253,8 @@ class Reader {
     const bool emptyNext = tokens[2] == "*" || tokens[2] == "-";
     const int32_t next = emptyNext ? 0 : State(tokens[2]);
     if (r.from != kAnyState) named_[static_cast<size_t>(r.from - 1)] = true;
+    if (r.from != kAnyState) ownLine_[static_cast<size_t>(r.from - 1)] = true;
+    if (r.from == kAnyState) everyStateLine_ = true;
     if (next) named_[static_cast<size_t>(next - 1)] = true;
     r.to = next;
     if (outputCount_) {
@@ -319,8 +340,19 @@ class Reader {
       Fail(p_.line, "'.p " + std::to_string(p_.value) + "' but the file has " + std::to_string(transitions_) +
                         (transitions_ == 1 ? " transition line" : " transition lines"));
     }
+    if (ilb_.line && ilb_.value != inputCount_) {
+      Fail(ilb_.line, "'.ilb' names " + std::to_string(ilb_.value) +
+                          " inputs but the machine has " + std::to_string(inputCount_));
+    }
+    if (ob_.line && ob_.value != outputCount_) {
+      Fail(ob_.line, "'.ob' names " + std::to_string(ob_.value) + " outputs but the machine has " +
+                         std::to_string(outputCount_));
+    }
     Kiss2File result;
+    result.warnings = Warnings();
     Machine& m = result.machine;
+    m.inputNames = inputNames_;
+    m.outputNames = outputNames_;
     m.stateNames = names_;
     m.resetState = r_.value - 1;
     m.inputCount = inputCount_;
@@ -335,12 +367,72 @@ class Reader {
     return result;
   }
 
+  // A state with no line of its own, one the reset state never leads to,
+  // and more names than described states without a .s to vouch for them:
+  // each is most often a misspelt name.
+  std::vector<std::string> Warnings() const {
+    std::vector<std::pair<int32_t, std::string>> found;
+    const auto count = static_cast<int32_t>(names_.size());
+    int32_t described = 0;
+    int32_t firstUndescribed = 0;
+    for (int32_t s = 0; s < count; ++s) {
+      if (ownLine_[static_cast<size_t>(s)] || everyStateLine_) {
+        ++described;
+        continue;
+      }
+      if (!firstUndescribed) firstUndescribed = firstLine_[static_cast<size_t>(s)];
+      if (transitions_) {
+        found.emplace_back(firstLine_[static_cast<size_t>(s)],
+                           "state " + Quoted(names_[static_cast<size_t>(s)]) +
+                               " appears only as a next state, with no line of its own");
+      }
+    }
+    if (r_.value) {
+      std::vector<bool> reached(static_cast<size_t>(count), false);
+      std::vector<int32_t> todo = {r_.value};
+      reached[static_cast<size_t>(r_.value - 1)] = true;
+      while (!todo.empty()) {
+        const int32_t s = todo.back();
+        todo.pop_back();
+        for (const Record& r : records_) {
+          if ((r.from != s && r.from != kAnyState) || !r.to ||
+              reached[static_cast<size_t>(r.to - 1)])
+            continue;
+          reached[static_cast<size_t>(r.to - 1)] = true;
+          todo.push_back(r.to);
+        }
+      }
+      for (int32_t s = 0; s < count; ++s) {
+        if (reached[static_cast<size_t>(s)]) continue;
+        found.emplace_back(firstLine_[static_cast<size_t>(s)],
+                           "state " + Quoted(names_[static_cast<size_t>(s)]) +
+                               " cannot be reached from the reset state " + Quoted(Name(r_.value)));
+      }
+    }
+    if (!s_.line && described < count && transitions_) {
+      found.emplace_back(firstUndescribed,
+                         "no '.s' line, and the names give " + std::to_string(count) +
+                             " states where the lines describe " + std::to_string(described));
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> out;
+    for (const auto& [line, what] : found)
+      out.push_back(fileName_ + ":" + std::to_string(line) + ": warning: " + what);
+    return out;
+  }
+
   std::string_view content_;
   std::string fileName_;
   Kiss2Limits limits_;
   int32_t line_ = 0;
   bool ended_ = false;
-  Once i_, o_, p_, s_, r_;
+  Once i_, o_, p_, s_, r_, ilb_, ob_;
+  std::vector<std::string> inputNames_;
+  std::vector<std::string> outputNames_;
+  std::vector<bool> ownLine_;       // the current state of a transition line
+  std::vector<int32_t> firstLine_;  // where the name first appears
+  bool everyStateLine_ = false;     // a '*' line describes every state
   int32_t inputCount_ = 1;
   int32_t outputCount_ = 0;
   int32_t transitions_ = 0;

@@ -28,6 +28,9 @@ inline constexpr Kiss2Limits kKiss2ModelLimits{kMachineMaxInputs, kMachineMaxSta
 struct Kiss2File {
   Machine machine;
   std::vector<std::string> codes;  // per state; "" for a state without one
+  // Likely mistakes that still give a machine, each one line
+  // "FILE:LINE: warning: ...", in line order.
+  std::vector<std::string> warnings;
 };
 
 // Its what() is the one line "FILE:LINE: what is wrong".

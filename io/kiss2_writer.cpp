@@ -5,6 +5,7 @@
 
 #include "io/equation_text.h"
 #include "io/identifiers.h"
+#include "io/printable.h"
 #include "logic/cube.h"
 
 namespace ormelo {
@@ -60,6 +61,16 @@ std::string ExportKiss2(const Machine& m, const EncodingResult& e) {
   std::string out = ".i " + std::to_string(m.inputCount) + "\n.o " + std::to_string(m.outputCount) +
                     "\n.p " + std::to_string(count) + "\n.s " + std::to_string(m.StateCount()) +
                     "\n";
+  if (!m.inputNames.empty() && m.inputNames.size() == static_cast<size_t>(m.inputCount)) {
+    out += ".ilb";
+    for (const std::string& name : m.inputNames) out += Cat({" ", Kiss2Name(name)});
+    out += "\n";
+  }
+  if (m.outputCount > 0 && m.outputNames.size() == static_cast<size_t>(m.outputCount)) {
+    out += ".ob";
+    for (const std::string& name : m.outputNames) out += Cat({" ", Kiss2Name(name)});
+    out += "\n";
+  }
   // The codes come before .r and the transitions, so that a reader numbers
   // the states in this order again.
   for (int32_t s = 0; s < m.StateCount(); ++s) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "logic/cube.h"
 #include "model/machine.h"
 #include "optimum/encoding_search.h"
 #include "search/search.h"
@@ -15,11 +16,14 @@
 
 namespace ormelo {
 
-// What the shown equations of a catalogue solution cost, and which of them
-// are the rebuilt exact minimum rather than the catalogue's text.
+// What the shown equations of a catalogue solution cost (D1..D3 and its
+// outputs, as for the optimum), and which D equations are the rebuilt exact
+// minimum rather than the catalogue's text.
 struct SolutionFigures {
   int32_t literals = 0;
+  int32_t products = 0;
   std::array<bool, 3> mended{};  // D1..D3
+  std::vector<Cover> outputs;    // Z1.., exact minimum under its codes
 };
 
 // Everything ormelo-solve prints about one machine, in text or JSON.
@@ -43,13 +47,33 @@ struct Report {
   bool optimumAsked = false;
   std::optional<EncodingResult> optimum;
   CostFigure figure = CostFigure::Literals;  // the one the optimum minimised
-  const Machine* machine = nullptr;          // the one the optimum encodes
+  // The designer's own codes (--codes), costed as the optimum is.
+  bool givenAsked = false;
+  std::optional<EncodingResult> given;
+  const Machine* machine = nullptr;  // the one searched, when it was
   const std::vector<std::string>* trace = nullptr;
   // The machine's own state names (from KISS2), index state - 1; null for
   // a typed table, whose states are A..H.
   const std::vector<std::string>* stateNames = nullptr;
-  std::optional<size_t> line;  // the batch file's line number
+  std::optional<size_t> line;           // the batch file's line number
+  std::optional<std::string> file;      // the file's name, one of several
+  bool sorted = false;                  // solutions by literals, then products, then number
+  std::optional<int32_t> onlySolution;  // write that solution (1-based) alone
 };
+
+// Adds each stored solution's outputs, minimised exactly under its codes,
+// to its figures.
+void AddSolutionOutputs(Report& report, const Machine& machine);
+
+// The indices of the stored solutions in the order they are written: as
+// found, or with report.sorted the cheapest first (literals, then products,
+// then the order found).
+std::vector<int32_t> SolutionOrder(const Report& report);
+
+// With both solutions and an optimum: "optimum: 15 literals, 2 fewer than
+// solution 13" against the cheapest solution written ("as many as", "2
+// more than"); "" otherwise.
+std::string OptimumComparison(const Report& report);
 
 // The report of a finished StartSearch; the solutions stay in ws.
 Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string message);

@@ -5,6 +5,8 @@
 #include <string_view>
 
 #include "io/equation_text.h"
+#include "io/printable.h"
+#include "logic/equation.h"
 #include "text/text_forms.h"
 
 namespace ormelo {
@@ -47,13 +49,16 @@ class StateColumn {
 // full: with the shared cover's rows, the minimiser and whether the result
 // is proven.
 void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResult& optimum,
-                  const StateColumn& column, bool full) {
-  out << "\noptimum  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals "
+                  const StateColumn& column, bool full, std::string_view title = "optimum") {
+  out << '\n'
+      << title << "  " << FlipFlopTitle(optimum.kind) << " flip-flops  literals "
       << optimum.cost.literals << "  products " << optimum.cost.products;
   if (full) {
     out << "  pla-terms " << optimum.plaTerms << "  "
         << (optimum.exactMinimisation ? "exact" : "heuristic") << "\n  ";
-    if (optimum.proven) {
+    if (title != "optimum") {
+      out << "given codes";
+    } else if (optimum.proven) {
       out << "proven optimal";
     } else if (optimum.lowerBound.literals > 0) {
       out << "best found, not proven: lower bound " << optimum.lowerBound.literals;
@@ -78,6 +83,7 @@ void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResul
 }  // namespace
 
 void WriteText(std::ostream& out, const Report& report) {
+  if (report.file) out << "file " << PrintableWhole(*report.file) << '\n';
   if (report.line) out << "line " << *report.line << '\n';
   if (report.error) {
     out << *report.error << '\n';
@@ -97,6 +103,7 @@ void WriteText(std::ostream& out, const Report& report) {
   out << report.message << '\n';
   const StateColumn column(report);
   if (!report.catalogueRun) {
+    if (report.given) WriteOptimum(out, *report.machine, *report.given, column, true, "given");
     if (report.optimum) WriteOptimum(out, *report.machine, *report.optimum, column, true);
     return;
   }
@@ -109,11 +116,11 @@ void WriteText(std::ostream& out, const Report& report) {
     out << '\n';
   }
   const SearchState& ws = *report.ws;
-  for (int32_t i = 0; i < ws.SolutionCount; ++i) {
+  for (const int32_t i : SolutionOrder(report)) {
     const SolutionRecord& solution = ws.Solutions[i];
     const SolutionFigures& figures = report.figures[static_cast<size_t>(i)];
     out << "\nsolution " << i + 1 << "  cost " << solution.cost << "  literals " << figures.literals
-        << '\n';
+        << "  products " << figures.products << '\n';
     out << "  " << column.Header() << "x1x2x3\n";
     for (int32_t state = 1; state <= ws.nstates; ++state) {
       out << "  " << column(state) << CodeText(StateCode(solution, state)) << '\n';
@@ -121,12 +128,20 @@ void WriteText(std::ostream& out, const Report& report) {
     for (size_t e = 0; e < 3; ++e) {
       out << "  " << ws.SolutionEquations[i][e] << (figures.mended[e] ? "  (rebuilt)" : "") << '\n';
     }
+    for (size_t k = 0; k < figures.outputs.size(); ++k) {
+      out << "  " << OutputName(k) << " = " << CoverText(figures.outputs[k], VariableNames(1, 3))
+          << '\n';
+    }
   }
-  if (report.optimum) {
-    // Beside the catalogue the block keeps its old form unless it has more
-    // to say: another figure, or a search that did not finish.
-    const bool full = report.figure != CostFigure::Literals || !report.optimum->proven;
-    WriteOptimum(out, *report.machine, *report.optimum, column, full);
+  // Beside the catalogue the blocks keep their old form unless the
+  // optimum has more to say: another figure, or a search that did not
+  // finish.
+  const bool full =
+      report.figure != CostFigure::Literals || (report.optimum && !report.optimum->proven);
+  if (report.given) WriteOptimum(out, *report.machine, *report.given, column, full, "given");
+  if (report.optimum) WriteOptimum(out, *report.machine, *report.optimum, column, full);
+  if (const std::string comparison = OptimumComparison(report); !comparison.empty()) {
+    out << '\n' << comparison << '\n';
   }
 }
 

@@ -1,5 +1,6 @@
 #include "io/verilog_writer.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "io/equation_text.h"
@@ -10,11 +11,6 @@
 namespace ormelo {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& ch : text) ch = (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch - 'A' + 'a') : ch;
-  return text;
-}
 
 std::string VerilogSum(const Cover& cover, const std::vector<std::string>& names) {
   if (cover.cubes.empty()) return "1'b0";
@@ -54,14 +50,19 @@ std::string CodeList(int32_t bits, Each each) {
 
 std::string ExportVerilog(const Machine& m, const EncodingResult& e, std::string_view moduleName) {
   CheckFits(m, e);
-  const std::vector<std::string> names = VariableNames(m.inputCount, e.encoding.bits);
+  const std::vector<std::string> ports =
+      PortNames(m.inputNames, m.inputCount, m.outputNames, m.outputCount, e.encoding.bits);
+  std::vector<std::string> names = VariableNames(m.inputCount, e.encoding.bits);
+  std::copy(ports.begin(), ports.begin() + m.inputCount, names.begin());
   const std::vector<std::string> ids = StateIdentifiers(m.stateNames);
   const int32_t bits = e.encoding.bits;
   const std::string top = std::to_string(bits - 1);
   std::string out = "module " + ModuleIdentifier(moduleName) + " (\n  input clk,\n  input rst,\n";
   for (int32_t i = 0; i < m.inputCount; ++i)
     out += "  input " + names[static_cast<size_t>(i)] + ",\n";
-  for (int32_t k = 1; k <= m.outputCount; ++k) out += "  output z" + std::to_string(k) + ",\n";
+  for (int32_t k = 0; k < m.outputCount; ++k) {
+    out += "  output " + ports[static_cast<size_t>(m.inputCount + k)] + ",\n";
+  }
   out += "  output [" + top + ":0] state\n);\n";
   out += "  // Codes";
   for (int32_t v = 1; v <= bits; ++v) out += Cat({" x", std::to_string(v)});
@@ -83,7 +84,8 @@ std::string ExportVerilog(const Machine& m, const EncodingResult& e, std::string
         "  assign " + NextStateName(e.kind, i) + " = " + VerilogSum(e.nextState[i], names) + ";\n";
   }
   for (size_t k = 0; k < e.outputs.size(); ++k) {
-    out += "  assign " + Lower(OutputName(k)) + " = " + VerilogSum(e.outputs[k], names) + ";\n";
+    out += "  assign " + ports[static_cast<size_t>(m.inputCount) + k] + " = " +
+           VerilogSum(e.outputs[k], names) + ";\n";
   }
   out += "  assign state = {" + state + "};\n\n";
   const int32_t start = m.resetState >= 0 && m.resetState < m.StateCount() ? m.resetState : 0;

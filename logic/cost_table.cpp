@@ -81,7 +81,8 @@ constexpr uint16_t Pack(SopCost c) { return static_cast<uint16_t>(c.literals << 
 constexpr SopCost Unpack(uint16_t x) { return SopCost{x >> 8, x & 0xFF}; }
 
 SopCost Search(uint16_t onCare, uint16_t allowed) {
-  if (onCare == 0 || allowed == 0xFFFF) return SopCost{};
+  if (onCare == 0) return SopCost{};
+  if (allowed == 0xFFFF) return SopCost{0, 1};
   CoverSearch search(onCare, allowed, CoverOrder::FewestLiterals);
   search.Run();
   return search.Cost();
@@ -176,7 +177,8 @@ const Tables& Get() {
 SopCost MinimumCost(Function4 f) {
   uint16_t care = f.care;
   uint16_t on = static_cast<uint16_t>(f.on & care);
-  if (on == 0 || on == care) return SopCost{};
+  if (on == 0) return SopCost{};
+  if (on == care) return SopCost{0, 1};
   const Tables& t = Get();
 
   for (int b = 0; b < 4; ++b) {

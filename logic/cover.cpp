@@ -118,7 +118,7 @@ void CoverSearch::Consider(Key cost) {
 SopCost Cover4::Cost() const {
   SopCost cost;
   for (const uint8_t q : products) {
-    if (kTable.literals[q] == 0) return SopCost{};
+    if (kTable.literals[q] == 0) return SopCost{0, 1};
     cost.literals += kTable.literals[q];
     cost.products += 1;
   }

@@ -20,7 +20,8 @@ namespace ormelo {
 struct Cover4 {
   std::vector<uint8_t> products;  // ascending; {} is the constant 0, {80} the constant 1
 
-  // A constant counts 0 literals and 0 products.
+  // As PLA tools count: the constant 1 is one product of no literal, the
+  // constant 0 no product at all.
   SopCost Cost() const;
   uint16_t Points() const;
   // Input literal first, then x1, x2, x3; products joined by " + "; "0", "1".

@@ -8,7 +8,7 @@ namespace ormelo {
 int32_t Cube::Literals() const { return std::popcount(care); }
 
 SopCost Cover::Cost() const {
-  if (IsOne()) return SopCost{};
+  if (IsOne()) return SopCost{0, 1};
   SopCost cost;
   for (const Cube& c : cubes) {
     cost.literals += c.Literals();

@@ -53,7 +53,8 @@ struct Cover {
 
   bool IsZero() const { return cubes.empty(); }
   bool IsOne() const { return cubes.size() == 1 && cubes[0].care == 0; }
-  // A constant counts 0 literals and 0 products.
+  // As PLA tools count: the constant 1 is one product of no literal, the
+  // constant 0 no product at all.
   SopCost Cost() const;
   bool Contains(uint64_t point) const;
   friend bool operator==(const Cover&, const Cover&) = default;

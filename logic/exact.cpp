@@ -257,6 +257,7 @@ std::optional<SopCost> ExactMinimiser::MinimumCost(const TruthTable& f, int64_t 
   const Impl::Kind kind = impl_->Prepare(f, nodeBudget);
   if (kind == Impl::Kind::OverBudget) return std::nullopt;
   SopCost result;
+  if (kind == Impl::Kind::One) result = SopCost{0, 1};  // one product of no literal
   if (kind == Impl::Kind::Cover) {
     int64_t cost = 0;
     if (!impl_->cover.Solve(impl_->Left(nodeBudget), &cost, nullptr)) return std::nullopt;
@@ -302,7 +303,9 @@ std::optional<std::vector<Cube>> ExactMinimiser::Primes(const TruthTable& f, int
 int64_t ExactMinimiser::LastWork() const { return impl_->work; }
 
 SopCost ExactMinimiser::LowerBound(const TruthTable& f) {
-  if (impl_->Prepare(f, INT64_MAX) != Impl::Kind::Cover) return SopCost{};
+  const Impl::Kind kind = impl_->Prepare(f, INT64_MAX);
+  if (kind == Impl::Kind::One) return SopCost{0, 1};
+  if (kind != Impl::Kind::Cover) return SopCost{};
   const int64_t bound = impl_->cover.LowerBound();
   return bound == INT64_MAX ? SopCost{} : CostOf(bound);
 }

@@ -348,4 +348,31 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   return o;
 }
 
+std::optional<EncodingResult> CostEncoding(const Machine& m, const Encoding& encoding,
+                                           FlipFlopKind kind) {
+  const int32_t n = m.StateCount();
+  if (m.inputCount != 1 || n < 1 || n > kOptimumMaxStates) return std::nullopt;
+  if (m.outputCount < 0 || m.outputCount > kOptimumMaxOutputs) return std::nullopt;
+  if (encoding.bits != 3 || !IsValidEncoding(m, encoding)) return std::nullopt;
+  Codes codes{};
+  for (int32_t s = 0; s < n; ++s)
+    codes[static_cast<size_t>(s)] = static_cast<uint8_t>(encoding.codes[static_cast<size_t>(s)]);
+  EncodingResult o;
+  o.kind = kind;
+  o.encoding = encoding;
+  auto minimum = [&](const Function4& f) {
+    Cover cover = MinimumCover(f, CoverOrder::FewestLiterals);
+    o.cost += cover.Cost();
+    return cover;
+  };
+  const OutputCells outputs(m);
+  for (const Function4& f : EquationFunctions(Transitions(m), codes, kind))
+    o.nextState.push_back(minimum(f));
+  for (int k = 0; k < m.outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
+  o.lowerBound = o.cost;
+  o.plaTerms = DistinctProducts(o.nextState, o.outputs);
+  SelfCheck(m, kNoState, o);
+  return o;
+}
+
 }  // namespace ormelo

@@ -38,4 +38,12 @@ std::optional<EncodingResult> FindOptimum(const Machine& machine, const Encoding
 // optimality.
 void CheckOptimum(const Machine& machine, const EncodingOptions& options, const EncodingResult& result);
 
+// The exact minimum covers of the machine under codes the caller chose
+// (three bits; each function minimised on its own, as for the optimum), and
+// what they cost: how a given encoding is scored. nullopt for a machine
+// FindOptimum does not take or an encoding that is not valid for it.
+// Throws std::logic_error as FindOptimum does.
+std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
+                                           FlipFlopKind kind);
+
 }  // namespace ormelo

@@ -33,6 +33,7 @@ bool RunBatch(const RunOptions& options, std::ostream& out, OptimumFinder findOp
         if (error.kind() != ErrorKind::Refused) throw;
         report = ReportLineError(line.number, error.what());
         report.optimumAsked = options.optimum;
+        report.givenAsked = options.given();
       }
       refused = refused || !Searched(report);
       text.str("");

@@ -24,4 +24,25 @@ std::optional<EncodingResult> BestEncoding(const Machine& machine, const Encodin
   return FindBestEncoding(machine, options);
 }
 
+std::optional<EncodingResult> CostCodes(const Machine& machine, const Encoding& encoding,
+                                        FlipFlopKind kind) {
+  Machine free = machine;
+  free.resetState = kNoState;
+  EncodingOptions options;
+  options.kind = kind;
+  options.bits = encoding.bits;
+  std::optional<EncodingResult> general = CostEncoding(free, encoding, options);
+  if (!general) return std::nullopt;
+  if (encoding.bits == 3) {
+    if (std::optional<EncodingResult> fast = CostEncoding(free, encoding, kind)) {
+      fast->pla = general->pla;
+      fast->plaTerms = general->plaTerms;
+      fast->proven = false;
+      fast->lowerBound = SopCost{};
+      return fast;
+    }
+  }
+  return general;
+}
+
 }  // namespace ormelo

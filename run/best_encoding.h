@@ -16,4 +16,11 @@ namespace ormelo {
 // FindBestEncoding does.
 std::optional<EncodingResult> BestEncoding(const Machine& machine, const EncodingOptions& options);
 
+// Codes someone chose, costed as BestEncoding would cost them (its reset
+// state plays no part): the covers, both figures and the shared cover;
+// proven is false and lowerBound zero. nullopt for codes that are not valid
+// for the machine; throws std::logic_error for covers that fail their check.
+std::optional<EncodingResult> CostCodes(const Machine& machine, const Encoding& encoding,
+                                        FlipFlopKind kind);
+
 }  // namespace ormelo

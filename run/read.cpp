@@ -1,5 +1,7 @@
 #include "run/read.h"
 
+#include <utility>
+
 #include "io/cells.h"
 #include "io/input_file.h"
 #include "io/kiss2_reader.h"
@@ -12,7 +14,10 @@ MachineInput ReadMachine(const RunOptions& options) {
   MachineInput input;
   try {
     if (options.kiss2) {
-      input.machine = ReadKiss2File(*options.table, kKiss2ModelLimits).machine;
+      Kiss2File file = ReadKiss2File(*options.table, kKiss2ModelLimits);
+      input.machine = std::move(file.machine);
+      input.codes = std::move(file.codes);
+      input.warnings = std::move(file.warnings);
       input.named = true;
     } else {
       input.cells = options.cells ? *CellsFromList(*options.cells) : ReadTableFile(*options.table);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "model/machine.h"
 #include "run/run.h"
@@ -14,7 +16,9 @@ struct MachineInput {
   // goes to the search as a machine.
   std::optional<CellTexts> cells;
   Machine machine;
-  bool named = false;  // its state names are its own (KISS2), not A..H
+  bool named = false;                 // its state names are its own (KISS2), not A..H
+  std::vector<std::string> codes;     // KISS2 .code lines, per state ("" for none)
+  std::vector<std::string> warnings;  // "FILE:LINE: warning: ..."
 };
 
 // Reads the one machine of the options. Throws RunError (File) for a file

@@ -17,10 +17,18 @@
 
 namespace ormelo {
 
-void WriteReport(std::ostream& out, const RunOptions& options, const Report& report) {
+void WriteReport(std::ostream& out, const RunOptions& options, const Report& given) {
+  Report labelled;
+  if (options.fileLabel) {
+    labelled = given;
+    labelled.file = options.fileLabel;
+  }
+  const Report& report = options.fileLabel ? labelled : given;
   if (options.json) {
-    WriteJson(out, report, options.batch ? JsonLayout::OneLine : JsonLayout::Spread);
+    WriteJson(out, report,
+              options.batch || options.jsonLines ? JsonLayout::OneLine : JsonLayout::Spread);
   } else if (options.trace && !report.error && report.catalogueRun) {
+    if (report.file) out << "file " << PrintableWhole(*report.file) << '\n';
     if (report.line) out << "line " << *report.line << '\n';
     if (report.trace) {
       for (const std::string& line : *report.trace) out << line << '\n';
@@ -55,10 +63,16 @@ std::string ExportOf(const RunOptions& options, const Report& report, Machine ma
                        report.message.substr(report.message.find(' ') + 1) +
                        "); its export is the optimum's");
   }
-  if (options.optimum || !report.catalogueRun) {
+  if (report.given) {
+    encoded = *report.given;
+  } else if (options.optimum || !report.catalogueRun) {
     encoded = *report.optimum;
   } else {
     const SearchState& ws = *report.ws;
+    if (ws.SolutionCount == 0) {
+      throw RunError(ErrorKind::Refused,
+                     "there is no catalogue solution to export (use --optimum)");
+    }
     if (options.solution > ws.SolutionCount) {
       throw RunError(ErrorKind::Refused,
                      "there is no solution " + std::to_string(options.solution) +
@@ -66,8 +80,9 @@ std::string ExportOf(const RunOptions& options, const Report& report, Machine ma
     }
     encoded = EncodeSolution(machine, ws, options.solution - 1);
   }
-  const std::string name =
-      options.table ? ModuleNameFromPath(*options.table) : ModuleNameFromPath("");
+  const std::string name = options.module  ? *options.module
+                           : options.table ? ModuleNameFromPath(*options.table)
+                                           : ModuleNameFromPath("");
   try {
     return Export(*options.exportFormat, machine, encoded, name);
   } catch (const std::logic_error& error) {
@@ -102,15 +117,37 @@ OutputTarget TargetOf(const RunOptions& options) {
   return OutputTarget::File;
 }
 
+// Likely mistakes in the file, on standard error; with --strict they end
+// the run.
+void ReportWarnings(const RunOptions& options, const std::vector<std::string>& warnings,
+                    std::ostream& err) {
+  for (std::string line : warnings) {
+    if (options.strict) line.replace(line.find(": warning: "), 11, ": error: ");
+    err << line << '\n';
+  }
+  err.flush();
+  if (options.strict && !warnings.empty()) {
+    throw RunError(ErrorKind::File, "--strict: the file's warnings are errors");
+  }
+}
+
 bool RunOne(const RunOptions& options, std::ostream& out, std::ostream& err,
             OptimumFinder findOptimum) {
   const OutputTarget target = options.output ? TargetOf(options) : OutputTarget::File;
   const MachineInput input = ReadMachine(options);
+  ReportWarnings(options, input.warnings, err);
   const int32_t reset = OptimumReset(options, input);
   // Exports start from the reset state asked for, else from the file's.
   const int32_t exportReset = reset != kNoState ? reset : input.machine.resetState;
   Solver solver(options, findOptimum, reset);
-  const Report report = input.cells ? solver.Solve(*input.cells) : solver.Solve(input.machine);
+  const Report report =
+      input.cells ? solver.Solve(*input.cells) : solver.Solve(input.machine, input.codes);
+  if (options.onlySolution && Searched(report) &&
+      *options.onlySolution > report.ws->SolutionCount) {
+    throw RunError(ErrorKind::Refused,
+                   "there is no solution " + std::to_string(*options.onlySolution) +
+                       " (the search stored " + std::to_string(report.ws->SolutionCount) + ")");
+  }
   std::ostringstream text;
   WriteReport(text, options, report);
   if (options.exportFormat && Searched(report)) {

@@ -10,7 +10,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "io/given_codes.h"
 #include "model/machine.h"
 #include "optimum/encoding_search.h"
 #include "optimum/flip_flops.h"
@@ -53,6 +55,18 @@ struct RunOptions {
   // Write the export here, not to out: "-", or the file standard output or
   // error is, through that stream.
   std::optional<std::string> output;
+  std::optional<std::string> module;  // the export's module or model name
+
+  bool sort = false;                    // solutions cheapest first
+  std::optional<int32_t> onlySolution;  // print that solution alone
+  bool strict = false;                  // the file's warnings are errors
+  // The designer's own codes: a list, or the KISS2 file's .code lines.
+  std::vector<GivenCode> codes;
+  bool codesFromFile = false;
+  bool given() const { return codesFromFile || !codes.empty(); }
+  // One of several files: its name heads its result, and JSON is one line.
+  std::optional<std::string> fileLabel;
+  bool jsonLines = false;
 };
 
 using OptimumFinder = std::optional<EncodingResult> (*)(const Machine&, const EncodingOptions&);

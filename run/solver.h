@@ -24,8 +24,9 @@ class Solver {
   // Throws RunError: Refused for a reset state the machine lacks, Internal
   // for an optimum that fails its check.
   Report Solve(const CellTexts& cells);
-  // A KISS2 machine keeps its state count, its names and its outputs.
-  Report Solve(const Machine& machine);
+  // A KISS2 machine keeps its state count, its names and its outputs;
+  // codes: its .code lines, for --codes file.
+  Report Solve(const Machine& machine, const std::vector<std::string>& codes = {});
 
  private:
   LineSink& Begin();
@@ -33,12 +34,16 @@ class Solver {
   // A machine the catalogue does not take: the optimum alone.
   Report Beyond(bool named);
   void Optimise(Report& report);
+  // The designer's codes under the machine, costed as the optimum is;
+  // bits 0: as wide as they are.
+  EncodingResult GivenOf(int32_t bits) const;
 
   const RunOptions& options_;
   OptimumFinder findOptimum_;
   int32_t reset_;
   std::unique_ptr<SearchState> ws_;
   Machine machine_;
+  std::vector<std::string> fileCodes_;
   NullSink nullSink_;
   LineCollector collector_;
   SearchHost host_;

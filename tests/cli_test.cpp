@@ -228,12 +228,12 @@ TEST(CliTest, TextOutputOfExample) {
   const std::vector<std::string> lines = Lines(run.out);
   ASSERT_GE(lines.size(), 13u);
   EXPECT_EQ(lines[0], "5 solutions found");
-  EXPECT_EQ(lines[2], "solution 1  cost 17  literals 13");
+  EXPECT_EQ(lines[2], "solution 1  cost 17  literals 13  products 6");
   EXPECT_EQ(lines[4], "  A      000");
   EXPECT_EQ(lines[10], "  G      110");
   EXPECT_EQ(lines[11], "  D1 = ux1'x2 + x3");
   EXPECT_EQ(lines[12], "  D2 = ux1'x3 + x2'");
-  EXPECT_NE(run.out.find("solution 5  cost 23  literals 15\n"), std::string::npos);
+  EXPECT_NE(run.out.find("solution 5  cost 23  literals 15  products 6\n"), std::string::npos);
   EXPECT_EQ(run.out.find("solution 6"), std::string::npos);
 }
 
@@ -327,7 +327,8 @@ TEST(CliTest, RefusedTables) {
   };
   const std::vector<Case> cases = {
       {"six and seven letters", "E,E,B,F,A,D,,,C,E,D,B,F,G,A,", "invalid",
-       "Invalid transition table", 0, "Invalid transition table"},
+       "Invalid transition table: 6 state letters for input 0, 7 for input 1", 0,
+       "Invalid transition table: 6 state letters for input 0, 7 for input 1"},
       {"five states", "B,C,D,E,A,,,,C,D,E,A,B,,,", "too_few", "", 5, "state count must be >= 6"},
       {"all empty", ",,,,,,,,,,,,,,,", "empty", "", 0, "no cell holds a state letter"},
       {"no capital letter alone", "a, A,AB,1,\xC3\x89,\xff,-,e,,,,,,,,", "empty", "", 0,
@@ -527,6 +528,23 @@ TEST(CliTest, OptimumOfEveryKind) {
       block += "  " + letter + "      " + optimum["codes"][letter].text + "\n";
     }
     for (const Json& e : optimum["equations"].items) block += "  " + e.text + "\n";
+    // Then the optimum against the cheapest solution, when there is one.
+    const Json* cheapest = nullptr;
+    for (const Json& s : j["solutions"].items) {
+      if (!cheapest ||
+          std::pair(s["literals"].Int(), s["products"].Int()) <
+              std::pair((*cheapest)["literals"].Int(), (*cheapest)["products"].Int())) {
+        cheapest = &s;
+      }
+    }
+    if (cheapest) {
+      const int fewer = (*cheapest)["literals"].Int() - optimum["literals"].Int();
+      block += "\noptimum: " + std::to_string(optimum["literals"].Int()) + " literals, " +
+               (fewer > 0   ? std::to_string(fewer) + " fewer than"
+                : fewer < 0 ? std::to_string(-fewer) + " more than"
+                            : std::string("as many as")) +
+               " solution " + std::to_string((*cheapest)["number"].Int()) + "\n";
+    }
     EXPECT_EQ(text.out.substr(plain.size()), block);
   }
 
@@ -890,7 +908,8 @@ TEST(CliTest, Kiss2Refusals) {
        "there is no solution 33"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "0"}, "--solution takes"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "2", "--optimum"}, "give one"},
-      {{"--kiss2", noReset.name(), "--solution", "2"}, "--solution needs --export"},
+      {{"--kiss2", noReset.name(), "--solution", "99"},
+       "there is no solution 99 (the search stored 32)"},
       {{"--kiss2", noReset.name(), "--output", "x.v"}, "--output needs --export"},
       {{"--batch", noReset.name(), "--export", "blif"},
        "--export writes one machine, not a --batch"},
@@ -962,7 +981,7 @@ TEST(CliTest, ExportStartsFromTheFilesResetState) {
   const RunResult blif = Solve({"--kiss2", file.name(), "--export", "blif"});
   for (size_t v = 1; v <= 3; ++v) {
     const std::string latch =
-        ".latch D" + std::to_string(v) + " x" + std::to_string(v) + " " + code[v - 1] + "\n";
+        ".latch D" + std::to_string(v) + " x" + std::to_string(v) + " re clk " + code[v - 1] + "\n";
     EXPECT_NE(blif.out.find(latch), std::string::npos) << latch << blif.out;
   }
   const RunResult named = Solve({"--kiss2", file.name(), "--export", "verilog", "--reset", "s1"});
@@ -1013,7 +1032,9 @@ TEST(CliTest, OutputOntoTheInputIsRefused) {
 TEST(CliTest, OutputIntoTheOpenStandardStreams) {
   const std::string path = DataPath("detector.kiss2");
   const std::string exported = Solve({path, "--export", "blif"}).out;
-  const std::string results = Solve({path}).out;
+  const RunResult plain = Solve({path});
+  const std::string results = plain.out;
+  const std::string warnings = plain.err;  // the file's own, on standard error first
   ASSERT_FALSE(exported.empty());
 
   // '-' is standard output, not a file of that name.
@@ -1035,7 +1056,7 @@ TEST(CliTest, OutputIntoTheOpenStandardStreams) {
   };
   const Case cases[] = {
       {"/dev/stdout", ">>", "earlier\n" + exported + results, ""},
-      {"/dev/stderr", "2>>", "earlier\n" + exported, results},
+      {"/dev/stderr", "2>>", "earlier\n" + warnings + exported, results},
       {log.name(), ">>", "earlier\n" + exported + results, ""},
   };
   for (const Case& c : cases) {
@@ -1387,7 +1408,7 @@ TEST(CliTest, BeyondTheCatalogueExportsTheOptimum) {
                 std::string::npos)
           << exported.out;
     } else if (format == "blif") {
-      EXPECT_NE(exported.out.find(".inputs u1 u2\n.outputs z1 z2\n"), std::string::npos)
+      EXPECT_NE(exported.out.find(".inputs u1 u2 clk\n.outputs z1 z2\n"), std::string::npos)
           << exported.out;
     } else {
       EXPECT_NE(exported.out.find(".code hold " + optimum["codes"]["hold"].text + "\n"),
@@ -1418,4 +1439,27 @@ TEST(CliTest, CatalogueMachineShowsTheFigureAskedFor) {
   ASSERT_NE(figure, std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  exact\n  best found, not proven\n", figure), std::string::npos)
       << run.out;
+}
+
+// Given codes are costed on every machine as the optimum is: the optimum's
+// own codes give its block back, less what only a search says.
+TEST(CliTest, GivenCodesBeyondTheCatalogue) {
+  const std::string path = DataPath("two_inputs.kiss2");
+  const Json optimum = ParseJson(Solve({path, "--json"}).out)["optimum"];
+  std::string list;
+  for (const std::string& name : optimum["codes"].order)
+    list += (list.empty() ? "" : ",") + name + "=" + optimum["codes"][name].text;
+  const RunResult run = Solve({path, "--json", "--codes", list});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  Json want = optimum;
+  for (const char* key : {"figure", "proven", "lower_bound"}) {
+    want.fields.erase(key);
+    want.order.erase(std::find(want.order.begin(), want.order.end(), key));
+  }
+  EXPECT_TRUE(SameJson(ParseJson(run.out)["given"], want)) << run.out;
+  // Another width than the optimum's is the designer's to choose.
+  const RunResult wide = Solve({path, "--json", "--codes", "idle=000,wait=011,go=110,hold=101"});
+  ASSERT_EQ(wide.exitCode, 0) << wide.err;
+  ExpectCubesImplement(ParseJson(wide.out)["given"], MachineFromFile(path),
+                       {"idle", "wait", "go", "hold"});
 }

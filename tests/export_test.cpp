@@ -225,11 +225,16 @@ const std::vector<Case>& Cases() {
                      const Machine k = detector();
                      return FromOptimum(k, k.resetState, FlipFlopKind::JK);
                    }});
-    all.push_back(
-        {"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
-           const Machine odd = FromFile("odd_names.kiss2");
-           return FromOptimum(odd, odd.resetState, FlipFlopKind::D);
-         }});
+    all.push_back({"PortNamesFromTheFile", "detector_ports", [=] {
+                     Machine k = detector();
+                     k.inputNames = {"bit in"};
+                     k.outputNames = {"found", "reg"};
+                     return FromOptimum(k, k.resetState, FlipFlopKind::T);
+                   }});
+    all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
+                     const Machine odd = FromFile("odd_names.kiss2");
+                     return FromOptimum(odd, odd.resetState, FlipFlopKind::D);
+                   }});
     return all;
   }();
   return cases;
@@ -309,10 +314,14 @@ std::string Testbench(const Case& c, bool fromAbc, const std::vector<Step>& step
       "`timescale 1ns/1ns\nmodule tb;\n  reg clk = 0, rst = 0, u = 0;\n  wire [15:0] z;\n"
       "  integer errors = 0, n = 0;\n";
   tb += fromAbc ? "  wire [2:0] state = {dut.x1, dut.x2, dut.x3};\n" : "  wire [2:0] state;\n";
+  const Machine& m = e.machine;
+  const std::vector<std::string> ports =
+      PortNames(m.inputNames, 1, m.outputNames, m.outputCount, 3);
   tb += "  " + c.module + " dut(" +
-        (fromAbc ? ".clock(clk)" : ".clk(clk), .rst(rst), .state(state)") + ", .u(u)";
-  for (int32_t k = 1; k <= e.machine.outputCount; ++k) {
-    tb += ", .z" + std::to_string(k) + "(z[" + std::to_string(k - 1) + "])";
+        (fromAbc ? ".clock(clk)" : ".clk(clk), .rst(rst), .state(state)") + ", ." + ports[0] +
+        "(u)";
+  for (int32_t k = 1; k <= m.outputCount; ++k) {
+    tb += ", ." + ports[static_cast<size_t>(k)] + "(z[" + std::to_string(k - 1) + "])";
   }
   tb += ");\n";
   tb +=
@@ -411,6 +420,25 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
   EXPECT_EQ(Simulate(iverilog, vvp, dir, design, Testbench(c, true, Walk(c.encoded))), "") << blif;
 }
 
+// A synthesis flow keeps the latches as flip-flops on clk, not as
+// global-clock ones. The state nets are kept: without outputs nothing else
+// would hold the flip-flops.
+TEST_P(Exported, BlifSynthesisesToClockedFlipFlops) {
+  REQUIRE_TOOL(yosys, "yosys");
+  const Case c = Encoded(GetParam());
+  const std::string blif = ExportBlif(c.encoded.machine, c.encoded.result, c.module);
+  TempDir dir;
+  dir.Write("machine.blif", blif);
+  const RunResult synth = RunTool(
+      {yosys, "-q", "-p",
+       "read_blif machine.blif; setattr -set keep 1 w:x1 w:x2 w:x3; synth -top " + c.module +
+           "; select -assert-count 3 t:$_DFF_P_"
+           "; select -assert-count 3 w:clk %co1 t:$_DFF_P_ %i"
+           "; select -assert-none t:$_FF_"},
+      dir.path());
+  EXPECT_EQ(synth.exitCode, 0) << synth.output << blif;
+}
+
 TEST_P(Exported, Kiss2ReadsBackAsTheSameMachineAndCodes) {
   const Case c = Encoded(GetParam());
   const EncodedMachine& e = c.encoded;
@@ -448,19 +476,55 @@ TEST(Export, HeadersAndResetValues) {
   const uint32_t idle = e.result.encoding.codes[0];
   std::string latches;
   for (int v = 1; v <= 3; ++v) {
-    latches += ".latch D" + std::to_string(v) + " x" + std::to_string(v) +
+    latches += ".latch D" + std::to_string(v) + " x" + std::to_string(v) + " re clk" +
                ((idle >> (3 - v)) & 1 ? " 1\n" : " 0\n");
   }
   const std::string blif = ExportBlif(e.machine, e.result, "detector");
   EXPECT_EQ(blif.substr(0, blif.find(".names")),
-            ".model detector\n.inputs u\n.outputs z1 z2\n" + latches);
+            ".model detector\n.inputs u clk\n.outputs z1 z2\n" + latches);
 
+  // Without a reset state the initial value is unknown.
   e.machine.resetState = kNoState;
   EXPECT_NE(ExportBlif(e.machine, e.result, "detector")
-                .find(".latch D1 x1\n.latch D2 x2\n.latch D3 x3\n"),
+                .find(".latch D1 x1 re clk 3\n.latch D2 x2 re clk 3\n.latch D3 x3 re clk 3\n"),
             std::string::npos);
   // Without a reset state rst loads state A's code.
   EXPECT_NE(ExportVerilog(e.machine, e.result, "detector").find(reset), std::string::npos);
+}
+
+TEST(Export, PortNamesAreTheFilesCleaned) {
+  const Machine detector = FromFile("detector.kiss2");
+  EncodedMachine e = FromCatalogue(detector, detector.resetState);
+  struct PortCase {
+    std::vector<std::string> input;
+    std::vector<std::string> outputs;
+    std::vector<std::string> ports;
+  };
+  const PortCase cases[] = {
+      {{}, {}, {"u", "z1", "z2"}},
+      {{"go"}, {"found", "last"}, {"go", "found", "last"}},
+      // Cleaned; clear of keywords, the writers' own nets and each other.
+      {{"bit in"}, {"reg", "x1"}, {"bit_in", "p_reg", "p_x1"}},
+      {{"clk"}, {"1st", "p_clk"}, {"p_clk", "p_1st", "p_p_clk"}},
+      {{"a.b"}, {"a_b", "a.b"}, {"a_b", "p_a_b", "p_a_b_"}},
+  };
+  for (const PortCase& c : cases) {
+    e.machine.inputNames = c.input;
+    e.machine.outputNames = c.outputs;
+    SCOPED_TRACE(c.ports[0]);
+    EXPECT_EQ(PortNames(c.input, 1, c.outputs, 2, 3), c.ports);
+    const std::string verilog = ExportVerilog(e.machine, e.result, "detector");
+    EXPECT_NE(verilog.find("  input rst,\n  input " + c.ports[0] + ",\n  output " + c.ports[1] +
+                           ",\n  output " + c.ports[2] + ",\n  output [2:0] state\n"),
+              std::string::npos)
+        << verilog;
+    EXPECT_NE(verilog.find("  assign " + c.ports[1] + " = "), std::string::npos) << verilog;
+    const std::string blif = ExportBlif(e.machine, e.result, "detector");
+    EXPECT_NE(blif.find(".inputs " + c.ports[0] + " clk\n.outputs " + c.ports[1] + " " +
+                        c.ports[2] + "\n"),
+              std::string::npos)
+        << blif;
+  }
 }
 
 TEST(Export, ModuleNamesAreIdentifiers) {

@@ -273,9 +273,11 @@ TEST(IoTest, JsonShape) {
   EXPECT_EQ((*j)["message"].text, "5 solutions found");
   ASSERT_EQ((*j)["solutions"].items.size(), 5u);
   const Json& first = (*j)["solutions"][0];
-  EXPECT_EQ(Keys(first), (std::vector<std::string>{"number", "lines", "x", "cost", "codes",
-                                                   "equations", "literals", "mended"}));
+  EXPECT_EQ(Keys(first),
+            (std::vector<std::string>{"number", "lines", "x", "cost", "codes", "equations",
+                                      "outputs", "literals", "products", "mended"}));
   EXPECT_EQ(first["literals"].Int(), 13);
+  EXPECT_EQ(first["products"].Int(), 6);
   ASSERT_EQ(first["mended"].items.size(), 3u);
   for (const Json& flag : first["mended"].items) EXPECT_EQ(flag.kind, Json::Bool);
   const Json& o = (*j)["optimum"];

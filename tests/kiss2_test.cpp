@@ -168,11 +168,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"0 a b\n.o 1\n", "2: '.o' must come before the transition lines"},
         ErrorCase{".r a\n.r b\n", "2: '.r' given twice (first on line 1)"},
         ErrorCase{".x 3\n", "1: unknown directive '.x'"},
-        ErrorCase{"# two\n0 a b\n0 a c\n", "3: state 'a' with input 0 goes to 'c' here but to 'b' on line 2"},
-        ErrorCase{"- a b\n1 a c\n", "2: state 'a' with input 1 goes to 'c' here but to 'b' on line 1"},
+        ErrorCase{"# two\n0 a b\n0 a c\n",
+                  "3: state 'a' with input 0 goes to 'c' here but to 'b' on line 2"},
+        ErrorCase{"- a b\n1 a c\n",
+                  "2: state 'a' with input 1 goes to 'c' here but to 'b' on line 1"},
         ErrorCase{".o 2\n0 a b 1-\n- a * -0\n1 a * 01\n",
                   "4: output 2 of state 'a' with input 1 is 1 here but 0 on line 3"},
-        ErrorCase{"0 a b\n0 a b 1\n", "2: expected 'INPUT CURRENT NEXT' (no outputs), got '0 a b 1'"},
+        ErrorCase{"0 a b\n0 a b 1\n",
+                  "2: expected 'INPUT CURRENT NEXT' (no outputs), got '0 a b 1'"},
         ErrorCase{".o 1\n0 a\n", "2: expected 'INPUT CURRENT NEXT OUTPUTS', got '0 a'"},
         ErrorCase{".o 2\n0 a b 101\n", "2: expected 2 output bits of 0, 1 or -, got '101'"},
         ErrorCase{".o 2\n0 a b 1x\n", "2: expected 2 output bits of 0, 1 or -, got '1x'"},
@@ -182,10 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"0 * b\n", "1: the current state must be a name, got '*'"},
         ErrorCase{"0 - b\n", "1: the current state must be a name, got '-'"},
         // Where two lines meet at both input values the first is named.
-        ErrorCase{"1 a c\n0 a d\n- a b\n", "3: state 'a' with input 0 goes to 'b' here but to 'd' on line 2"},
+        ErrorCase{"1 a c\n0 a d\n- a b\n",
+                  "3: state 'a' with input 0 goes to 'b' here but to 'd' on line 2"},
         ErrorCase{"0 a b\n.r -\n", "2: a state cannot be named '-'"},
         // A mistyped reset state would otherwise be a state of its own.
-        ErrorCase{".r idel\n0 idle a\n", "1: '.r' names 'idel', which no transition line or '.code' has"},
+        ErrorCase{".r idel\n0 idle a\n",
+                  "1: '.r' names 'idel', which no transition line or '.code' has"},
         ErrorCase{"0 a b\n0 c d\n0 e f\n0 g h\n.r i\n",
                   "5: '.r' names 'i', which no transition line or '.code' has"},
         ErrorCase{".code * 1\n", "1: a state cannot be named '*'"},
@@ -196,10 +201,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{".code a 0\n.code b 0\n", "2: states 'a' and 'b' have the same code"},
         ErrorCase{".code a 01\n.code b 0\n", "2: codes of different lengths"},
         ErrorCase{".code a 2\n", "1: a code is 1 to 16 bits 0 or 1, got '2'"},
+        ErrorCase{".ilb a b\n0 s t\n", "1: '.ilb' names 2 inputs but the machine has 1"},
+        ErrorCase{".o 2\n.ob z\n0 s t 00\n", "2: '.ob' names 1 outputs but the machine has 2"},
+        ErrorCase{".ob y\n.ob z\n", "2: '.ob' given twice (first on line 1)"},
         ErrorCase{
             "0 a b\n0 c d\n0 e f\n0 g h\n"
             "0 very_long_state_name_that_goes_on_and_on_and_on_far_beyond_sixty_characters a\n",
-            "5: more than 8 states: 'very_long_state_name_that_goes_on_and_on_and_on_far_beyond_s...' "
+            "5: more than 8 states: "
+            "'very_long_state_name_that_goes_on_and_on_and_on_far_beyond_s...' "
             "would be the 9th"}));
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST(MinimumCover, FewestLiteralsMatchesBruteForceAndTheFastCost) {
   }
 }
 
-TEST(MinimumCover, CountsProductsInOrderAndConstantsAsNothing) {
+TEST(MinimumCover, CountsProductsInOrderAndOneAsOneProduct) {
   struct Case {
     uint16_t on;
     uint16_t care;
@@ -223,14 +223,19 @@ TEST(MinimumCover, CountsProductsInOrderAndConstantsAsNothing) {
   };
   const Case cases[] = {
       {0x0000, 0xFFFF, {}, "0", 0, 0},
-      {0x1234, 0x0000, {}, "0", 0, 0},      // nothing cared for
-      {0xFFFF, 0xFFFF, {80}, "1", 0, 0},
-      {0x0001, 0x0001, {80}, "1", 0, 0},    // one point cared for, and it is 1
+      {0x1234, 0x0000, {}, "0", 0, 0},  // nothing cared for
+      {0xFFFF, 0xFFFF, {80}, "1", 0, 1},
+      {0x0001, 0x0001, {80}, "1", 0, 1},  // one point cared for, and it is 1
       {0xFF00, 0xFFFF, {26}, "u", 1, 1},
       // u x1' x2 (0*27 + 1*9 + 0*3 + 2 = 11) before x3 (2*27 + 2*9 + 2*3 + 0 = 78).
       {0xAAAA | 0x0400, 0xFFFF, {11, 78}, "ux1'x2 + x3", 4, 2},
-      {0x6996, 0xFFFF, {1, 3, 9, 13, 27, 31, 37, 39},
-       "ux1x2x3' + ux1x2'x3 + ux1'x2x3 + ux1'x2'x3' + u'x1x2x3 + u'x1x2'x3' + u'x1'x2x3' + u'x1'x2'x3", 32, 8},
+      {0x6996,
+       0xFFFF,
+       {1, 3, 9, 13, 27, 31, 37, 39},
+       "ux1x2x3' + ux1x2'x3 + ux1'x2x3 + ux1'x2'x3' + u'x1x2x3 + u'x1x2'x3' + u'x1'x2x3' + "
+       "u'x1'x2'x3",
+       32,
+       8},
   };
   for (const Case& c : cases) {
     for (const auto order : {ormelo::CoverOrder::FewestProducts, ormelo::CoverOrder::FewestLiterals}) {
@@ -296,8 +301,9 @@ TEST(ParseSumOfProducts, CostsWhatTheTextWrites) {
     const char* sum;
     ormelo::SopCost cost;
   };
-  for (const Case& c : {Case{"0", {0, 0}}, Case{"1", {0, 0}}, Case{"", {0, 0}}, Case{"ux1'x2 + x3", {4, 2}},
-                        Case{"u'", {1, 1}}, Case{"ux1'x2'x3' + u'x1x2x3", {8, 2}}}) {
+  for (const Case& c :
+       {Case{"0", {0, 0}}, Case{"1", {0, 1}}, Case{"", {0, 0}}, Case{"ux1'x2 + x3", {4, 2}},
+        Case{"u'", {1, 1}}, Case{"ux1'x2'x3' + u'x1x2x3", {8, 2}}}) {
     const auto cover = ormelo::ParseSumOfProducts(c.sum, kNames);
     ASSERT_TRUE(cover.has_value()) << c.sum;
     EXPECT_EQ(cover->Cost(), c.cost) << c.sum;

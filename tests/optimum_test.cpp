@@ -54,7 +54,8 @@ class ReferenceMinimiser {
   Cost operator()(uint16_t on, uint16_t care) {
     const uint16_t ones = static_cast<uint16_t>(on & care);
     const uint16_t allowed = static_cast<uint16_t>(ones | ~care);
-    if (ones == 0 || allowed == 0xFFFF) return {0, 0};
+    if (ones == 0) return {0, 0};
+    if (allowed == 0xFFFF) return {0, 1};  // the constant 1: one product
     const uint32_t key = uint32_t{ones} << 16 | allowed;
     if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
     candidates_.clear();

@@ -23,8 +23,9 @@ std::optional<EncodingResult> Broken(const Machine&, const EncodingOptions&) {
 
 ErrorKind KindOf(const RunOptions& options, OptimumFinder finder = &FindOptimum) {
   std::ostringstream out;
+  std::ostringstream err;  // the file's warnings, if any
   try {
-    ormelo::Run(options, out, out, finder);
+    ormelo::Run(options, out, err, finder);
   } catch (const RunError& error) {
     EXPECT_EQ(out.str(), "") << "printed before the error";
     return error.kind();

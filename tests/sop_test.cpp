@@ -82,7 +82,7 @@ struct BruteForce {
     }
     if (first == f.Points()) {
       best = cost;
-      if (chosen.size() == 1 && chosen[0].care == 0) best = SopCost{};
+      if (chosen.size() == 1 && chosen[0].care == 0) best = SopCost{0, 1};  // the constant 1
       return;
     }
     for (const Cube& c : containing[first]) {
@@ -149,7 +149,7 @@ TEST(ExactTruthTable, ConstantsAndDeterminism) {
   TruthTable one(7);
   for (uint64_t p = 0; p < one.Points(); ++p) p % 3 == 0 ? one.SetDontCare(p) : one.SetOn(p);
   EXPECT_TRUE(ormelo::ExactMinimumCover(one).IsOne());
-  EXPECT_EQ(ormelo::ExactMinimumCost(one), SopCost{});
+  EXPECT_EQ(ormelo::ExactMinimumCost(one), (SopCost{0, 1}));
   TruthTable dc(3);
   for (uint64_t p = 0; p < 8; ++p) dc.SetDontCare(p);
   EXPECT_TRUE(ormelo::ExactMinimumCover(dc).IsZero());
