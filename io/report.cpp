@@ -30,7 +30,8 @@ Report ReportSearch(const SearchState& ws, StartOutcome outcome, std::string mes
         figures.literals += cover.Cost().literals;
         figures.products += cover.Cost().products;
       }
-      for (int32_t v = 1; v <= 3; ++v) figures.mended[static_cast<size_t>(v - 1)] = (ws.SolutionMended[i] >> v) & 1;
+      for (int32_t v = 1; v <= 3; ++v)
+        figures.mended[static_cast<size_t>(v - 1)] = (ws.SolutionMended[i] >> v) & 1;
       report.figures.push_back(figures);
     }
   } else if (outcome == StartOutcome::Invalid) {

@@ -39,7 +39,7 @@ struct Report {
   int32_t lineCombos = 0;
   int32_t triples = 0;
   int32_t tried = 0;
-  const SearchState* ws = nullptr;  // its solutions, when searched
+  const SearchState* ws = nullptr;       // its solutions, when searched
   std::vector<SolutionFigures> figures;  // one per stored solution
   bool optimumAsked = false;
   std::optional<EncodingResult> optimum;

@@ -16,7 +16,7 @@ struct MachineInput {
   // goes to the search as a machine.
   std::optional<CellTexts> cells;
   Machine machine;
-  bool named = false;  // its state names are its own (KISS2), not A..H
+  bool named = false;                 // its state names are its own (KISS2), not A..H
   std::vector<std::string> codes;     // KISS2 .code lines, per state ("" for none)
   std::vector<std::string> warnings;  // "FILE:LINE: warning: ..."
 };

@@ -25,8 +25,8 @@ namespace {
 
 using ormelo::test::Json;
 using ormelo::test::ReadFile;
-using ormelo::test::SameJson;
 using ormelo::test::Redirect;
+using ormelo::test::SameJson;
 using ormelo::test::TempFile;
 
 const char* const kExampleCells = "E,E,B,F,A,D,A,,C,E,D,B,F,G,A,";
@@ -101,8 +101,10 @@ Machine MachineOf(const std::string& cells) {
   Machine m;
   std::vector<std::string> fields(1);
   for (char c : cells) {
-    if (c == ',') fields.emplace_back();
-    else fields.back() += c;
+    if (c == ',')
+      fields.emplace_back();
+    else
+      fields.back() += c;
   }
   for (size_t i = 0; i < 16; ++i) {
     const std::string& f = fields.at(i);
@@ -380,7 +382,9 @@ TEST(CliTest, UsageAndFileErrors) {
       {"flip-flops without kind", {"-", "--flip-flops"}, "", "needs a value"},
       {"reset beyond H", {"--reset", "I", "--cells", kExampleCells}, "", "takes a state letter"},
       {"reset lower-case", {"--reset=a", "--cells", kExampleCells}, "", "takes a state letter"},
-      {"reset not in table", {"--reset", "H", "--cells", kExampleCells}, "",
+      {"reset not in table",
+       {"--reset", "H", "--cells", kExampleCells},
+       "",
        "reset state H is not a state of this table (7 states)"},
       {"batch and cells", {"--batch", "-", "--cells", kExampleCells}, "", "only one of"},
       {"missing batch file", {"--batch", DataPath("no_such_batch.txt")}, "", "cannot open"},
@@ -423,8 +427,8 @@ TEST(CliTest, OddBytesInCellsCountAsEmpty) {
 // must always end normally, and its JSON must always parse.
 TEST(CliTest, RandomTablesNeverCrash) {
   std::mt19937 random(20240611u);
-  const std::vector<std::string> tokens = {"A", "B", "C", "D", "E", "F", "G", "H", "-", "-",
-                                           "a", "\xff", "\xC3\x89", "\"", "\\", "AB", "#"};
+  const std::vector<std::string> tokens = {"A", "B", "C",    "D",        "E",  "F",  "G",  "H", "-",
+                                           "-", "a", "\xff", "\xC3\x89", "\"", "\\", "AB", "#"};
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
   for (int run = 0; run < 60; ++run) {
     std::string letters = "ABCDEFGH";
@@ -480,7 +484,8 @@ TEST(CliTest, OptimumOfEveryKind) {
       EXPECT_EQ(optimum["codes"][std::string(1, static_cast<char>('A' + c.reset - 1))].text, "000");
     }
     // The catalogue is untouched by the optimum's options.
-    EXPECT_TRUE(SameJson(j["solutions"], ParseJson(Solve({"--json", "--cells", c.cells}).out)["solutions"]));
+    EXPECT_TRUE(SameJson(j["solutions"],
+                         ParseJson(Solve({"--json", "--cells", c.cells}).out)["solutions"]));
 
     // The text form says the same after the catalogue's text.
     args.pop_back();
@@ -488,7 +493,10 @@ TEST(CliTest, OptimumOfEveryKind) {
     ASSERT_EQ(text.exitCode, 0) << text.err;
     const std::string plain = Solve({"--cells", c.cells}).out;
     ASSERT_EQ(text.out.rfind(plain, 0), 0u) << text.out;
-    std::string block = "\noptimum  " + std::string(c.kind == "jk" ? "JK" : c.kind == "t" ? "T" : "D") +
+    std::string block = "\noptimum  " +
+                        std::string(c.kind == "jk"  ? "JK"
+                                    : c.kind == "t" ? "T"
+                                                    : "D") +
                         " flip-flops  literals " + std::to_string(optimum["literals"].Int()) +
                         "  products " + std::to_string(optimum["products"].Int()) +
                         "\n  state  x1x2x3\n";
@@ -517,7 +525,8 @@ TEST(CliTest, OptimumOfEveryKind) {
   }
 
   // A known answer: the shift register of all eight states.
-  const RunResult shift = Solve({"--json", "--optimum", "--cells", "A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H"});
+  const RunResult shift =
+      Solve({"--json", "--optimum", "--cells", "A,A,B,B,C,C,D,D,E,E,F,F,G,G,H,H"});
   ASSERT_EQ(shift.exitCode, 0) << shift.err;
   const Json shifted = ParseJson(shift.out);
   const Json& optimum = shifted["optimum"];
@@ -538,7 +547,8 @@ TEST(CliTest, OptimumOfEveryKind) {
   EXPECT_EQ(ParseJson(refused.out).fields.count("optimum"), 1u);
 }
 
-std::optional<ormelo::EncodingResult> FailingSelfCheck(const ormelo::Machine&, const ormelo::EncodingOptions&) {
+std::optional<ormelo::EncodingResult> FailingSelfCheck(const ormelo::Machine&,
+                                                       const ormelo::EncodingOptions&) {
   throw std::logic_error("D2 disagrees with the machine at u=1, code 011");
 }
 
@@ -583,12 +593,15 @@ TEST(CliTest, FailedSelfCheckPrintsNoResult) {
               "printed (D2 disagrees with the machine at u=1, code 011)\n");
   }
   // In a batch the machines before it stand; the run stops there.
-  const TempFile batch(std::string(kNoSolutionCells) + "\n\n" + kExampleCells + "\n" + kWorstCells + "\n");
+  const TempFile batch(std::string(kNoSolutionCells) + "\n\n" + kExampleCells + "\n" + kWorstCells +
+                       "\n");
   std::ostringstream out, err;
   optimumCalls = 0;
   EXPECT_EQ(ormelo::RunSolve({"--optimum", "--batch", batch.name()}, out, err, &SecondCallFails),
             ormelo::kExitInternal);
-  EXPECT_EQ(out.str().rfind("line 1\nNo solution found within current pattern table limits\n\noptimum  D", 0), 0u);
+  EXPECT_EQ(out.str().rfind(
+                "line 1\nNo solution found within current pattern table limits\n\noptimum  D", 0),
+            0u);
   EXPECT_EQ(out.str().find("line 3"), std::string::npos);
   EXPECT_EQ(err.str().rfind("ormelo-solve: line 3: internal error: ", 0), 0u) << err.str();
 }
@@ -604,7 +617,8 @@ TEST(CliTest, LiteralsAndMendedFlagsOnRandomMachines) {
     for (int i = 0; i < 16; ++i) {
       if (i) cells += ',';
       const bool used = i % 8 < n;
-      if (used && random() % 10 != 0) cells += static_cast<char>('A' + random() % static_cast<unsigned>(n));
+      if (used && random() % 10 != 0)
+        cells += static_cast<char>('A' + random() % static_cast<unsigned>(n));
     }
     machines.push_back(cells);
   }
@@ -626,7 +640,8 @@ TEST(CliTest, LiteralsAndMendedFlagsOnRandomMachines) {
     ormelo::SearchHost host;
     std::string message;
     ws->TempoTrace = true;
-    const auto outcome = ormelo::StartSearch(*ws, *ormelo::CellsFromList(machines[k]), sink, host, message);
+    const auto outcome =
+        ormelo::StartSearch(*ws, *ormelo::CellsFromList(machines[k]), sink, host, message);
     const int count = outcome == ormelo::StartOutcome::Searched ? ws->SolutionCount : 0;
     ASSERT_EQ(static_cast<int>(j["solutions"].items.size()), count);
     for (int i = 0; i < count; ++i) {
@@ -666,10 +681,11 @@ TEST(CliTest, BatchKeepsOrderAndGoesOnPastRefusedLines) {
       "  # an indented comment",
       kNoSolutionCells,
       "E,E,B,F,A,D,,,C,E,D,B,F,G,A,",  // six and seven letters: refused
-      kExampleCells,  // the last line has no line end
+      kExampleCells,                   // the last line has no line end
   };
   std::string content;
-  for (size_t i = 0; i < lines.size(); ++i) content += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  for (size_t i = 0; i < lines.size(); ++i)
+    content += lines[i] + (i + 1 < lines.size() ? "\n" : "");
   const TempFile batch(content);
   const std::vector<int> numbers = {2, 4, 5, 6, 8, 9, 10};
 
@@ -693,7 +709,7 @@ TEST(CliTest, BatchKeepsOrderAndGoesOnPastRefusedLines) {
   EXPECT_EQ(json.exitCode, 1);
   const std::vector<std::string> objects = Lines(json.out);
   ASSERT_EQ(objects.size(), numbers.size());
-  const std::vector<std::string> statuses = {"searched", "too_few",  "error",  "searched",
+  const std::vector<std::string> statuses = {"searched", "too_few", "error",   "searched",
                                              "searched", "invalid", "searched"};
   for (size_t k = 0; k < objects.size(); ++k) {
     SCOPED_TRACE(objects[k]);
@@ -728,7 +744,11 @@ TEST(CliTest, BatchKeepsOrderAndGoesOnPastRefusedLines) {
   const RunResult beyond = Solve({"--batch", "-", "--reset", "G"},
                                  std::string(kNoSolutionCells) + "\n" + kExampleCells + "\n");
   EXPECT_EQ(beyond.exitCode, 1);
-  EXPECT_EQ(beyond.out.rfind("line 1\nreset state G is not a state of this table (6 states)\n\nline 2\n5 solutions found\n", 0), 0u) << beyond.out;
+  EXPECT_EQ(beyond.out.rfind("line 1\nreset state G is not a state of this table (6 "
+                             "states)\n\nline 2\n5 solutions found\n",
+                             0),
+            0u)
+      << beyond.out;
   // Nothing in the file: nothing to do, nothing refused.
   const RunResult empty = Solve({"--batch", "-"}, "# only comments\n\n");
   EXPECT_EQ(empty.exitCode, 0);
@@ -775,8 +795,8 @@ TEST(CliTest, BrokenStreamsAndHugeQuotes) {
   const std::string unreadable = "cannot read '<stdin>': ";
   add("closed input", {"-"}, "", Redirect::None(), Redirect(), unreadable);
   add("closed batch input", {"--batch", "-"}, "", Redirect::None(), Redirect(), unreadable);
-  add("input is a directory", {"-"}, "",
-      Redirect::File(ormelo::test::TempDirectory().string()), Redirect(), unreadable);
+  add("input is a directory", {"-"}, "", Redirect::File(ormelo::test::TempDirectory().string()),
+      Redirect(), unreadable);
 #endif
 #ifdef __linux__
   // Opened by the spawning process, whose memory at address 0 is unmapped:
@@ -826,7 +846,8 @@ TEST(CliTest, Kiss2NamesAreShownAndMapped) {
   EXPECT_EQ(optimum["outputs"][0].text.rfind("Z1 = ", 0), 0u);
   EXPECT_EQ(optimum["outputs"][1].text.rfind("Z2 = ", 0), 0u);
   const RunResult optimumText = Solve({"--optimum", path});
-  EXPECT_NE(optimumText.out.find("\n  " + optimum["outputs"][1].text + "\n"), std::string::npos) << optimumText.out;
+  EXPECT_NE(optimumText.out.find("\n  " + optimum["outputs"][1].text + "\n"), std::string::npos)
+      << optimumText.out;
 }
 
 TEST(CliTest, Kiss2ResetTakesANameOrTheFilesState) {
@@ -901,14 +922,17 @@ TEST(CliTest, ExportGoesToStandardOutputOrWholeToAFile) {
 
   // An export that fails leaves the file as it was and prints nothing.
   std::ofstream(target.name(), std::ios::binary) << "old content\n";
-  const RunResult missing = Solve({path, "--export", "blif", "--solution", "30", "--output", target.name()});
+  const RunResult missing =
+      Solve({path, "--export", "blif", "--solution", "30", "--output", target.name()});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(Slurp(target.name()), "old content\n");
-  const RunResult noFolder = Solve({path, "--export", "blif", "--output", "/nonexistent/dir/x.blif"});
+  const RunResult noFolder =
+      Solve({path, "--export", "blif", "--output", "/nonexistent/dir/x.blif"});
   EXPECT_EQ(noFolder.exitCode, 2);
   EXPECT_EQ(noFolder.out, "");
-  EXPECT_NE(noFolder.err.find("cannot write '/nonexistent/dir/x.blif'"), std::string::npos) << noFolder.err;
+  EXPECT_NE(noFolder.err.find("cannot write '/nonexistent/dir/x.blif'"), std::string::npos)
+      << noFolder.err;
 }
 
 // The reset state of the file, not state A, is what rst and the latches'

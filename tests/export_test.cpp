@@ -70,11 +70,11 @@ bool ToolsRequired() {
 }
 
 // On a developer machine a missing tool skips the test; in CI it fails it.
-#define REQUIRE_TOOL(variable, name)                                                     \
-  const std::string variable = FindTool(name);                                          \
-  if (variable.empty()) {                                                                \
-    if (ToolsRequired()) FAIL() << name << " is not on PATH, and CI needs it";           \
-    GTEST_SKIP() << name << " is not installed; install it to run this test";           \
+#define REQUIRE_TOOL(variable, name)                                           \
+  const std::string variable = FindTool(name);                                 \
+  if (variable.empty()) {                                                      \
+    if (ToolsRequired()) FAIL() << name << " is not on PATH, and CI needs it"; \
+    GTEST_SKIP() << name << " is not installed; install it to run this test";  \
   }
 
 struct RunResult {
@@ -162,7 +162,9 @@ View ViewOf(const Machine& m) {
   return v;
 }
 
-bool HasNext(const View& m, int u, int32_t s) { return m.next[u][s] >= 1 && m.next[u][s] <= m.nstates; }
+bool HasNext(const View& m, int u, int32_t s) {
+  return m.next[u][s] >= 1 && m.next[u][s] <= m.nstates;
+}
 
 EncodedMachine FromCatalogue(Machine machine, int32_t reset) {
   machine.resetState = reset;
@@ -170,7 +172,8 @@ EncodedMachine FromCatalogue(Machine machine, int32_t reset) {
   NullSink sink;
   SearchHost host;
   std::string message;
-  if (StartSearchMachine(*ws, machine, sink, host, message) != StartOutcome::Searched || ws->SolutionCount == 0) {
+  if (StartSearchMachine(*ws, machine, sink, host, message) != StartOutcome::Searched ||
+      ws->SolutionCount == 0) {
     ADD_FAILURE() << "the catalogue has no solution: " << message;
     return {};
   }
@@ -205,12 +208,14 @@ const std::vector<Case>& Cases() {
     auto detector = [] { return FromFile("detector.kiss2"); };
     std::vector<Case> all;
     all.push_back({"Example", "example", [=] { return FromCatalogue(example(), kNoState); }});
-    all.push_back({"ShiftRegister", "shift", [=] { return FromOptimum(shift(), 0, FlipFlopKind::D); }});
+    all.push_back(
+        {"ShiftRegister", "shift", [=] { return FromOptimum(shift(), 0, FlipFlopKind::D); }});
     all.push_back({"OutputsAndDontCares", ModuleNameFromPath("tests/data/detector.kiss2"), [=] {
                      const Machine k = detector();
                      return FromCatalogue(k, k.resetState);
                    }});
-    all.push_back({"T", "example_t", [=] { return FromOptimum(example(), kNoState, FlipFlopKind::T); }});
+    all.push_back(
+        {"T", "example_t", [=] { return FromOptimum(example(), kNoState, FlipFlopKind::T); }});
     all.push_back({"OptimumWithOutputs", "detector_d", [=] {
                      const Machine k = detector();
                      return FromOptimum(k, k.resetState, FlipFlopKind::D);
@@ -225,10 +230,11 @@ const std::vector<Case>& Cases() {
                      k.outputNames = {"found", "reg"};
                      return FromOptimum(k, k.resetState, FlipFlopKind::T);
                    }});
-    all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
-                     const Machine odd = FromFile("odd_names.kiss2");
-                     return FromOptimum(odd, odd.resetState, FlipFlopKind::D);
-                   }});
+    all.push_back(
+        {"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
+           const Machine odd = FromFile("odd_names.kiss2");
+           return FromOptimum(odd, odd.resetState, FlipFlopKind::D);
+         }});
     return all;
   }();
   return cases;
@@ -266,7 +272,9 @@ std::vector<Step> Walk(const EncodedMachine& e) {
       order.push_back(n);
     }
   }
-  auto code = [&](int32_t s) { return static_cast<uint8_t>(e.result.encoding.codes[static_cast<size_t>(s - 1)]); };
+  auto code = [&](int32_t s) {
+    return static_cast<uint8_t>(e.result.encoding.codes[static_cast<size_t>(s - 1)]);
+  };
   auto move = [&](int32_t s, int u) {
     Step step;
     step.u = u;
@@ -317,7 +325,8 @@ std::string Testbench(const Case& c, bool fromAbc, const std::vector<Step>& step
   }
   tb += ");\n";
   tb +=
-      "  task step(input r, input uu, input chk, input [2:0] want, input [15:0] care, input [15:0] value);\n"
+      "  task step(input r, input uu, input chk, input [2:0] want, input [15:0] care, input [15:0] "
+      "value);\n"
       "    begin\n"
       "      u = uu;\n";
   tb += fromAbc ? "      if (r) begin dut.x1 = want[2]; dut.x2 = want[1]; dut.x3 = want[0]; end\n"
@@ -341,12 +350,14 @@ std::string Testbench(const Case& c, bool fromAbc, const std::vector<Step>& step
       "  endtask\n"
       "  initial begin\n";
   if (fromAbc && e.machine.resetState != kNoState) {
-    tb += "    #1 if (state !== " + Bits(e.result.encoding.codes[static_cast<size_t>(e.machine.resetState)], 3) +
+    tb += "    #1 if (state !== " +
+          Bits(e.result.encoding.codes[static_cast<size_t>(e.machine.resetState)], 3) +
           ") begin $display(\"FAIL initial state %b\", state); errors = errors + 1; end\n";
   }
   for (const Step& s : steps) {
-    tb += "    step(" + std::to_string(s.reset) + ", " + std::to_string(s.u) + ", " + std::to_string(s.checkState) +
-          ", " + Bits(s.want, 3) + ", " + Bits(s.care, 16) + ", " + Bits(s.value, 16) + ");\n";
+    tb += "    step(" + std::to_string(s.reset) + ", " + std::to_string(s.u) + ", " +
+          std::to_string(s.checkState) + ", " + Bits(s.want, 3) + ", " + Bits(s.care, 16) + ", " +
+          Bits(s.value, 16) + ");\n";
   }
   tb +=
       "    if (errors == 0) $display(\"PASS %0d steps\", n);\n"
@@ -361,7 +372,8 @@ std::string Simulate(const std::string& iverilog, const std::string& vvp, const 
                      const std::string& design, const std::string& testbench) {
   dir.Write("design.v", design);
   dir.Write("tb.v", testbench);
-  const RunResult compiled = RunTool({iverilog, "-g2005", "-Wall", "-o", "sim", "tb.v", "design.v"}, dir.path());
+  const RunResult compiled =
+      RunTool({iverilog, "-g2005", "-Wall", "-o", "sim", "tb.v", "design.v"}, dir.path());
   if (compiled.exitCode != 0) return "iverilog: " + compiled.output + "\n" + design;
   const RunResult ran = RunTool({vvp, "-n", "sim"}, dir.path());
   if (ran.exitCode != 0 || ran.output.find("PASS") == std::string::npos ||
@@ -393,9 +405,11 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
   const std::string blif = ExportBlif(c.encoded.machine, c.encoded.result, c.module);
   TempDir dir;
   dir.Write("machine.blif", blif);
-  const RunResult read = RunTool({yosys, "-q", "-p", "read_blif machine.blif; hierarchy -check; check -assert"}, dir.path());
+  const RunResult read = RunTool(
+      {yosys, "-q", "-p", "read_blif machine.blif; hierarchy -check; check -assert"}, dir.path());
   ASSERT_EQ(read.exitCode, 0) << read.output << blif;
-  const RunResult written = RunTool({abc, "-c", "read_blif machine.blif; write_verilog abc.v"}, dir.path());
+  const RunResult written =
+      RunTool({abc, "-c", "read_blif machine.blif; write_verilog abc.v"}, dir.path());
   ASSERT_EQ(written.exitCode, 0) << written.output << blif;
   std::string design = test::ReadFile(dir.path() / "abc.v");
   if (c.encoded.machine.outputCount == 0) {
@@ -438,20 +452,24 @@ TEST_P(Exported, Kiss2ReadsBackAsTheSameMachineAndCodes) {
   for (int32_t s = 0; s < m.StateCount(); ++s) {
     const uint32_t code = e.result.encoding.codes[static_cast<size_t>(s)];
     EXPECT_EQ(k.codes[static_cast<size_t>(s)], Bits(code, 3).substr(3)) << text;
-    for (uint32_t u = 0; u < 2; ++u) EXPECT_EQ(ResponseAt(k.machine, s, u), ResponseAt(m, s, u)) << text;
+    for (uint32_t u = 0; u < 2; ++u)
+      EXPECT_EQ(ResponseAt(k.machine, s, u), ResponseAt(m, s, u)) << text;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, Exported, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& p) {
+                           return std::string(p.param.name);
+                         });
 
 TEST(Export, HeadersAndResetValues) {
   const Machine detector = FromFile("detector.kiss2");
   EncodedMachine e = FromCatalogue(detector, detector.resetState);
   const std::string verilog = ExportVerilog(e.machine, e.result, "detector");
-  EXPECT_EQ(verilog.substr(0, verilog.find(");") + 2),
-            "module detector (\n  input clk,\n  input rst,\n  input u,\n  output z1,\n  output z2,\n"
-            "  output [2:0] state\n);");
+  EXPECT_EQ(
+      verilog.substr(0, verilog.find(");") + 2),
+      "module detector (\n  input clk,\n  input rst,\n  input u,\n  output z1,\n  output z2,\n"
+      "  output [2:0] state\n);");
   const std::string reset = "{x1, x2, x3} <= S_idle;";
   EXPECT_NE(verilog.find(reset), std::string::npos) << verilog;
 
@@ -543,7 +561,9 @@ TEST(Export, Kiss2MergesOnlyRowsThatAgree) {
 TEST(Export, StateIdentifiersStayApart) {
   Machine m;
   m.stateNames = {"a-b", "a+b", "a_b"};
-  m.transitions = {{InputCube{0, 1}, 0, 1, 0, 0, 0}, {InputCube{0, 1}, 1, 2, 0, 0, 0}, {InputCube{0, 1}, 2, 0, 0, 0, 0}};
+  m.transitions = {{InputCube{0, 1}, 0, 1, 0, 0, 0},
+                   {InputCube{0, 1}, 1, 2, 0, 0, 0},
+                   {InputCube{0, 1}, 2, 0, 0, 0, 0}};
   const EncodedMachine e = FromOptimum(m, kNoState, FlipFlopKind::D);
   const std::string verilog = ExportVerilog(e.machine, e.result, "m");
   std::vector<std::string> names;
