@@ -48,7 +48,8 @@ void AddTahomaIfMissing() {
   if (tried) return;
   tried = true;
   if (QFontDatabase::families().contains(QStringLiteral("Tahoma"))) return;
-  for (const char* path : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
+  for (const char* path :
+       {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
     if (QFile::exists(QLatin1String(path))) QFontDatabase::addApplicationFont(QLatin1String(path));
   }
 }
@@ -56,8 +57,8 @@ void AddTahomaIfMissing() {
 QFont HeadingFont() {
   AddTahomaIfMissing();
   QFont font;
-  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("Verdana"),
-                    QStringLiteral("DejaVu Sans")});
+  font.setFamilies(
+      {QStringLiteral("Tahoma"), QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(16);
   font.setUnderline(true);
@@ -90,17 +91,14 @@ class CellEdit final : public QLineEdit {
 class TMainForm::Host final : public SearchHost {
  public:
   explicit Host(TMainForm& form) : form_(form) {}
-  void ProcessMessages() override {
-    QCoreApplication::processEvents();
-  }
+  void ProcessMessages() override { QCoreApplication::processEvents(); }
   bool StopRequested() override { return form_.StopRequested_; }
 
  private:
   TMainForm& form_;
 };
 
-TMainForm::TMainForm(QWidget* parent)
-    : QWidget(parent), ws_(std::make_unique<SearchState>()) {
+TMainForm::TMainForm(QWidget* parent) : QWidget(parent), ws_(std::make_unique<SearchState>()) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Ormelo"));
   setFont(TextFont(15));
@@ -122,8 +120,7 @@ void TMainForm::SetCaption(QLabel* label, const QString& text) {
 
 void TMainForm::BuildControls() {
   // Labels given only a position take the size of their text.
-  auto label = [this](const char* name, const QString& text, int x, int y, int w = -1,
-                      int h = -1) {
+  auto label = [this](const char* name, const QString& text, int x, int y, int w = -1, int h = -1) {
     auto* l = new QLabel(this);
     l->setObjectName(QLatin1String(name));
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -183,9 +180,10 @@ void TMainForm::BuildControls() {
                                     QLatin1String(kLetters[s]), 227, kGridTop[s]),
                               gridLetterFont);
     for (int v = 0; v < 3; ++v) {
-      Cell_[v][s] = withFont(label((QByteArray("L") + QByteArray::number(10 * (v + 1) + s + 1)).constData(),
-                                   QStringLiteral("0"), kGridLeft[v], kGridTop[s], 8, 19),
-                             gridFont);
+      Cell_[v][s] =
+          withFont(label((QByteArray("L") + QByteArray::number(10 * (v + 1) + s + 1)).constData(),
+                         QStringLiteral("0"), kGridLeft[v], kGridTop[s], 8, 19),
+                   gridFont);
     }
   }
   Equation_[0] = label("Label12", QStringLiteral("D1 ="), 201, 303);
@@ -227,9 +225,8 @@ void TMainForm::BuildControls() {
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   auto on = [this](QPushButton* b, void (TMainForm::*handler)()) {
-    connect(b, &QPushButton::clicked, this, [this, handler] {
-      Guarded(this, [this, handler] { (this->*handler)(); });
-    });
+    connect(b, &QPushButton::clicked, this,
+            [this, handler] { Guarded(this, [this, handler] { (this->*handler)(); }); });
   };
   on(Bstart_, &TMainForm::BstartClick);
   on(Bstop_, &TMainForm::BstopClick);

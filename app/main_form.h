@@ -63,16 +63,16 @@ class TMainForm : public QWidget {
   bool closePending_ = false;
 
   // Transition table area.
-  std::array<QLineEdit*, 16> Edit_{};        // Edit1 .. Edit16
+  std::array<QLineEdit*, 16> Edit_{};  // Edit1 .. Edit16
   QPushButton* Bstart_ = nullptr;
   QPushButton* Bstop_ = nullptr;
 
   // Result area.
   QLabel* Lsoln_ = nullptr;
   QLabel* Lcost_ = nullptr;
-  std::array<QLabel*, 8> GridLetter_{};      // Label36 .. Label43
+  std::array<QLabel*, 8> GridLetter_{};           // Label36 .. Label43
   std::array<std::array<QLabel*, 8>, 3> Cell_{};  // [variable][state]: L11 .. L38
-  std::array<QLabel*, 3> Equation_{};        // Label12 .. Label14
+  std::array<QLabel*, 3> Equation_{};             // Label12 .. Label14
   QLabel* Label11_ = nullptr;
   QLabel* Label18_ = nullptr;
   QPushButton* bNEXT_ = nullptr;

@@ -95,7 +95,8 @@ std::string MissingDisplay(const EnvLookup& env) {
 #if defined(__unix__) && !defined(__APPLE__)
   // Qt's default here is X11, or Wayland in a Wayland session.
   if (!x11 && env("WAYLAND_DISPLAY").empty()) {
-    return "ormelo: cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return "ormelo: cannot open the window: no display (neither DISPLAY nor WAYLAND_DISPLAY is "
+           "set)";
   }
 #endif
   return {};

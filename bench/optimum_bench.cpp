@@ -43,14 +43,17 @@ std::vector<ormelo::Machine> Machines(int states, bool withEmptyCells) {
     m.stateNames.resize(static_cast<size_t>(states));
     for (int32_t s = 0; s < states; ++s)
       for (uint32_t u = 0; u < 2; ++u) {
-        if (next[u][s]) m.transitions.push_back({ormelo::InputCube{u, 1}, s, next[u][s] - 1, 0, 0, 0});
+        if (next[u][s])
+          m.transitions.push_back({ormelo::InputCube{u, 1}, s, next[u][s] - 1, 0, 0, 0});
       }
     out.push_back(m);
   }
   return out;
 }
 
-double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+double Microseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::micro>(d).count();
+}
 
 double g_startupUs = 0;
 

@@ -58,21 +58,24 @@ const ormelo::CellTexts& ExampleCells() {
 // Fills all 150 line combos (163998 triples in the table) and stops at its
 // 33rd solution, after 9483 of them.
 const ormelo::CellTexts& WorstCells() {
-  static const ormelo::CellTexts cells = ormelo::CellsFromList("D,D,D,D,A,D,,,F,D,A,B,A,B,,").value();
+  static const ormelo::CellTexts cells =
+      ormelo::CellsFromList("D,D,D,D,A,D,,,F,D,A,B,A,B,,").value();
   return cells;
 }
 
 // Also 150 line combos, but no solution: every one of the 163998 triples
 // is tried, and far more of them reach the line checks.
 const ormelo::CellTexts& NoSolutionCells() {
-  static const ormelo::CellTexts cells = ormelo::CellsFromList("F,F,D,C,C,E,,,F,A,A,A,F,D,,").value();
+  static const ormelo::CellTexts cells =
+      ormelo::CellsFromList("F,F,D,C,C,E,,,F,A,A,A,F,D,,").value();
   return cells;
 }
 
 // 109 line combos and one solution after all 163998 triples: the slowest
 // six-state table found.
 const ormelo::CellTexts& SlowestCells() {
-  static const ormelo::CellTexts cells = ormelo::CellsFromList("C,F,B,F,D,B,,,F,D,C,C,B,C,,").value();
+  static const ormelo::CellTexts cells =
+      ormelo::CellsFromList("C,F,B,F,D,B,,,F,D,C,C,B,C,,").value();
   return cells;
 }
 

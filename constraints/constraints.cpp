@@ -86,8 +86,7 @@ bool CheckConstraint(CheckState& cs, int32_t line, const int32_t* list, int32_t 
             return true;
           }
       return false;
-    case 6:
-      return CheckConstraint6(cs, list, n);
+    case 6: return CheckConstraint6(cs, list, n);
     case 7:
       ComplementStates(list, cs.MissingStates);
       if (cs.MissingStates[0] == 0 || cs.MissingStates[1] == 0) return false;
@@ -110,8 +109,7 @@ bool CheckConstraint(CheckState& cs, int32_t line, const int32_t* list, int32_t 
       cs.CheckText.clear();
       return false;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -46,15 +46,19 @@ void CheckMachine(const ormelo::Kiss2File& k) {
   if (m.outputCount < 0 || m.outputCount > 16) Fail("output count out of range");
   const uint64_t outputs = (uint64_t{1} << m.outputCount) - 1;
   for (const ormelo::Transition& t : m.transitions) {
-    if (t.from < 0 || t.from >= n || t.to < ormelo::kNoState || t.to >= n) Fail("a state out of range");
-    if ((t.input.value & ~t.input.care) != 0 || t.input.care > 1) Fail("an input cube out of range");
+    if (t.from < 0 || t.from >= n || t.to < ormelo::kNoState || t.to >= n)
+      Fail("a state out of range");
+    if ((t.input.value & ~t.input.care) != 0 || t.input.care > 1)
+      Fail("an input cube out of range");
     if (t.outputCare & ~outputs) Fail("a cared output beyond the output count");
     if (t.outputValue & ~t.outputCare) Fail("an output value that is not cared for");
     // Lines that overlap agree.
     for (const ormelo::Transition& o : m.transitions) {
       if (o.from != t.from || !o.input.Overlaps(t.input)) continue;
-      if (o.to != ormelo::kNoState && t.to != ormelo::kNoState && o.to != t.to) Fail("overlapping lines disagree");
-      if ((o.outputValue ^ t.outputValue) & o.outputCare & t.outputCare) Fail("overlapping outputs disagree");
+      if (o.to != ormelo::kNoState && t.to != ormelo::kNoState && o.to != t.to)
+        Fail("overlapping lines disagree");
+      if ((o.outputValue ^ t.outputValue) & o.outputCare & t.outputCare)
+        Fail("overlapping outputs disagree");
     }
   }
 }
@@ -77,7 +81,8 @@ void CheckOutputs(const ormelo::Machine& m, const ormelo::EncodingResult& e) {
         const std::optional<bool> value =
             ormelo::fuzz::EvaluateSum(std::string_view(text).substr(prefix.size()), in);
         if (!value) Fail("output equation is not a sum of products", text);
-        if (*value != (((r.outputValue >> k) & 1) != 0)) Fail("output equation gives a wrong value", text);
+        if (*value != (((r.outputValue >> k) & 1) != 0))
+          Fail("output equation gives a wrong value", text);
       }
     }
   }
@@ -137,15 +142,16 @@ void CheckKiss2RoundTrip(const ormelo::Machine& a, const ormelo::EncodingResult&
     Fail("the KISS2 export does not read back", error.what());
   }
   const ormelo::Machine& b = back.machine;
-  if (b.StateCount() != a.StateCount() || b.outputCount != a.outputCount || b.resetState != a.resetState ||
-      b.stateNames.size() != a.stateNames.size())
+  if (b.StateCount() != a.StateCount() || b.outputCount != a.outputCount ||
+      b.resetState != a.resetState || b.stateNames.size() != a.stateNames.size())
     Fail("the KISS2 export reads back as another machine", text);
   for (int32_t s = 0; s < a.StateCount(); ++s) {
     for (uint32_t u = 0; u < 2; ++u) {
       if (!(ormelo::ResponseAt(a, s, u) == ormelo::ResponseAt(b, s, u)))
         Fail("the KISS2 export reads back as another machine", text);
     }
-    if (back.codes[static_cast<size_t>(s)] != ormelo::CodeText(static_cast<int32_t>(e.encoding.codes[static_cast<size_t>(s)])))
+    if (back.codes[static_cast<size_t>(s)] !=
+        ormelo::CodeText(static_cast<int32_t>(e.encoding.codes[static_cast<size_t>(s)])))
       Fail("the KISS2 export reads back with other codes", text);
   }
 }
@@ -169,11 +175,13 @@ void CheckModelReading(std::string_view content, const ormelo::Kiss2File* solve)
   for (const ormelo::Transition& t : m.transitions) {
     if (t.from < 0 || t.from >= m.StateCount() || t.to < ormelo::kNoState || t.to >= m.StateCount())
       Fail("a model transition's state out of range");
-    if ((t.input.care & ~inputs) || (t.input.value & ~t.input.care)) Fail("a model input cube out of range");
+    if ((t.input.care & ~inputs) || (t.input.value & ~t.input.care))
+      Fail("a model input cube out of range");
   }
   if (solve) {
     const ormelo::Machine& s = solve->machine;
-    if (s.stateNames != m.stateNames || s.resetState != m.resetState || s.outputCount != m.outputCount)
+    if (s.stateNames != m.stateNames || s.resetState != m.resetState ||
+        s.outputCount != m.outputCount)
       Fail("the two limits read two machines");
     for (int32_t state = 0; state < s.StateCount(); ++state)
       for (uint32_t u = 0; u < 2; ++u) {

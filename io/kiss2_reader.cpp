@@ -37,7 +37,11 @@ bool AllOf(std::string_view text, std::string_view allowed) {
 std::string Ordinal(int32_t n) {
   const int32_t tens = n % 100;
   const int32_t ones = n % 10;
-  const char* suffix = tens >= 11 && tens <= 13 ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+  const char* suffix = tens >= 11 && tens <= 13 ? "th"
+                       : ones == 1              ? "st"
+                       : ones == 2              ? "nd"
+                       : ones == 3              ? "rd"
+                                                : "th";
   return Cat({std::to_string(n), suffix});
 }
 
@@ -102,11 +106,12 @@ class Reader {
     // '*' and '-' stand for no state wherever a next state may stand.
     if (name == "*" || name == "-") Fail("a state cannot be named " + Quoted(name));
     for (unsigned char ch : name) {
-      if (ch < 0x20 || ch == 0x7F) Fail("state name " + Quoted(name) + " holds a control character");
+      if (ch < 0x20 || ch == 0x7F)
+        Fail("state name " + Quoted(name) + " holds a control character");
     }
     if (names_.size() == static_cast<size_t>(limits_.maxStates)) {
-      Fail("more than " + std::to_string(limits_.maxStates) + " states: " + Quoted(name) + " would be the " +
-           Ordinal(limits_.maxStates + 1));
+      Fail("more than " + std::to_string(limits_.maxStates) + " states: " + Quoted(name) +
+           " would be the " + Ordinal(limits_.maxStates + 1));
     }
     names_.emplace_back(name);
     codes_.emplace_back();
@@ -118,7 +123,8 @@ class Reader {
 
   void SetOnce(Once& slot, std::string_view directive, int32_t value) {
     if (slot.line) {
-      Fail("'" + std::string(directive) + "' given twice (first on line " + std::to_string(slot.line) + ")");
+      Fail("'" + std::string(directive) + "' given twice (first on line " +
+           std::to_string(slot.line) + ")");
     }
     slot = {line_, value};
   }
@@ -136,7 +142,8 @@ class Reader {
     if (d == ".i") {
       const int32_t inputs = Number(tokens);
       if (limits_.maxInputs == 1 && inputs != 1) {
-        Fail("the machine must have exactly one input (.i 1), got '.i " + std::to_string(inputs) + "'");
+        Fail("the machine must have exactly one input (.i 1), got '.i " + std::to_string(inputs) +
+             "'");
       }
       if (inputs < 1 || inputs > limits_.maxInputs) {
         Fail("the machine has 1 to " + std::to_string(limits_.maxInputs) + " inputs, got '.i " +
@@ -148,7 +155,8 @@ class Reader {
     } else if (d == ".o") {
       const int32_t outputs = Number(tokens);
       if (outputs > limits_.maxOutputs) {
-        Fail("at most " + std::to_string(limits_.maxOutputs) + " outputs, got '.o " + std::to_string(outputs) + "'");
+        Fail("at most " + std::to_string(limits_.maxOutputs) + " outputs, got '.o " +
+             std::to_string(outputs) + "'");
       }
       if (transitions_) Fail("'.o' must come before the transition lines");
       SetOnce(o_, d, outputs);
@@ -216,7 +224,8 @@ class Reader {
       // Without .o the first line sets the output width.
       outputCount_ = tokens.size() == 4 ? static_cast<int32_t>(tokens[3].size()) : 0;
       if (outputCount_ > limits_.maxOutputs) {
-        Fail("at most " + std::to_string(limits_.maxOutputs) + " outputs, got " + std::to_string(outputCount_));
+        Fail("at most " + std::to_string(limits_.maxOutputs) + " outputs, got " +
+             std::to_string(outputCount_));
       }
     }
     if (!i_.line && !transitions_ && limits_.maxInputs > 1) {
@@ -233,7 +242,8 @@ class Reader {
     const std::string_view input = tokens[0];
     if (input.size() != static_cast<size_t>(inputCount_) || !AllOf(input, "01-")) {
       if (inputCount_ == 1) Fail("the input must be 0, 1 or -, got " + Quoted(input));
-      Fail("expected " + std::to_string(inputCount_) + " input bits of 0, 1 or -, got " + Quoted(input));
+      Fail("expected " + std::to_string(inputCount_) + " input bits of 0, 1 or -, got " +
+           Quoted(input));
     }
     Record r;
     r.line = line_;
@@ -247,7 +257,8 @@ class Reader {
     if (tokens[1] == "*" && limits_.anyCurrentState) {
       r.from = kAnyState;
     } else {
-      if (tokens[1] == "*" || tokens[1] == "-") Fail("the current state must be a name, got " + Quoted(tokens[1]));
+      if (tokens[1] == "*" || tokens[1] == "-")
+        Fail("the current state must be a name, got " + Quoted(tokens[1]));
       r.from = State(tokens[1]);
     }
     const bool emptyNext = tokens[2] == "*" || tokens[2] == "-";
@@ -260,8 +271,9 @@ class Reader {
     if (outputCount_) {
       const std::string_view bits = tokens[3];
       if (bits.size() != static_cast<size_t>(outputCount_) || !AllOf(bits, "01-")) {
-        Fail("expected " + std::to_string(outputCount_) + (outputCount_ == 1 ? " output bit" : " output bits") +
-             " of 0, 1 or -, got " + Quoted(bits));
+        Fail("expected " + std::to_string(outputCount_) +
+             (outputCount_ == 1 ? " output bit" : " output bits") + " of 0, 1 or -, got " +
+             Quoted(bits));
       }
       for (size_t k = 0; k < bits.size(); ++k) {
         if (bits[k] == '-') continue;
@@ -295,8 +307,9 @@ class Reader {
       if (nextClash || outputClash) {
         clashes.push_back({&e, both});
         lowest = std::min<uint64_t>(lowest, both.value);
-      } else if (e.from == r.from && (e.input.care & ~r.input.care) == 0 && (r.input.value & e.input.care) == e.input.value &&
-                 (!r.to || e.to == r.to) && (r.care & ~e.care) == 0) {
+      } else if (e.from == r.from && (e.input.care & ~r.input.care) == 0 &&
+                 (r.input.value & e.input.care) == e.input.value && (!r.to || e.to == r.to) &&
+                 (r.care & ~e.care) == 0) {
         implied = true;  // an earlier line says all of this already
       }
     }
@@ -314,17 +327,17 @@ class Reader {
     if (worst) {
       const int32_t state = r.from != kAnyState ? r.from : worst->from;
       const std::string where =
-          (state == kAnyState ? std::string("every state") : "state " + Quoted(Name(state))) + " with input " +
-          CubeString(Cube{lowest, (uint64_t{1} << inputCount_) - 1}, inputCount_);
+          (state == kAnyState ? std::string("every state") : "state " + Quoted(Name(state))) +
+          " with input " + CubeString(Cube{lowest, (uint64_t{1} << inputCount_) - 1}, inputCount_);
       if (worstWhat == 0) {
-        Fail(where + " goes to " + Quoted(Name(r.to)) + " here but to " + Quoted(Name(worst->to)) + " on line " +
-             std::to_string(worst->line));
+        Fail(where + " goes to " + Quoted(Name(r.to)) + " here but to " + Quoted(Name(worst->to)) +
+             " on line " + std::to_string(worst->line));
       }
       const int32_t k = worstWhat - 1;
       const bool here = (r.value >> k) & 1;
       const bool there = (worst->value >> k) & 1;
-      Fail("output " + std::to_string(k + 1) + " of " + where + " is " + (here ? "1" : "0") + " here but " +
-           (there ? "1" : "0") + " on line " + std::to_string(worst->line));
+      Fail("output " + std::to_string(k + 1) + " of " + where + " is " + (here ? "1" : "0") +
+           " here but " + (there ? "1" : "0") + " on line " + std::to_string(worst->line));
     }
     if (!implied) records_.push_back(r);
   }
@@ -333,11 +346,12 @@ class Reader {
     if (r_.value && !named_[static_cast<size_t>(r_.value - 1)]) FailUnknownReset(Name(r_.value));
     const auto count = static_cast<int32_t>(names_.size());
     if (s_.line && s_.value != count) {
-      Fail(s_.line, "'.s " + std::to_string(s_.value) + "' but the file names " + std::to_string(count) +
-                        (count == 1 ? " state" : " states"));
+      Fail(s_.line, "'.s " + std::to_string(s_.value) + "' but the file names " +
+                        std::to_string(count) + (count == 1 ? " state" : " states"));
     }
     if (p_.line && p_.value != transitions_) {
-      Fail(p_.line, "'.p " + std::to_string(p_.value) + "' but the file has " + std::to_string(transitions_) +
+      Fail(p_.line, "'.p " + std::to_string(p_.value) + "' but the file has " +
+                        std::to_string(transitions_) +
                         (transitions_ == 1 ? " transition line" : " transition lines"));
     }
     if (ilb_.line && ilb_.value != inputCount_) {
@@ -444,7 +458,8 @@ class Reader {
 
 }  // namespace
 
-Kiss2File ReadKiss2(std::string_view content, const std::string& fileName, const Kiss2Limits& limits) {
+Kiss2File ReadKiss2(std::string_view content, const std::string& fileName,
+                    const Kiss2Limits& limits) {
   return Reader(content, fileName, limits).Run();
 }
 

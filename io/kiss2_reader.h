@@ -20,7 +20,8 @@ struct Kiss2Limits {
 };
 
 // What the machine model can hold.
-inline constexpr Kiss2Limits kKiss2ModelLimits{kMachineMaxInputs, kMachineMaxStates, kMachineMaxOutputs, true};
+inline constexpr Kiss2Limits kKiss2ModelLimits{kMachineMaxInputs, kMachineMaxStates,
+                                               kMachineMaxOutputs, true};
 
 // A KISS2 file: the machine, its states in the order their names first
 // appear, its reset state from .r, one transition a line (a '*' line one
@@ -43,7 +44,8 @@ class Kiss2Error : public InputError {
 // next state and on every output both care for; else the error names both
 // lines. Few states are not an error here: the caller decides what such a
 // machine is good for.
-Kiss2File ReadKiss2(std::string_view content, const std::string& fileName, const Kiss2Limits& limits = {});
+Kiss2File ReadKiss2(std::string_view content, const std::string& fileName,
+                    const Kiss2Limits& limits = {});
 
 // Reads and parses the file at path ("-": standard input).
 Kiss2File ReadKiss2File(const std::string& path, const Kiss2Limits& limits = {});

@@ -13,7 +13,8 @@ bool CommentedLines::Next(std::string_view& line) {
   line = content_.substr(start_, end - start_);
   start_ = end + 1;
   ++number_;
-  if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+  if (const size_t hash = line.find('#'); hash != std::string_view::npos)
+    line = line.substr(0, hash);
   return true;
 }
 

@@ -58,10 +58,8 @@ constexpr uint16_t LowHalf(uint16_t f, int b) {
       x &= 0x3333;
       x = (x | (x >> 2)) & 0x0F0F;
       return static_cast<uint16_t>((x | (x >> 4)) & 0xFF);
-    case 2:
-      return static_cast<uint16_t>((x & 0xF) | ((x >> 4) & 0xF0));
-    default:
-      return static_cast<uint16_t>(x & 0xFF);
+    case 2: return static_cast<uint16_t>((x & 0xF) | ((x >> 4) & 0xF0));
+    default: return static_cast<uint16_t>(x & 0xFF);
   }
 }
 
@@ -104,9 +102,9 @@ uint8_t Deposit(unsigned bits, uint8_t mask) {
 }
 
 struct Tables {
-  std::array<uint16_t, 1 << 16> full;    // completely specified functions
-  std::array<uint16_t, 1 << 16> three;   // of x1, x2, x3 (any three): care << 8 | on
-  std::array<uint16_t, 1 << 14> shape0;  // kKeep[0]
+  std::array<uint16_t, 1 << 16> full;                  // completely specified functions
+  std::array<uint16_t, 1 << 16> three;                 // of x1, x2, x3 (any three): care << 8 | on
+  std::array<uint16_t, 1 << 14> shape0;                // kKeep[0]
   std::array<std::array<uint16_t, 1 << 12>, 3> shape;  // kKeep[1..3]
   std::array<std::array<uint8_t, 256>, 4> squeeze;     // a byte's kept codes, packed
 
@@ -140,7 +138,8 @@ struct Tables {
       unsigned on = 0;
       do {
         // The same in both halves of u.
-        three[care << 8 | on] = LeastOverSubsets(dc, [&](unsigned s) { return full[(on | s) * 0x0101u]; });
+        three[care << 8 | on] =
+            LeastOverSubsets(dc, [&](unsigned s) { return full[(on | s) * 0x0101u]; });
         on = (on - care) & care;
       } while (on != 0);
     }
@@ -222,11 +221,14 @@ SopCost MinimumCost(Function4 f) {
   const uint8_t keep = kKeep[shapeIndex];
   const uint16_t singles = static_cast<uint16_t>(dc & (keep * 0x0101u));
   if (Count(singles) > kMaxCompletionBits) {
-    return Search(static_cast<uint16_t>(f.on & f.care), static_cast<uint16_t>((f.on & f.care) | ~f.care));
+    return Search(static_cast<uint16_t>(f.on & f.care),
+                  static_cast<uint16_t>((f.on & f.care) | ~f.care));
   }
   const auto& squeeze = t.squeeze[shapeIndex];
   const int width = Count(keep);
-  auto index = [&](uint16_t g) { return static_cast<unsigned>(squeeze[g & 0xFF] | squeeze[g >> 8] << width); };
+  auto index = [&](uint16_t g) {
+    return static_cast<unsigned>(squeeze[g & 0xFF] | squeeze[g >> 8] << width);
+  };
   const uint16_t* table = shapeIndex == 0 ? t.shape0.data() : t.shape[shapeIndex - 1].data();
   const unsigned base = index(on);
   const unsigned rest = index(singles);

@@ -105,8 +105,9 @@ void CoverSearch::Consider(Key cost) {
   std::sort(sorted.begin(), sorted.begin() + chosenCount_);
   if (bestCount_ >= 0) {
     if (cost > bestCost_) return;
-    if (cost == bestCost_ && !std::lexicographical_compare(sorted.begin(), sorted.begin() + chosenCount_,
-                                                      best_.begin(), best_.begin() + bestCount_)) {
+    if (cost == bestCost_ &&
+        !std::lexicographical_compare(sorted.begin(), sorted.begin() + chosenCount_, best_.begin(),
+                                      best_.begin() + bestCount_)) {
       return;
     }
   }

@@ -26,7 +26,8 @@ bool Cover::Contains(uint64_t point) const {
 int32_t DistinctProducts(const std::vector<Cover>& a, const std::vector<Cover>& b) {
   std::vector<Cube> all;
   for (const std::vector<Cover>* covers : {&a, &b})
-    for (const Cover& cover : *covers) all.insert(all.end(), cover.cubes.begin(), cover.cubes.end());
+    for (const Cover& cover : *covers)
+      all.insert(all.end(), cover.cubes.begin(), cover.cubes.end());
   std::sort(all.begin(), all.end());
   return static_cast<int32_t>(std::unique(all.begin(), all.end()) - all.begin());
 }

@@ -38,7 +38,9 @@ struct Cube {
   uint64_t care = 0;
 
   bool Contains(uint64_t point) const { return (point & care) == value; }
-  bool Contains(const Cube& o) const { return (o.care & care) == care && (o.value & care) == value; }
+  bool Contains(const Cube& o) const {
+    return (o.care & care) == care && (o.value & care) == value;
+  }
   bool Overlaps(const Cube& o) const { return ((value ^ o.value) & care & o.care) == 0; }
   int32_t Literals() const;
   friend auto operator<=>(const Cube&, const Cube&) = default;

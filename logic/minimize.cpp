@@ -32,7 +32,8 @@ bool Implements(const Cover& cover, Function4 f) {
 }
 
 std::string MinimumSumOfProducts(uint16_t on, uint16_t dontCare) {
-  return MinimumCover4(Function4{on, static_cast<uint16_t>(~dontCare)}, CoverOrder::FewestProducts).Text();
+  return MinimumCover4(Function4{on, static_cast<uint16_t>(~dontCare)}, CoverOrder::FewestProducts)
+      .Text();
 }
 
 }  // namespace ormelo

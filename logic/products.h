@@ -12,10 +12,11 @@ namespace ormelo::products {
 // index 27*k(u) + 9*k(x1) + 3*k(x2) + k(x3) is the product order used both
 // for the tie-break and for writing a sum.
 inline constexpr int kCount = 81;
-inline constexpr int kOne = 80;  // no literal at all
+inline constexpr int kOne = 80;                   // no literal at all
 inline constexpr int kWeight[4] = {27, 9, 3, 1};  // u, x1, x2, x3
 inline constexpr int kPointBit[4] = {8, 4, 2, 1};
-inline constexpr const char* kLiteral[4][2] = {{"u", "u'"}, {"x1", "x1'"}, {"x2", "x2'"}, {"x3", "x3'"}};
+inline constexpr const char* kLiteral[4][2] = {
+    {"u", "u'"}, {"x1", "x1'"}, {"x2", "x2'"}, {"x3", "x3'"}};
 
 constexpr int Kind(int product, int var) { return product / kWeight[var] % 3; }
 

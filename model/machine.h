@@ -39,11 +39,11 @@ struct InputCube {
 // outputValue where bit k of outputCare is set; a don't-care elsewhere.
 struct Transition {
   InputCube input;
-  int32_t from = 0;         // state index
-  int32_t to = kNoState;    // state index, or kNoState
+  int32_t from = 0;       // state index
+  int32_t to = kNoState;  // state index, or kNoState
   uint64_t outputValue = 0;
   uint64_t outputCare = 0;
-  int32_t line = 0;         // where it was read, 0 when not from a file
+  int32_t line = 0;  // where it was read, 0 when not from a file
   friend bool operator==(const Transition&, const Transition&) = default;
 };
 

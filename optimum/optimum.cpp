@@ -127,7 +127,8 @@ struct Transitions {
       for (uint32_t u = 0; u < 2; ++u) {
         const int32_t t = ResponseAt(m, s, u).to;
         if (t == kNoState) continue;
-        cells[count++] = Cell{static_cast<uint8_t>(s), static_cast<uint8_t>(u), static_cast<uint8_t>(t)};
+        cells[count++] =
+            Cell{static_cast<uint8_t>(s), static_cast<uint8_t>(u), static_cast<uint8_t>(t)};
       }
   }
 
@@ -156,7 +157,7 @@ struct OutputCells {
   struct Entry {
     uint8_t state;
     uint8_t u;
-    uint16_t care;   // bit k: output k + 1
+    uint16_t care;  // bit k: output k + 1
     uint16_t value;
   };
   Entry cells[2 * kOptimumMaxStates];
@@ -186,16 +187,15 @@ struct OutputCells {
 };
 
 // The equation functions of one flip-flop kind, x1 first.
-std::vector<Function4> EquationFunctions(const Transitions& tr, const Codes& codes, FlipFlopKind kind) {
+std::vector<Function4> EquationFunctions(const Transitions& tr, const Codes& codes,
+                                         FlipFlopKind kind) {
   uint16_t care;
   uint16_t next[3];
   tr.Functions(codes, care, next);
   std::vector<Function4> out;
   for (int b = 2; b >= 0; --b) {
     switch (kind) {
-      case FlipFlopKind::D:
-        out.push_back({next[b], care});
-        break;
+      case FlipFlopKind::D: out.push_back({next[b], care}); break;
       case FlipFlopKind::T:
         out.push_back({static_cast<uint16_t>(next[b] ^ (care & kBitSet[b])), care});
         break;
@@ -208,7 +208,9 @@ std::vector<Function4> EquationFunctions(const Transitions& tr, const Codes& cod
   return out;
 }
 
-[[noreturn]] void Defect(const std::string& what) { throw std::logic_error("optimum self-check: " + what); }
+[[noreturn]] void Defect(const std::string& what) {
+  throw std::logic_error("optimum self-check: " + what);
+}
 
 // Everything the result claims, checked against the machine at every cared
 // point from the covers alone.
@@ -239,17 +241,14 @@ void SelfCheck(const Machine& m, int32_t reset, const EncodingResult& o) {
           auto at = [&](size_t e) { return o.nextState[e].Contains(point); };
           bool got = false;
           switch (o.kind) {
-            case FlipFlopKind::D:
-              got = at(static_cast<size_t>(v));
-              break;
-            case FlipFlopKind::T:
-              got = at(static_cast<size_t>(v)) != now;
-              break;
+            case FlipFlopKind::D: got = at(static_cast<size_t>(v)); break;
+            case FlipFlopKind::T: got = at(static_cast<size_t>(v)) != now; break;
             case FlipFlopKind::JK:
               got = now ? !at(static_cast<size_t>(2 * v + 1)) : at(static_cast<size_t>(2 * v));
               break;
           }
-          if (got != want) Defect("next state of " + std::to_string(s + 1) + " at u = " + std::to_string(u));
+          if (got != want)
+            Defect("next state of " + std::to_string(s + 1) + " at u = " + std::to_string(u));
         }
       }
       for (int32_t k = 0; k < m.outputCount; ++k) {
@@ -265,15 +264,18 @@ void SelfCheck(const Machine& m, int32_t reset, const EncodingResult& o) {
 
 }  // namespace
 
-void CheckOptimum(const Machine& machine, const EncodingOptions& options, const EncodingResult& result) {
-  SelfCheck(machine, options.resetState != kNoState ? options.resetState : machine.resetState, result);
+void CheckOptimum(const Machine& machine, const EncodingOptions& options,
+                  const EncodingResult& result) {
+  SelfCheck(machine, options.resetState != kNoState ? options.resetState : machine.resetState,
+            result);
 }
 
 std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOptions& options) {
   const int n = m.StateCount();
   if (m.inputCount != 1 || n < 1 || n > kOptimumMaxStates) return std::nullopt;
   if (m.outputCount < 0 || m.outputCount > kOptimumMaxOutputs) return std::nullopt;
-  if ((options.bits != 0 && options.bits != 3) || options.figure != CostFigure::Literals) return std::nullopt;
+  if ((options.bits != 0 && options.bits != 3) || options.figure != CostFigure::Literals)
+    return std::nullopt;
   const int32_t reset = options.resetState != kNoState ? options.resetState : m.resetState;
   if (reset < kNoState || reset >= n) return std::nullopt;
   const Transitions tr(m);
@@ -302,7 +304,8 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
           SopCost plain = kNone;
           SopCost flipped = kNone;
           if (plainMasks != 0) plain = MinimumCost({next[b], care});
-          if (flippedMasks != 0) flipped = MinimumCost({static_cast<uint16_t>(care & ~next[b]), care});
+          if (flippedMasks != 0)
+            flipped = MinimumCost({static_cast<uint16_t>(care & ~next[b]), care});
           cost += std::min(plain, flipped);
           if (plain < flipped) masks = plainMasks;
           if (flipped < plain) masks = flippedMasks;
@@ -318,7 +321,8 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
       }
     }
     // Outputs cost the same in every member of the class.
-    for (int k = 0; k < m.outputCount && cost <= bestCost; ++k) cost += MinimumCost(outputs.Output(r, k));
+    for (int k = 0; k < m.outputCount && cost <= bestCost; ++k)
+      cost += MinimumCost(outputs.Output(r, k));
     if (cost > bestCost) continue;
     uint32_t smallest = UINT32_MAX;
     for (unsigned mask = 0; mask < 8; ++mask)

@@ -29,14 +29,16 @@ inline constexpr int32_t kOptimumMaxOutputs = 16;
 // and the figure is Literals.
 // Throws std::logic_error if the result fails its own check against the
 // machine: that is a defect, never an answer.
-std::optional<EncodingResult> FindOptimum(const Machine& machine, const EncodingOptions& options = {});
+std::optional<EncodingResult> FindOptimum(const Machine& machine,
+                                          const EncodingOptions& options = {});
 
 // The check FindOptimum makes of its result: distinct three-bit codes, the
 // reset state (options', else the machine's) at 000, covers that give the
 // machine's next states and cared outputs, and a cost that is theirs.
 // Throws std::logic_error naming the first fault. It does not check
 // optimality.
-void CheckOptimum(const Machine& machine, const EncodingOptions& options, const EncodingResult& result);
+void CheckOptimum(const Machine& machine, const EncodingOptions& options,
+                  const EncodingResult& result);
 
 // The exact minimum covers of the machine under codes the caller chose
 // (three bits; each function minimised on its own, as for the optimum), and

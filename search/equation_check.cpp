@@ -20,7 +20,8 @@ Function4 RequiredD(const SearchState& ws, int32_t x1, int32_t x2, int32_t x3, i
     for (int32_t u = 0; u < 2; ++u) {
       const int32_t next = w.TransitionTable[u][s];
       if (next < 1 || next > w.nstates) continue;  // no transition: don't care
-      const uint64_t point = FunctionPoint(static_cast<uint32_t>(u), static_cast<uint32_t>(StateCode(x1, x2, x3, s)), 3);
+      const uint64_t point = FunctionPoint(static_cast<uint32_t>(u),
+                                           static_cast<uint32_t>(StateCode(x1, x2, x3, s)), 3);
       const auto bit = static_cast<uint16_t>(1u << point);
       f.care = static_cast<uint16_t>(f.care | bit);
       if ((bitword >> (next - 1)) & 1) f.on = static_cast<uint16_t>(f.on | bit);
@@ -57,7 +58,8 @@ int32_t MendEquations(SearchState& ws) {
     std::string& text = w.EquationText[v];
     const std::string_view prefix = EquationPrefix(v);
     const Function4 f = RequiredD(ws, w.BitwordXassign1, w.BitwordXassign2, w.BitwordXassign3, v);
-    const std::optional<Cover> cover = ParseSumOfProducts(std::string_view(text).substr(prefix.size()), names);
+    const std::optional<Cover> cover =
+        ParseSumOfProducts(std::string_view(text).substr(prefix.size()), names);
     if (cover && Implements(*cover, f)) continue;
     text = prefix;
     text += CachedMinimum(w.Minimums, f);

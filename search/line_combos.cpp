@@ -73,8 +73,8 @@ void GatherCombinations(SearchState& ws) {
   }
 }
 
-void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r,
-                    int32_t c, bool Exchanged) {
+void StoreLineCombo(SearchState& ws, LineSink& trace, int32_t p, const PatternRecord& r, int32_t c,
+                    bool Exchanged) {
   SearchWork& w = Work(ws);
   const int32_t e = w.LineComboCount;
   int32_t xassign = 0;

@@ -140,8 +140,8 @@ void PrepareLineTests(SearchState& ws) {
     } else {
       t.Half0 = LineTest::Pass;
     }
-    t.Half1 = e.const1 > 0 ? ShapeKind(e.const1, Count(t.Bits1), r.pattrn1, e.DCused)
-                           : LineTest::Pass;
+    t.Half1 =
+        e.const1 > 0 ? ShapeKind(e.const1, Count(t.Bits1), r.pattrn1, e.DCused) : LineTest::Pass;
     t.Dead = !self || t.Half0 == LineTest::Fail || t.Half1 == LineTest::Fail;
     w.FilterKey[i] = static_cast<uint16_t>(t.Dead ? 256 : e.Xassign);
   }

@@ -84,8 +84,7 @@ bool TryTriple(SearchState& ws, LineSink& trace, SearchHost& host, int32_t l1, i
   if (!CheckLine(ws, 1, w.L1, &host) || !CheckLine(ws, 2, w.L2, &host) ||
       !CheckLine(ws, 3, w.L3, &host))
     return true;
-  const int32_t cost =
-      w.LineCombos[w.L1].cost + w.LineCombos[w.L2].cost + w.LineCombos[w.L3].cost;
+  const int32_t cost = w.LineCombos[w.L1].cost + w.LineCombos[w.L2].cost + w.LineCombos[w.L3].cost;
   if (!RecordSolution(ws, trace, cost)) return false;
   host.ProcessMessages();
   return !host.StopRequested();
@@ -219,7 +218,8 @@ std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
       TryEveryTriple(ws, trace, host);
     else
       TryPromisingTriples(ws, trace, host);
-    if (w.SolutionCount == 0) trace.TraceLine("No solution found within current pattern table limits");
+    if (w.SolutionCount == 0)
+      trace.TraceLine("No solution found within current pattern table limits");
   }
   w.Checks.Trace = nullptr;
 
@@ -227,8 +227,8 @@ std::string RunSearch(SearchState& ws, LineSink& trace, SearchHost& host) {
   return Format("%d", w.SolutionCount) + " solutions found";
 }
 
-StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trace,
-                         SearchHost& host, std::string& message) {
+StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trace, SearchHost& host,
+                         std::string& message) {
   message.clear();
   const int32_t n = ReadTransitionTable(ws, cells, message);
   if (n == 0) return message.empty() ? StartOutcome::Empty : StartOutcome::Invalid;

@@ -55,8 +55,8 @@ enum class StartOutcome {
 // What Start does below the window: read and check the cells, prepare the
 // lists and search. message receives the status line: the search's, or
 // "Invalid transition table", or nothing.
-StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trace,
-                         SearchHost& host, std::string& message);
+StartOutcome StartSearch(SearchState& ws, const CellTexts& cells, LineSink& trace, SearchHost& host,
+                         std::string& message);
 
 // The same for a machine read from elsewhere (a KISS2 file), which keeps
 // its state count. It is turned into the search's table here and nowhere

@@ -27,7 +27,8 @@ bool CheckUniqueness(const SearchState& ws) {
   const SearchWork& w = Work(ws);
   const CheckState& cs = w.Checks;
   int32_t code[9];
-  for (size_t s = 1; s <= 8; ++s) code[s] = cs.Xassign3[s] * 4 + cs.Xassign2[s] * 2 + cs.Xassign1[s];
+  for (size_t s = 1; s <= 8; ++s)
+    code[s] = cs.Xassign3[s] * 4 + cs.Xassign2[s] * 2 + cs.Xassign1[s];
   for (int32_t i = 1; i <= 8; ++i)
     for (int32_t j = i + 1; j <= 8; ++j)
       if (code[i] == code[j]) return false;

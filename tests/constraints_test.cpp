@@ -114,7 +114,7 @@ TEST_F(Shapes, CodeSevenCoversTheComplementOfAnL) {
 TEST_F(Shapes, ConstraintSixTestsTheTwoSlotsLeftOut) {
   Codes({"000", "001", "011", "010", "100", "101", "110", "111"});
   EXPECT_TRUE(CheckConstraint(cs, 1, L({1, 2, 3, 4, 5, 6}).data(), 6, 6));
-  EXPECT_EQ(cs.CheckText, "x1x2");  // slots 7 and 8
+  EXPECT_EQ(cs.CheckText, "x1x2");                                           // slots 7 and 8
   EXPECT_FALSE(CheckConstraint(cs, 1, L({1, 2, 3, 4, 5, 8}).data(), 6, 6));  // 101 and 110
   EXPECT_FALSE(CheckConstraint(cs, 1, L({2, 3, 4, 5, 7, 8}).data(), 6, 6));  // 000 and 101
 }

@@ -231,10 +231,11 @@ const std::vector<Case>& Cases() {
                      k.outputNames = {"found", "reg"};
                      return FromOptimum(k, k.resetState, FlipFlopKind::T);
                    }});
-    all.push_back({"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
-                     const Machine odd = FromFile("odd_names.kiss2");
-                     return FromOptimum(odd, odd.resetState, FlipFlopKind::D);
-                   }});
+    all.push_back(
+        {"NamesThatAreNotIdentifiers", ModuleNameFromPath("../odd dir/3 odd-names;x.kiss2"), [] {
+           const Machine odd = FromFile("odd_names.kiss2");
+           return FromOptimum(odd, odd.resetState, FlipFlopKind::D);
+         }});
     return all;
   }();
   return cases;

@@ -75,7 +75,8 @@ TEST(Kiss2, StateCountIsTheNamesNotTheFilledCells) {
 }
 
 TEST(Kiss2, IdenticalRepeatsAndCodesAreAccepted) {
-  const Kiss2File k = ReadKiss2(".code b 10\n.code a 01\n0 a b 1\n0 a b 1\n- b a -\n1 a * 0\n", "c.kiss2");
+  const Kiss2File k =
+      ReadKiss2(".code b 10\n.code a 01\n0 a b 1\n0 a b 1\n- b a -\n1 a * 0\n", "c.kiss2");
   const Machine& m = k.machine;
   ASSERT_EQ(m.StateCount(), 2);
   EXPECT_EQ(m.stateNames[0], "b");
@@ -104,7 +105,8 @@ TEST(Kiss2, ReadsMachinesOfAnyShapeWithTheModelLimits) {
   ASSERT_EQ(m.transitions.size(), 6u);
   EXPECT_EQ(m.transitions[0].input, (InputCube{0b100, 0b101}));
   for (int32_t s = 0; s < 3; ++s) {
-    EXPECT_EQ(m.transitions[1 + static_cast<size_t>(s)], (Transition{InputCube{0b001, 0b001}, s, 0, 0, 0, 4}));
+    EXPECT_EQ(m.transitions[1 + static_cast<size_t>(s)],
+              (Transition{InputCube{0b001, 0b001}, s, 0, 0, 0, 4}));
   }
   EXPECT_EQ(ResponseAt(m, 2, 0b111).to, 0);
   EXPECT_EQ(ResponseAt(m, 1, 0b010).to, 2);
@@ -112,7 +114,8 @@ TEST(Kiss2, ReadsMachinesOfAnyShapeWithTheModelLimits) {
 
   // Ten states and, without .i, the first line's five inputs are fine here.
   std::string ring;
-  for (char c = 'a'; c < 'j'; ++c) ring += Cat({"0-1-0 ", std::string(1, c), " ", std::string(1, c + 1), "\n"});
+  for (char c = 'a'; c < 'j'; ++c)
+    ring += Cat({"0-1-0 ", std::string(1, c), " ", std::string(1, c + 1), "\n"});
   const Kiss2File many = ReadKiss2(ring, "ring.kiss2", kKiss2ModelLimits);
   EXPECT_EQ(many.machine.inputCount, 5);
   EXPECT_EQ(many.machine.StateCount(), 10);
@@ -140,11 +143,14 @@ TEST_P(Kiss2Errors, OneLineNamingFileAndLine) {
 // lowest input point where they do not, and the earlier line.
 TEST(Kiss2, OverlappingCubesThatDisagreeNameBothLines) {
   const ErrorCase cases[] = {
-      {".i 2\n1- a b\n-1 a c\n", "3: state 'a' with input 11 goes to 'c' here but to 'b' on line 2"},
+      {".i 2\n1- a b\n-1 a c\n",
+       "3: state 'a' with input 11 goes to 'c' here but to 'b' on line 2"},
       {".i 2\n.o 2\n0- a b 1-\n-- a b -1\n-1 a b -0\n",
        "5: output 2 of state 'a' with input 01 is 0 here but 1 on line 4"},
-      {".i 2\n-1 * b\n11 a c\n", "3: state 'a' with input 11 goes to 'c' here but to 'b' on line 2"},
-      {".i 2\n00 a b\n0- * c\n", "3: state 'a' with input 00 goes to 'c' here but to 'b' on line 2"},
+      {".i 2\n-1 * b\n11 a c\n",
+       "3: state 'a' with input 11 goes to 'c' here but to 'b' on line 2"},
+      {".i 2\n00 a b\n0- * c\n",
+       "3: state 'a' with input 00 goes to 'c' here but to 'b' on line 2"},
       {"10 a b\n1 a b\n", "2: expected 2 input bits of 0, 1 or -, got '1'"},
       {".i 33\n", "1: the machine has 1 to 32 inputs, got '.i 33'"},
       {".o 65\n", "1: at most 64 outputs, got '.o 65'"},

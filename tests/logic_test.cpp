@@ -90,7 +90,9 @@ using Cost = std::pair<int, int>;  // in the order minimised: (products, literal
 // subsets of on-set points, then the lexicographically first cover of that
 // cost, written as the minimizer should write it.
 std::string ReferenceMinimum(uint16_t on, uint16_t dc, bool literalsFirst = false) {
-  auto step = [literalsFirst](int literals) { return literalsFirst ? Cost{literals, 1} : Cost{1, literals}; };
+  auto step = [literalsFirst](int literals) {
+    return literalsFirst ? Cost{literals, 1} : Cost{1, literals};
+  };
   const uint16_t onCare = static_cast<uint16_t>(on & ~dc);
   const uint16_t allowed = static_cast<uint16_t>(on | dc);
   if (onCare == 0) return "0";
@@ -133,7 +135,8 @@ std::string ReferenceMinimum(uint16_t on, uint16_t dc, bool literalsFirst = fals
       if ((packed[j] & uncovered) == 0) continue;
       chosen.push_back(index[j]);
       const Cost add = step(Products()[index[j]].literals);
-      if (self(self, j + 1, uncovered & ~packed[j], Cost{left.first - add.first, left.second - add.second})) {
+      if (self(self, j + 1, uncovered & ~packed[j],
+               Cost{left.first - add.first, left.second - add.second})) {
         return true;
       }
       chosen.pop_back();
@@ -181,12 +184,15 @@ std::vector<ormelo::Function4> ShapedFunctions(int count, uint32_t seed) {
     uint16_t dc = 0;
     const auto shape = rng() % 4;
     if (shape == 1) {
-      static const uint16_t halves[8] = {0x5555, 0xAAAA, 0x3333, 0xCCCC, 0x0F0F, 0xF0F0, 0x00FF, 0xFF00};
+      static const uint16_t halves[8] = {0x5555, 0xAAAA, 0x3333, 0xCCCC,
+                                         0x0F0F, 0xF0F0, 0x00FF, 0xFF00};
       dc = halves[rng() % 8];
     } else if (shape == 2) {
-      for (auto codes = rng() % 4; codes > 0; --codes) dc = static_cast<uint16_t>(dc | 0x0101u << (rng() % 8));
+      for (auto codes = rng() % 4; codes > 0; --codes)
+        dc = static_cast<uint16_t>(dc | 0x0101u << (rng() % 8));
     }
-    for (auto extra = rng() % 8; extra > 0; --extra) dc = static_cast<uint16_t>(dc | 1u << (rng() % 16));
+    for (auto extra = rng() % 8; extra > 0; --extra)
+      dc = static_cast<uint16_t>(dc | 1u << (rng() % 16));
     const auto onShare = rng() % 9;
     uint16_t on = 0;
     for (int p = 0; p < 16; ++p)
@@ -238,7 +244,8 @@ TEST(MinimumCover, CountsProductsInOrderAndOneAsOneProduct) {
        8},
   };
   for (const Case& c : cases) {
-    for (const auto order : {ormelo::CoverOrder::FewestProducts, ormelo::CoverOrder::FewestLiterals}) {
+    for (const auto order :
+         {ormelo::CoverOrder::FewestProducts, ormelo::CoverOrder::FewestLiterals}) {
       const ormelo::Cover cover = ormelo::MinimumCover({c.on, c.care}, order);
       std::vector<ormelo::Cube> cubes;
       for (const uint8_t q : c.products) cubes.push_back(ProductCube(q));
@@ -247,7 +254,8 @@ TEST(MinimumCover, CountsProductsInOrderAndOneAsOneProduct) {
       EXPECT_EQ(ormelo::CoverText(cover, kNames), c.text);
       EXPECT_EQ(cover.Cost(), (ormelo::SopCost{c.literals, c.productCount})) << c.text;
     }
-    EXPECT_EQ(ormelo::MinimumCost({c.on, c.care}), (ormelo::SopCost{c.literals, c.productCount})) << c.text;
+    EXPECT_EQ(ormelo::MinimumCost({c.on, c.care}), (ormelo::SopCost{c.literals, c.productCount}))
+        << c.text;
   }
 }
 
@@ -268,7 +276,8 @@ TEST(MinimumSumOfProducts, WritesKnownFunctions) {
       {0xAAAA | 0x0400, 0x0000, "ux1'x2 + x3"},
       // Parity: eight minterms, none merge; order follows the product order.
       {0x6996, 0x0000,
-       "ux1x2x3' + ux1x2'x3 + ux1'x2x3 + ux1'x2'x3' + u'x1x2x3 + u'x1x2'x3' + u'x1'x2x3' + u'x1'x2'x3"},
+       "ux1x2x3' + ux1x2'x3 + ux1'x2x3 + ux1'x2'x3' + u'x1x2x3 + u'x1x2'x3' + u'x1'x2x3' + "
+       "u'x1'x2'x3"},
       // The don't-cares let one product do the work of two.
       {0x0003, 0x000C, "u'x1'"},
   };
@@ -287,9 +296,8 @@ TEST(ParseSumOfProducts, ReadsEveryProductAndConstant) {
     uint16_t table;
   };
   const Case cases[] = {
-      {"", 0x0000},         {"0", 0x0000},          {"1", 0xFFFF},
-      {"x3u'", 0x00AA},
-      {"u + u'", 0xFFFF},   {"x1 + x1'x2", 0xF0F0 | 0x0C0C},
+      {"", 0x0000},     {"0", 0x0000},      {"1", 0xFFFF},
+      {"x3u'", 0x00AA}, {"u + u'", 0xFFFF}, {"x1 + x1'x2", 0xF0F0 | 0x0C0C},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PointsOfText(c.text), c.table) << c.text;
@@ -321,7 +329,8 @@ TEST(ParseSumOfProducts, ReadsTheNamesOfAnyMachine) {
   ASSERT_TRUE(cover.has_value());
   EXPECT_EQ(cover->variables, 14);
   ASSERT_EQ(cover->cubes.size(), 3u);
-  EXPECT_EQ(cover->cubes[0], (ormelo::Cube{uint64_t{1} << 2, (uint64_t{1} << 13) | (uint64_t{1} << 2)}));
+  EXPECT_EQ(cover->cubes[0],
+            (ormelo::Cube{uint64_t{1} << 2, (uint64_t{1} << 13) | (uint64_t{1} << 2)}));
   EXPECT_EQ(cover->cubes[1], (ormelo::Cube{1, 1}));
   EXPECT_EQ(cover->cubes[2], (ormelo::Cube{uint64_t{1} << 13, (uint64_t{1} << 13) | 2}));
   EXPECT_EQ(ormelo::CoverText(*cover, names), "u1'u12 + x2 + u1x1'");
@@ -331,10 +340,9 @@ TEST(ParseSumOfProducts, ReadsTheNamesOfAnyMachine) {
 
 TEST(ParseSumOfProducts, RejectsOtherTexts) {
   const char* bad[] = {
-      "x4",    "x0",       "x",           "u''",      "U",        "x1 +x2",  "x1+ x2",
-      "x1+x2", " x1",      "x1 ",         "x1 + ",    " + x1",    "x1 +  + x2",
-      "+",     "D1 = x1",  "x1 + 1",      "0 + x1",   "1x1",      "x1\n",    "x1*x2",
-      "(x1)",  "x1 x2",    "x1''",        "u'\xC3",  "x1x1",     "x1x1'",   "ux2u'",
+      "x4",   "x0",    "x",     "u''",        "U",    "x1 +x2",  "x1+ x2", "x1+x2",  " x1",
+      "x1 ",  "x1 + ", " + x1", "x1 +  + x2", "+",    "D1 = x1", "x1 + 1", "0 + x1", "1x1",
+      "x1\n", "x1*x2", "(x1)",  "x1 x2",      "x1''", "u'\xC3",  "x1x1",   "x1x1'",  "ux2u'",
   };
   for (const char* text : bad) {
     EXPECT_EQ(PointsOfText(text), std::nullopt) << '"' << text << '"';

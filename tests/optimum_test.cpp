@@ -60,7 +60,8 @@ class ReferenceMinimiser {
     if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
     candidates_.clear();
     for (const auto& [points, literals] : products_)
-      if ((points & ~allowed) == 0 && (points & ones) != 0) candidates_.push_back({points, literals});
+      if ((points & ~allowed) == 0 && (points & ones) != 0)
+        candidates_.push_back({points, literals});
     ++generation_;
     const Cost cost = Least(ones);
     cache_.emplace(key, cost);
@@ -187,7 +188,8 @@ OneInputTable RandomMachine(std::mt19937& rng, int n, int empties, int outputs, 
     const uint16_t stateValue = static_cast<uint16_t>(rng());
     for (int u = 0; u < 2; ++u) {
       m.outputValue[u][s] = moore ? stateValue : static_cast<uint16_t>(rng());
-      m.outputCare[u][s] = moore ? 0xFFFF : static_cast<uint16_t>(rng() | rng());  // about 3 in 4 cared for
+      m.outputCare[u][s] =
+          moore ? 0xFFFF : static_cast<uint16_t>(rng() | rng());  // about 3 in 4 cared for
     }
   }
   return m;
@@ -222,14 +224,14 @@ TEST(FindOptimum, MatchesBruteForceOverEveryAssignment) {
   };
   const FlipFlopKind D = FlipFlopKind::D, T = FlipFlopKind::T, JK = FlipFlopKind::JK;
   const Case cases[] = {
-      {6, 0, D, false, 0, false}, {7, 0, D, false, 0, false}, {8, 0, D, false, 0, false},
-      {6, 3, D, false, 0, false}, {7, 2, D, false, 0, false}, {8, 4, D, false, 0, false},
-      {6, 0, D, true, 0, false},  {7, 1, D, true, 0, false},  {8, 0, D, true, 0, false},
-      {6, 2, T, false, 0, false}, {7, 0, T, true, 0, false},  {8, 3, T, false, 0, false},
+      {6, 0, D, false, 0, false},  {7, 0, D, false, 0, false},  {8, 0, D, false, 0, false},
+      {6, 3, D, false, 0, false},  {7, 2, D, false, 0, false},  {8, 4, D, false, 0, false},
+      {6, 0, D, true, 0, false},   {7, 1, D, true, 0, false},   {8, 0, D, true, 0, false},
+      {6, 2, T, false, 0, false},  {7, 0, T, true, 0, false},   {8, 3, T, false, 0, false},
       {6, 0, JK, false, 0, false}, {7, 4, JK, false, 0, false}, {8, 1, JK, true, 0, false},
-      {6, 1, D, false, 2, false}, {7, 0, D, true, 1, true},   {8, 2, D, false, 2, true},
-      {7, 3, T, false, 2, false}, {6, 0, JK, true, 1, false}, {8, 0, D, false, 1, false},
-      {5, 1, D, false, 0, false}, {4, 0, T, true, 1, true},   {2, 0, D, false, 1, false},
+      {6, 1, D, false, 2, false},  {7, 0, D, true, 1, true},    {8, 2, D, false, 2, true},
+      {7, 3, T, false, 2, false},  {6, 0, JK, true, 1, false},  {8, 0, D, false, 1, false},
+      {5, 1, D, false, 0, false},  {4, 0, T, true, 1, true},    {2, 0, D, false, 1, false},
   };
   std::mt19937 rng(20261218);
   ReferenceMinimiser minimise;
@@ -244,7 +246,8 @@ TEST(FindOptimum, MatchesBruteForceOverEveryAssignment) {
       ASSERT_TRUE(got.has_value());
       const Best want = BruteForce(m, options, minimise);
       EXPECT_EQ(Cost(got->cost.literals, got->cost.products), want.cost);
-      EXPECT_EQ(got->encoding.codes, std::vector<uint32_t>(want.codes.begin(), want.codes.begin() + c.states));
+      EXPECT_EQ(got->encoding.codes,
+                std::vector<uint32_t>(want.codes.begin(), want.codes.begin() + c.states));
       EXPECT_EQ(got->encoding.bits, 3);
       EXPECT_TRUE(got->proven);
       EXPECT_EQ(got->lowerBound, got->cost);
@@ -281,7 +284,8 @@ TEST(SlowFindOptimum, MatchesBruteForceOnThousandsOfMachines) {
     ASSERT_TRUE(got.has_value());
     const Best want = BruteForce(m, options, minimise);
     ASSERT_EQ(Cost(got->cost.literals, got->cost.products), want.cost);
-    ASSERT_EQ(got->encoding.codes, std::vector<uint32_t>(want.codes.begin(), want.codes.begin() + states));
+    ASSERT_EQ(got->encoding.codes,
+              std::vector<uint32_t>(want.codes.begin(), want.codes.begin() + states));
     ++compared;
   }
   EXPECT_EQ(compared, kMachines);
@@ -294,7 +298,8 @@ TEST(FindOptimum, ShiftRegisterNeedsThreeLiterals) {
   ASSERT_EQ(m.StateCount(), 8);
   const auto got = ormelo::FindOptimum(m);
   ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(ormelo::NextStateTexts(m, *got), (std::vector<std::string>{"D1 = u", "D2 = x1", "D3 = x2"}));
+  EXPECT_EQ(ormelo::NextStateTexts(m, *got),
+            (std::vector<std::string>{"D1 = u", "D2 = x1", "D3 = x2"}));
   EXPECT_EQ(got->encoding.codes, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(got->cost, (ormelo::SopCost{3, 3}));
   EXPECT_EQ(got->plaTerms, 3);
@@ -355,11 +360,19 @@ TEST(FindOptimum, CheckRefusesEveryWrongDetail) {
     const std::pair<const char*, Change> changes[] = {
         {"literals", [](ormelo::EncodingResult& o) { ++o.cost.literals; }},
         {"products", [](ormelo::EncodingResult& o) { --o.cost.products; }},
-        {"codes repeat", [](ormelo::EncodingResult& o) { o.encoding.codes[1] = o.encoding.codes[0]; }},
-        {"reset code", [](ormelo::EncodingResult& o) { std::swap(o.encoding.codes[1], o.encoding.codes[2]); }},
+        {"codes repeat",
+         [](ormelo::EncodingResult& o) { o.encoding.codes[1] = o.encoding.codes[0]; }},
+        {"reset code",
+         [](ormelo::EncodingResult& o) { std::swap(o.encoding.codes[1], o.encoding.codes[2]); }},
         {"bits", [](ormelo::EncodingResult& o) { o.encoding.bits = 4; }},
-        {"equation", [](ormelo::EncodingResult& o) { o.nextState[0] = ormelo::Cover{4, {ormelo::Cube{}}}; }},
-        {"output", [](ormelo::EncodingResult& o) { o.outputs[1] = ormelo::Cover{4, {}}; }},
+        {"equation",
+         [](ormelo::EncodingResult& o) {
+           o.nextState[0] = ormelo::Cover{4, {ormelo::Cube{}}};
+         }},
+        {"output",
+         [](ormelo::EncodingResult& o) {
+           o.outputs[1] = ormelo::Cover{4, {}};
+         }},
         {"output count", [](ormelo::EncodingResult& o) { o.outputs.pop_back(); }},
         {"variables", [](ormelo::EncodingResult& o) { o.nextState[1].variables = 5; }},
     };
@@ -371,7 +384,8 @@ TEST(FindOptimum, CheckRefusesEveryWrongDetail) {
           wrong.encoding == found->encoding && wrong.cost == found->cost) {
         continue;
       }
-      EXPECT_THROW(ormelo::CheckOptimum(m, options, wrong), std::logic_error) << what << " " << static_cast<int>(kind);
+      EXPECT_THROW(ormelo::CheckOptimum(m, options, wrong), std::logic_error)
+          << what << " " << static_cast<int>(kind);
     }
   }
 }

@@ -36,7 +36,8 @@ std::optional<bool> Evaluate(std::string_view sum, const std::array<int, 4>& val
       if (sum[pos] == 'u') {
         var = 0;
         pos += 1;
-      } else if (sum[pos] == 'x' && pos + 1 < sum.size() && sum[pos + 1] >= '1' && sum[pos + 1] <= '3') {
+      } else if (sum[pos] == 'x' && pos + 1 < sum.size() && sum[pos + 1] >= '1' &&
+                 sum[pos + 1] <= '3') {
         var = sum[pos + 1] - '0';
         pos += 2;
       } else {

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "io/cells.h"
-#include "search/equation_check.h"
 #include "logic/equation.h"
 #include "logic/minimize.h"
+#include "search/equation_check.h"
 #include "search/search.h"
 #include "search/search_work.h"
 #include "text/trace.h"
@@ -36,9 +36,9 @@ struct SearchRun {
     return StartSearch(*ws, cells, trace, host, message);
   }
   size_t CountLines(const std::string& prefix) const {
-    return static_cast<size_t>(std::count_if(trace.lines.begin(), trace.lines.end(), [&](const std::string& l) {
-      return l.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<size_t>(
+        std::count_if(trace.lines.begin(), trace.lines.end(),
+                      [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
   }
 };
 
@@ -57,9 +57,9 @@ TEST(TableEntry, ColumnCountsAreTheOnlyCheck) {
       {",,,,,,,,,,,,,,,", 0, false},
       {"A,B,C,D,E,,,,A,B,C,D,E,,,", 5, false},
       {"A,B,C,D,E,F,,,A,B,C,D,E,,,", 0, true},
-      {"A,B,C,D,E,F,,,,B,C,D,E,F,G,", 6, false},   // rows need not line up
+      {"A,B,C,D,E,F,,,,B,C,D,E,F,G,", 6, false},  // rows need not line up
       {"A,B,C,D,E,F,G,H,H,G,F,E,D,C,B,A", 8, false},
-      {"a,B,C,D,E,F,,,A,B,C,D,E,F,,", 0, true},    // "a" is an empty cell
+      {"a,B,C,D,E,F,,,A,B,C,D,E,F,,", 0, true},  // "a" is an empty cell
   };
   for (const auto& c : cases) {
     auto ws = std::make_unique<SearchState>();
@@ -86,7 +86,7 @@ TEST(TableEntry, PredecessorListsOfTheExample) {
     }
   }
   const std::vector<std::string> head(run.trace.lines.begin(), run.trace.lines.begin() + 7);
-  const std::vector<std::string> expected = {"A    E G  |   G", "B    C  |   D", "C     |   A",
+  const std::vector<std::string> expected = {"A    E G  |   G", "B    C  |   D",   "C     |   A",
                                              "D    F  |   C",   "E    A B  |   B", "F    D  |   E",
                                              "G     |   F"};
   EXPECT_EQ(head, expected);
@@ -125,7 +125,8 @@ TEST(Search, ExampleTable) {
     EXPECT_EQ(ws.Solutions[k].cost, costs[k]);
   }
   const char* codes[] = {"000", "100", "011", "111", "010", "101", "110"};
-  for (int32_t s = 1; s <= 7; ++s) EXPECT_EQ(CodeText(StateCode(ws.Solutions[0], s)), codes[s - 1]) << s;
+  for (int32_t s = 1; s <= 7; ++s)
+    EXPECT_EQ(CodeText(StateCode(ws.Solutions[0], s)), codes[s - 1]) << s;
   // Every line of the first solution was Exchanged: half 0 is the input-1 half.
   EXPECT_EQ(ws.SolutionEquations[0][0], "D1 = ux1'x2 + x3");
   EXPECT_EQ(ws.SolutionEquations[0][1], "D2 = ux1'x3 + x2'");
@@ -148,7 +149,8 @@ TEST(Search, StoredEquationsImplementTheMachine) {
       for (int32_t v = 1; v <= 3; ++v) {
         const std::string& text = ws.SolutionEquations[k][v - 1];
         ASSERT_EQ(text.substr(0, 5), Format("D%d = ", v));
-        const auto cover = ParseSumOfProducts(std::string_view(text).substr(5), VariableNames(1, 3));
+        const auto cover =
+            ParseSumOfProducts(std::string_view(text).substr(5), VariableNames(1, 3));
         ASSERT_TRUE(cover.has_value()) << text;
         const Function4 f = RequiredD(ws, s.x1, s.x2, s.x3, v);
         EXPECT_TRUE(Implements(*cover, f)) << cells << " solution " << k << ": " << text;
@@ -223,8 +225,9 @@ TEST(Search, TraceSections) {
   EXPECT_GT(first278, pat30);
   EXPECT_EQ(run.CountLines("pat "), 50u);
   EXPECT_EQ(run.CountLines("<TEMPO>"), 1u);
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "0:  13  11010100\t6  (d) CDEFGH\t4  (a) CDEG   4   4"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "0:  13  11010100\t6  (d) CDEFGH\t4  (a) CDEG   4   4"),
+      lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "last L:   57"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Lcombos: 29260"), lines.end());
   // Trial lines are off with the probes as they are.
@@ -264,8 +267,8 @@ TEST(Search, TrialTraceChangesNothingFound) {
     EXPECT_GT(loud.CountLines("checking  L1, L2, L3:  "), 1000u);
     EXPECT_GT(loud.CountLines("overlaps:   "), 0u);
     EXPECT_GT(loud.CountLines("nstates in CheckConstraint  "), 0u);
-    EXPECT_EQ(loud.CountLines("L3 constraints good"), loud.CountLines("*** SOLUTION FOUND") +
-                                                          (quiet.ws->SolutionCount == 32 ? 1u : 0u));
+    EXPECT_EQ(loud.CountLines("L3 constraints good"),
+              loud.CountLines("*** SOLUTION FOUND") + (quiet.ws->SolutionCount == 32 ? 1u : 0u));
   }
 }
 

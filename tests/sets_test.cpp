@@ -38,7 +38,8 @@ TEST(Combinations, TriplesAreCutAtTheCapacity) {
   ASSERT_EQ(t->LcomboCount, 4);
   const int32_t want[4][3] = {{0, 1, 2}, {0, 1, 3}, {0, 2, 3}, {1, 2, 3}};
   for (int i = 0; i < 4; ++i)
-    EXPECT_EQ((std::array{t->a[i], t->b[i], t->c[i]}), (std::array{want[i][0], want[i][1], want[i][2]}));
+    EXPECT_EQ((std::array{t->a[i], t->b[i], t->c[i]}),
+              (std::array{want[i][0], want[i][1], want[i][2]}));
   BuildLcombos(*t, 100);
   EXPECT_EQ(t->LcomboCount, 161700);
   BuildLcombos(*t, 150);

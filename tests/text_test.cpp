@@ -19,7 +19,7 @@ TEST(TextForms, BitwordTexts) {
     int32_t mask;
     int32_t width;
     const char* binary;
-  } cases[] = {{0, 8, ""}, {1, 8, "10000000"}, {0x80, 8, "00000001"}, {0x100, 8, "00000000"},
+  } cases[] = {{0, 8, ""}, {1, 8, "10000000"},   {0x80, 8, "00000001"}, {0x100, 8, "00000000"},
                {5, 0, ""}, {0x2B, 8, "11010100"}};
   for (const auto& c : cases) EXPECT_EQ(BitwordBinary(c.mask, c.width), c.binary) << c.mask;
 
@@ -43,9 +43,8 @@ TEST(TextForms, EquationCostCountsLiteralsAroundTheFirstPlus) {
     const char* text;
     int32_t cost;
   } cases[] = {
-      {"D1 = u'x1 + ux2'x3", 7}, {"D1 = ux1x3'", 3},  {"D1 = x1", 0},
-      {"D1 = u + x1", 0},        {"D1 = x1x2 + u'x3 + u", 6}, {"D1 = ", 0},
-      {"", 0},                   {"x", 0},
+      {"D1 = u'x1 + ux2'x3", 7},   {"D1 = ux1x3'", 3}, {"D1 = x1", 0}, {"D1 = u + x1", 0},
+      {"D1 = x1x2 + u'x3 + u", 6}, {"D1 = ", 0},       {"", 0},        {"x", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(EquationCost(c.text), c.cost) << c.text;
 }

@@ -1,15 +1,15 @@
 // The window, driven through real widget events on the offscreen platform.
-#include <QImage>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QScrollBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <QWindow>
@@ -76,10 +76,11 @@ QString X11Title(const QWidget& window) {
                        atom("UTF8_STRING"), 0, 1024);
   xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
   if (!reply) return QStringLiteral("(no reply)");
-  const QString title = reply->type == XCB_ATOM_NONE
-                            ? QStringLiteral("(not set)")
-                            : QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
-                                                xcb_get_property_value_length(reply));
+  const QString title =
+      reply->type == XCB_ATOM_NONE
+          ? QStringLiteral("(not set)")
+          : QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(reply)),
+                              xcb_get_property_value_length(reply));
   std::free(reply);
   return title;
 }
@@ -117,7 +118,9 @@ class WindowTest : public QObject {
     return w;
   }
   QString text(const char* name) { return get<QLabel>(name)->text(); }
-  QString cell(int v, int s) { return text((QByteArray("L") + QByteArray::number(10 * v + s)).constData()); }
+  QString cell(int v, int s) {
+    return text((QByteArray("L") + QByteArray::number(10 * v + s)).constData());
+  }
   void click(const char* name) { QTest::mouseClick(get<QPushButton>(name), Qt::LeftButton); }
 
   void typeCell(QLineEdit* edit, const QString& value) {
@@ -402,8 +405,8 @@ class WindowTest : public QObject {
   // edge and the window goes on working.
   void handlerExceptionIsShown() {
     int calls = 0;
-    const auto recorder = ormelo::app::SetMessageHook(
-        [&](const MessageRequest& request, QWidget* parent) {
+    const auto recorder =
+        ormelo::app::SetMessageHook([&](const MessageRequest& request, QWidget* parent) {
           if (calls++ == 0) throw std::runtime_error("box failed");
           boxes.push_back(request);
           QCOMPARE(parent, form.get());
@@ -552,14 +555,14 @@ class WindowTest : public QObject {
     QTest::newRow("Wayland") << QString() << QString() << QStringLiteral("wayland-0") << false;
     QTest::newRow("offscreen") << QStringLiteral("offscreen") << QString() << QString() << false;
     QTest::newRow("windows") << QStringLiteral("windows") << QString() << QString() << false;
-    QTest::newRow("xcb, no DISPLAY") << QStringLiteral("xcb") << QString()
-                                     << QStringLiteral("wayland-0") << true;
-    QTest::newRow("xcb with options") << QStringLiteral("xcb:nograb") << QStringLiteral(":1")
-                                      << QString() << false;
-    QTest::newRow("list, one usable") << QStringLiteral("xcb;offscreen") << QString() << QString()
-                                      << false;
-    QTest::newRow("list, none usable") << QStringLiteral("xcb;xcb:nograb;") << QString()
-                                       << QString() << true;
+    QTest::newRow("xcb, no DISPLAY")
+        << QStringLiteral("xcb") << QString() << QStringLiteral("wayland-0") << true;
+    QTest::newRow("xcb with options")
+        << QStringLiteral("xcb:nograb") << QStringLiteral(":1") << QString() << false;
+    QTest::newRow("list, one usable")
+        << QStringLiteral("xcb;offscreen") << QString() << QString() << false;
+    QTest::newRow("list, none usable")
+        << QStringLiteral("xcb;xcb:nograb;") << QString() << QString() << true;
   }
   void missingDisplay() {
     QFETCH(QString, platform);
@@ -567,8 +570,8 @@ class WindowTest : public QObject {
     QFETCH(QString, wayland);
     QFETCH(bool, refused);
     const std::map<std::string, std::string> env = {{"QT_QPA_PLATFORM", platform.toStdString()},
-                                                     {"DISPLAY", display.toStdString()},
-                                                     {"WAYLAND_DISPLAY", wayland.toStdString()}};
+                                                    {"DISPLAY", display.toStdString()},
+                                                    {"WAYLAND_DISPLAY", wayland.toStdString()}};
     const std::string reason = ormelo::app::MissingDisplay([&](const char* name) {
       const auto it = env.find(name);
       return it == env.end() ? std::string() : it->second;

@@ -53,7 +53,10 @@ std::string Format(const char* fmt, ...) {
       case 's': out += va_arg(args, const char*); break;
       case '%': out += '%'; break;
       case '\0': --p; break;
-      default: out += '%'; out += *p; break;
+      default:
+        out += '%';
+        out += *p;
+        break;
     }
   }
   va_end(args);
@@ -103,9 +106,8 @@ void TraceHex(LineSink& sink, const std::string& prefix, int32_t value) {
   sink.TraceLine(prefix + Format("   %x", static_cast<unsigned>(value)));
 }
 
-void TraceXassignment(LineSink& sink, const std::string& prefix, const uint8_t* bits,
-                      int32_t line, const int32_t* list0, const int32_t* list1,
-                      int32_t pattern) {
+void TraceXassignment(LineSink& sink, const std::string& prefix, const uint8_t* bits, int32_t line,
+                      const int32_t* list0, const int32_t* list1, int32_t pattern) {
   std::string out = prefix;
   AppendCodeBits(out, bits);
   out += "     entry:  ";

@@ -13,7 +13,8 @@ namespace ormelo {
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-std::string Format(const char* fmt, ...);
+std::string
+Format(const char* fmt, ...);
 
 // The lists here are the search's state lists; only the first eight entries
 // are written.
@@ -26,9 +27,8 @@ void StatesTextInto(std::string& out, std::string_view prefix, const int32_t* li
 void TraceStates(LineSink& sink, const std::string& prefix, const int32_t* list);
 void TraceCodeBits(LineSink& sink, const std::string& prefix, const uint8_t* bits);
 void TraceHex(LineSink& sink, const std::string& prefix, int32_t value);
-void TraceXassignment(LineSink& sink, const std::string& prefix, const uint8_t* bits,
-                      int32_t line, const int32_t* list0, const int32_t* list1,
-                      int32_t pattern);
+void TraceXassignment(LineSink& sink, const std::string& prefix, const uint8_t* bits, int32_t line,
+                      const int32_t* list0, const int32_t* list1, int32_t pattern);
 
 // Debugging probes, fixed at build time. They pick which trials and fits the
 // trace follows in detail and never change what a search finds:

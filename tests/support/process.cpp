@@ -31,8 +31,10 @@ void AppendQuoted(std::string& line, const std::string& arg) {
       ++backslashes;
       continue;
     }
-    if (c == '"') line.append(backslashes * 2 + 1, '\\');
-    else line.append(backslashes, '\\');
+    if (c == '"')
+      line.append(backslashes * 2 + 1, '\\');
+    else
+      line.append(backslashes, '\\');
     backslashes = 0;
     line += c;
   }
@@ -55,7 +57,8 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   const TempFile in(request.input);
   const TempFile out;
   const TempFile err;
-  const std::string inPath = request.stdinFrom.kind == Redirect::Path ? request.stdinFrom.path : in.name();
+  const std::string inPath =
+      request.stdinFrom.kind == Redirect::Path ? request.stdinFrom.path : in.name();
   const std::string outPath =
       request.stdoutTo.kind == Redirect::Path ? request.stdoutTo.path : out.name();
 
@@ -77,10 +80,9 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   startup.hStdOutput = handles[1];
   startup.hStdError = handles[2];
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(request.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr,
-                                      request.directory.empty() ? nullptr : request.directory.c_str(),
-                                      &startup, &process);
+  const BOOL started = CreateProcessA(
+      request.program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+      request.directory.empty() ? nullptr : request.directory.c_str(), &startup, &process);
   for (HANDLE h : handles) {
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
@@ -114,7 +116,8 @@ ProcessResult RunProcess(const ProcessRequest& request) {
     posix_spawn_file_actions_addchdir_np(&actions, request.directory.c_str());
   }
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc =
+      posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return result;
   int status = 0;

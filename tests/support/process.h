@@ -24,8 +24,8 @@ struct ProcessRequest {
   std::vector<std::string> args;  // without the program
   std::string input;              // standard input when stdinFrom is Captured
   Redirect stdinFrom;
-  Redirect stdoutTo;              // standard error is always captured
-  std::string directory = {};     // where the program runs; empty: here
+  Redirect stdoutTo;           // standard error is always captured
+  std::string directory = {};  // where the program runs; empty: here
 };
 
 struct ProcessResult {

@@ -16,8 +16,7 @@ class ProcessDirectory {
     std::random_device entropy;
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-      const unsigned long long tag =
-          (static_cast<unsigned long long>(entropy()) << 32) ^ entropy();
+      const unsigned long long tag = (static_cast<unsigned long long>(entropy()) << 32) ^ entropy();
       path_ = base / ("ormelo-test-" + std::to_string(tag));
       std::error_code error;
       // create_directory is false when the name is taken: the claim is atomic.
