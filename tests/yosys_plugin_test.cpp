@@ -94,13 +94,24 @@ const std::vector<Design>& Designs() {
        "100",
        ""},
       {"vending", {{"nickel"}, {"dime"}}, {{"vend"}, {"change"}, {"ready"}}, "credit", "00", ""},
-      {"arbiter", {{"req", 3}}, {{"gnt", 3}, {"busy"}}, "state", "000", "-cost pla-terms"},
+      {"arbiter",
+       {{"req", 3}},
+       {{"gnt", 3}, {"busy"}},
+       "state",
+       "000",
+       "-cost pla-terms -time-limit 3"},
       {"memctl",
        {{"req"}, {"write"}, {"burst"}, {"mem_ready"}},
        {{"oe"}, {"we"}, {"addr_inc"}, {"busy"}, {"done"}},
        "state",
        "000",
-       "-j 2"},
+       "-j 1"},
+      {"serial_rx",
+       {{"tick"}, {"line"}, {"parity_ok"}},
+       {{"shift"}, {"busy"}, {"valid"}, {"error"}},
+       "state",
+       "0000",
+       "-time-limit 5"},
   };
   return designs;
 }
@@ -190,7 +201,7 @@ TEST_P(RecodedDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
   const Ran synthesis =
       RunTool({yosys, "-m", plugin, "-p",
                "read_verilog " + source +
-                   "; proc; fsm_detect; fsm_extract; fsm_opt; ormelo_recode -time-limit 20 " +
+                   "; proc; fsm_detect; fsm_extract; fsm_opt; ormelo_recode -time-limit 10 -j 2 " +
                    d.options + "; fsm_map; synth; rename " + d.module + " " + d.module +
                    "_net; write_verilog -noattr net.v"},
               dir);
