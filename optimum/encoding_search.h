@@ -64,4 +64,13 @@ struct EncodingResult {
 std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
                                                const EncodingOptions& options = {});
 
+// What the given codes cost: the covers, cost and plaTerms of that
+// encoding, self-checked like a search result; proven is false and
+// lowerBound zero, since nothing was searched. Only kind, resetState and bits
+// of the options are used (bits 0: the encoding's width). nullopt when the
+// encoding is not valid for the machine or does not give the reset state
+// code 0.
+std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
+                                           const EncodingOptions& options = {});
+
 }  // namespace ormelo

@@ -1,0 +1,265 @@
+// The heuristic minimiser: the expand / irredundant / reduce loop of
+// two-level minimisation, over rows that each feed a set of functions.
+
+#include <algorithm>
+#include <bit>
+
+#include "logic/cube_algebra.h"
+#include "logic/sop.h"
+
+namespace ormelo {
+
+namespace {
+
+struct Row {
+  Cube input;
+  FunctionSet outputs;
+  bool gone = false;
+};
+
+struct Order {
+  int64_t first = 0, second = 0;
+  friend auto operator<=>(const Order&, const Order&) = default;
+};
+
+class Heuristic {
+ public:
+  Heuristic(const MultiFunction& f, bool literalsFirst)
+      : f_(f), literalsFirst_(literalsFirst), m_(static_cast<int32_t>(f.functions.size())) {
+    for (const CubeFunction& g : f.functions) {
+      std::vector<Cube> upper = g.on;
+      upper.insert(upper.end(), g.dontCare.begin(), g.dontCare.end());
+      off_.push_back(Complement(upper, f.variables));
+    }
+  }
+
+  std::vector<PlaRow> Run() {
+    std::vector<PlaRow> start;
+    for (int32_t j = 0; j < m_; ++j)
+      for (const Cube& c : f_.functions[static_cast<size_t>(j)].on) {
+        PlaRow r{c, {}};
+        r.outputs.Add(j);
+        start.push_back(r);
+      }
+    std::sort(start.begin(), start.end());
+    for (const PlaRow& r : start) {
+      if (!rows_.empty() && rows_.back().input == r.input) {
+        for (size_t w = 0; w < 2; ++w) rows_.back().outputs.words[w] |= r.outputs.words[w];
+      } else {
+        rows_.push_back(Row{r.input, r.outputs, false});
+      }
+    }
+    Expand();
+    Irredundant();
+    std::vector<Row> best = rows_;
+    Order bestCost = Cost();
+    for (int round = 0; round < 20; ++round) {
+      Reduce();
+      Expand();
+      Irredundant();
+      const Order cost = Cost();
+      if (cost >= bestCost) break;
+      bestCost = cost;
+      best = rows_;
+    }
+    std::vector<PlaRow> out;
+    for (const Row& r : best) out.push_back(PlaRow{r.input, r.outputs});
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  Order Cost() const {
+    int64_t rows = 0, literals = 0;
+    for (const Row& r : rows_) {
+      ++rows;
+      for (int32_t j = 0; j < m_; ++j)
+        if (r.outputs.Has(j)) literals += std::popcount(r.input.care);
+    }
+    return literalsFirst_ ? Order{literals, rows} : Order{rows, literals};
+  }
+
+  bool Valid(const Cube& c, int32_t j) const {
+    for (const Cube& r : off_[static_cast<size_t>(j)])
+      if (c.Overlaps(r)) return false;
+    return true;
+  }
+
+  // Largest first, ties in row order.
+  std::vector<size_t> BySize(bool largestFirst) const {
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      const int32_t la = std::popcount(rows_[a].input.care);
+      const int32_t lb = std::popcount(rows_[b].input.care);
+      return largestFirst ? la < lb : la > lb;
+    });
+    return order;
+  }
+
+  void Compact() {
+    std::erase_if(rows_, [](const Row& r) { return r.gone; });
+  }
+
+  // Each row grown into a prime: first towards the rows it can swallow,
+  // fewest raised literals first, then literal by literal keeping clear
+  // of the off-sets; then fed to every function it implies.
+  void Expand() {
+    for (const size_t i : BySize(true)) {
+      if (rows_[i].gone) continue;
+      Cube c = rows_[i].input;
+      FunctionSet outs = rows_[i].outputs;
+      blocks_.clear();
+      conflict_.clear();
+      auto addOff = [&](int32_t j) {
+        for (const Cube& r : off_[static_cast<size_t>(j)]) {
+          blocks_.push_back(r);
+          conflict_.push_back((c.value ^ r.value) & c.care & r.care);
+        }
+      };
+      for (int32_t j = 0; j < m_; ++j)
+        if (outs.Has(j)) addOff(j);
+      auto raise = [&](uint64_t vars) {
+        c.care &= ~vars;
+        c.value &= c.care;
+        for (uint64_t& m : conflict_) m &= ~vars;
+      };
+      for (;;) {
+        uint64_t blocked = 0;
+        for (const uint64_t m : conflict_)
+          if ((m & (m - 1)) == 0) blocked |= m;
+        const uint64_t free = c.care & ~blocked;
+        if (free == 0) break;
+        // The cheapest row to swallow.
+        size_t target = rows_.size();
+        int32_t targetNeed = 65;
+        uint64_t targetVars = 0;
+        for (size_t k = 0; k < rows_.size(); ++k) {
+          if (k == i || rows_[k].gone) continue;
+          const Cube& d = rows_[k].input;
+          const uint64_t need = c.care & (~d.care | (c.value ^ d.value));
+          if ((need & ~free) != 0 || need == 0) continue;
+          const int32_t count = std::popcount(need);
+          if (count >= targetNeed) continue;
+          bool ok = true;
+          for (size_t q = 0; q < conflict_.size() && ok; ++q) ok = (conflict_[q] & ~need) != 0;
+          if (!ok) continue;
+          const Cube grown{c.value & ~need, c.care & ~need};
+          for (int32_t j = 0; j < m_ && ok; ++j)
+            if (rows_[k].outputs.Has(j) && !outs.Has(j)) ok = Valid(grown, j);
+          if (!ok) continue;
+          target = k;
+          targetNeed = count;
+          targetVars = need;
+        }
+        if (target < rows_.size()) {
+          raise(targetVars);
+          for (int32_t j = 0; j < m_; ++j)
+            if (rows_[target].outputs.Has(j) && !outs.Has(j)) {
+              outs.Add(j);
+              addOff(j);
+            }
+          continue;
+        }
+        // No row to swallow: raise the literal that blocks the fewest
+        // others.
+        int32_t bestVar = -1, bestThreat = 0;
+        for (uint64_t bits = free; bits != 0; bits &= bits - 1) {
+          const uint64_t v = bits & (~bits + 1);
+          int32_t threat = 0;
+          for (const uint64_t m : conflict_)
+            if ((m & v) != 0 && std::popcount(m) == 2) ++threat;
+          if (bestVar < 0 || threat < bestThreat) {
+            bestVar = std::countr_zero(v);
+            bestThreat = threat;
+          }
+        }
+        raise(uint64_t{1} << bestVar);
+      }
+      for (int32_t j = 0; j < m_; ++j)
+        if (!outs.Has(j) && Valid(c, j)) outs.Add(j);
+      rows_[i].input = c;
+      rows_[i].outputs = outs;
+      for (size_t k = 0; k < rows_.size(); ++k)
+        if (k != i && !rows_[k].gone && c.Contains(rows_[k].input) &&
+            outs.Contains(rows_[k].outputs))
+          rows_[k].gone = true;
+    }
+    Compact();
+  }
+
+  // The other rows feeding j, and j's don't-cares.
+  void Others(size_t i, int32_t j) {
+    others_ = f_.functions[static_cast<size_t>(j)].dontCare;
+    for (size_t k = 0; k < rows_.size(); ++k)
+      if (k != i && !rows_[k].gone && rows_[k].outputs.Has(j)) others_.push_back(rows_[k].input);
+  }
+
+  // Connections the other rows make up for are dropped, smallest rows
+  // first; rows feeding nothing go.
+  void Irredundant() {
+    for (const size_t i : BySize(false)) {
+      for (int32_t j = 0; j < m_; ++j) {
+        if (!rows_[i].outputs.Has(j)) continue;
+        Others(i, j);
+        if (CoversCube(others_, rows_[i].input)) rows_[i].outputs.Remove(j);
+      }
+      if (rows_[i].outputs.Empty()) rows_[i].gone = true;
+    }
+    Compact();
+  }
+
+  // Each row shrunk to the smallest cube holding what only it covers,
+  // largest rows first, so that the next expansion can take another way.
+  void Reduce() {
+    for (const size_t i : BySize(true)) {
+      std::optional<Cube> shrunk;
+      for (int32_t j = 0; j < m_; ++j) {
+        if (!rows_[i].outputs.Has(j)) continue;
+        Others(i, j);
+        const std::optional<Cube> part = SupercubeOfRest(others_, rows_[i].input);
+        if (!part) {
+          rows_[i].outputs.Remove(j);
+          continue;
+        }
+        shrunk = shrunk ? Supercube(*shrunk, *part) : *part;
+      }
+      if (rows_[i].outputs.Empty()) {
+        rows_[i].gone = true;
+        continue;
+      }
+      rows_[i].input = *shrunk;
+    }
+    Compact();
+  }
+
+  const MultiFunction& f_;
+  bool literalsFirst_;
+  int32_t m_;
+  std::vector<std::vector<Cube>> off_;
+  std::vector<Row> rows_;
+  std::vector<Cube> blocks_, others_;
+  std::vector<uint64_t> conflict_;
+};
+
+}  // namespace
+
+Cover HeuristicMinimumCover(const CubeFunction& f) {
+  MultiFunction one;
+  one.variables = f.variables;
+  one.functions.push_back(f);
+  Cover out;
+  out.variables = f.variables;
+  for (const PlaRow& r : Heuristic(one, true).Run()) out.cubes.push_back(r.input);
+  return out;
+}
+
+PlaCover MinimiseMultiOutput(const MultiFunction& f) {
+  PlaCover out;
+  out.variables = f.variables;
+  out.functions = static_cast<int32_t>(f.functions.size());
+  out.rows = Heuristic(f, false).Run();
+  return out;
+}
+
+}  // namespace ormelo

@@ -1,0 +1,97 @@
+#pragma once
+
+// Sums of products of functions given as cubes, over up to 64 variables:
+// exact minima where they are in reach, heuristic covers (expand,
+// irredundant, reduce) beyond, single-output and one shared multi-output
+// cover, and checks that a cover implements its function.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "logic/cube.h"
+#include "logic/exact.h"
+
+namespace ormelo {
+
+// An incompletely specified function: 1 on `on`, free on `dontCare`, 0
+// everywhere else. Where they overlap the point is free.
+struct CubeFunction {
+  int32_t variables = 0;
+  std::vector<Cube> on;
+  std::vector<Cube> dontCare;
+};
+
+// Exact minimisation goes through truth tables up to this many variables.
+inline constexpr int32_t kMaxExactVariables = 20;
+// Work units (covering search nodes and prime-generation steps) that
+// Minimise allows the exact minimiser before it falls back.
+inline constexpr int64_t kDefaultExactBudget = 200000;
+
+// The exact minimum (fewest literals, then fewest products), or nothing
+// when f has more than kMaxExactVariables variables or the work ran past
+// the budget.
+std::optional<Cover> ExactMinimumCover(const CubeFunction& f, int64_t budget);
+
+// A cover of primes with no redundant product, from expand / irredundant /
+// reduce iterated while the cost falls. Deterministic.
+Cover HeuristicMinimumCover(const CubeFunction& f);
+
+struct Minimised {
+  Cover cover;
+  bool exact = false;  // the cover is a proven minimum
+};
+// The exact minimum when it is found within `budget`, else the heuristic
+// cover.
+Minimised Minimise(const CubeFunction& f, int64_t budget = kDefaultExactBudget);
+
+// Every on-point covered and no point outside on and don't-care touched,
+// checked on cubes (no enumeration of points).
+bool Implements(const Cover& cover, const CubeFunction& f);
+
+// Several functions of the same variables.
+inline constexpr int32_t kMaxPlaFunctions = 128;
+struct MultiFunction {
+  int32_t variables = 0;
+  std::vector<CubeFunction> functions;  // each over `variables` variables
+};
+
+// Which functions a row feeds: bit j of the words for function j.
+struct FunctionSet {
+  std::array<uint64_t, 2> words{};
+  bool Has(int32_t j) const { return ((words[static_cast<size_t>(j >> 6)] >> (j & 63)) & 1) != 0; }
+  void Add(int32_t j) { words[static_cast<size_t>(j >> 6)] |= uint64_t{1} << (j & 63); }
+  void Remove(int32_t j) { words[static_cast<size_t>(j >> 6)] &= ~(uint64_t{1} << (j & 63)); }
+  bool Empty() const { return words[0] == 0 && words[1] == 0; }
+  bool Contains(const FunctionSet& o) const {
+    return (o.words[0] & ~words[0]) == 0 && (o.words[1] & ~words[1]) == 0;
+  }
+  friend auto operator<=>(const FunctionSet&, const FunctionSet&) = default;
+};
+
+// A row of a shared cover: a product and the functions it is summed into.
+struct PlaRow {
+  Cube input;
+  FunctionSet outputs;
+  friend auto operator<=>(const PlaRow&, const PlaRow&) = default;
+};
+
+struct PlaCover {
+  int32_t variables = 0;
+  int32_t functions = 0;
+  std::vector<PlaRow> rows;  // their number is the PLA terms figure
+
+  // The products feeding function j, in row order.
+  Cover ForFunction(int32_t j) const;
+};
+
+// One shared cover of every function with few rows (then few input
+// literals): each row a product that implies every function it feeds.
+// Deterministic.
+PlaCover MinimiseMultiOutput(const MultiFunction& f);
+
+// Every function implemented by the rows feeding it.
+bool Implements(const PlaCover& cover, const MultiFunction& f);
+
+}  // namespace ormelo

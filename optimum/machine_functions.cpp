@@ -1,0 +1,164 @@
+#include "optimum/machine_functions.h"
+
+namespace ormelo {
+
+MachineFunctions::MachineFunctions(const Machine& machine, FlipFlopKind kind, int32_t bits)
+    : machine_(&machine),
+      kind_(kind),
+      bits_(bits),
+      inputs_(machine.inputCount),
+      outputs_(machine.outputCount) {
+  const int32_t n = machine.StateCount();
+  if (TablesFit()) {
+    // Overlapping lines agree where both care, so merging them loses nothing.
+    const size_t points = size_t{1} << inputs_;
+    rows_.resize(static_cast<size_t>(n));
+    std::vector<Entry> dense(points);
+    std::vector<bool> seen(points);
+    for (int32_t s = 0; s < n; ++s) {
+      std::fill(dense.begin(), dense.end(), Entry{0, kNoState, 0, 0});
+      std::fill(seen.begin(), seen.end(), false);
+      for (const Transition& t : machine.transitions) {
+        if (t.from != s) continue;
+        const uint32_t all = static_cast<uint32_t>(points - 1);
+        const uint32_t free = ~t.input.care & all;
+        uint32_t sub = 0;
+        do {
+          Entry& e = dense[t.input.value | sub];
+          e.input = t.input.value | sub;
+          if (t.to != kNoState) e.to = t.to;
+          e.outputCare |= t.outputCare;
+          e.outputValue |= t.outputValue & t.outputCare;
+          seen[t.input.value | sub] = true;
+          sub = (sub - free) & free;
+        } while (sub != 0);
+      }
+      for (size_t p = 0; p < points; ++p)
+        if (seen[p] && (dense[p].to != kNoState || dense[p].outputCare != 0))
+          rows_[static_cast<size_t>(s)].push_back(dense[p]);
+    }
+  }
+  // States that share a next state under overlapping inputs, or are next
+  // states of one state, or agree on outputs, like adjacent codes.
+  affinity_.assign(static_cast<size_t>(n), std::vector<uint32_t>(static_cast<size_t>(n), 0));
+  const auto& tr = machine.transitions;
+  for (size_t a = 0; a < tr.size(); ++a)
+    for (size_t b = a + 1; b < tr.size(); ++b) {
+      const Transition& x = tr[a];
+      const Transition& y = tr[b];
+      if (!x.input.Overlaps(y.input)) continue;
+      auto add = [&](int32_t s, int32_t t, uint32_t w) {
+        if (s == t || s == kNoState || t == kNoState) return;
+        affinity_[static_cast<size_t>(s)][static_cast<size_t>(t)] += w;
+        affinity_[static_cast<size_t>(t)][static_cast<size_t>(s)] += w;
+      };
+      if (x.from != y.from) {
+        if (x.to == y.to && x.to != kNoState) add(x.from, y.from, 2);
+        const uint64_t both = x.outputCare & y.outputCare;
+        if (both != 0 && ((x.outputValue ^ y.outputValue) & both) == 0) add(x.from, y.from, 1);
+      }
+    }
+  for (const Transition& x : tr)
+    for (const Transition& y : tr)
+      if (&x < &y && x.from == y.from && x.to != y.to) {
+        const uint32_t differ = (x.input.value ^ y.input.value) & x.input.care & y.input.care;
+        if (differ != 0 && (differ & (differ - 1)) == 0) {
+          auto s = static_cast<size_t>(x.to), t = static_cast<size_t>(y.to);
+          if (x.to != kNoState && y.to != kNoState) {
+            affinity_[s][t] += 1;
+            affinity_[t][s] += 1;
+          }
+        }
+      }
+}
+
+std::string MachineFunctions::Name(int32_t function) const {
+  const int32_t next = NextStateCount();
+  char letter = 'Z';
+  int32_t number = function - next + 1;
+  if (function < next) {
+    letter = kind_ == FlipFlopKind::D   ? 'D'
+             : kind_ == FlipFlopKind::T ? 'T'
+             : function % 2 == 0        ? 'J'
+                                        : 'K';
+    number = BitOf(function) + 1;
+  }
+  std::string name(1, letter);
+  name += std::to_string(number);
+  return name;
+}
+
+int MachineFunctions::Value(int32_t function, uint32_t code, uint32_t toCode,
+                            const Entry& e) const {
+  const int32_t next = NextStateCount();
+  if (function >= next) {
+    const uint64_t bit = uint64_t{1} << (function - next);
+    if ((e.outputCare & bit) == 0) return -1;
+    return (e.outputValue & bit) != 0 ? 1 : 0;
+  }
+  if (e.to == kNoState || toCode == kNoCode) return -1;
+  const int32_t pos = bits_ - 1 - BitOf(function);
+  const int now = static_cast<int>((code >> pos) & 1u);
+  const int to = static_cast<int>((toCode >> pos) & 1u);
+  switch (kind_) {
+    case FlipFlopKind::D: return to;
+    case FlipFlopKind::T: return to ^ now;
+    case FlipFlopKind::JK: break;
+  }
+  if (function % 2 == 0) return now == 0 ? to : -1;
+  return now == 1 ? 1 - to : -1;
+}
+
+void MachineFunctions::Tables(const std::vector<uint32_t>& codes,
+                              std::vector<standin::TruthTable>& out) const {
+  const int32_t count = FunctionCount();
+  const int32_t vars = Variables();
+  const size_t words = standin::TableWords(vars);
+  out.resize(static_cast<size_t>(count));
+  for (auto& t : out) {
+    t.variables = vars;
+    t.on.assign(words, 0);
+    t.care.assign(words, 0);
+  }
+  const int32_t next = NextStateCount();
+  for (size_t s = 0; s < rows_.size(); ++s) {
+    const uint32_t code = codes[s];
+    if (code == kNoCode) continue;
+    for (const Entry& e : rows_[s]) {
+      const uint32_t point = e.input << bits_ | code;
+      const size_t w = point / 64;
+      const uint64_t bit = uint64_t{1} << (point % 64);
+      const uint32_t toCode = e.to == kNoState ? kNoCode : codes[static_cast<size_t>(e.to)];
+      for (int32_t f = 0; f < count; ++f) {
+        if (f < next && toCode == kNoCode) {
+          f = next - 1;
+          continue;
+        }
+        const int v = Value(f, code, toCode, e);
+        if (v < 0) continue;
+        out[static_cast<size_t>(f)].care[w] |= bit;
+        if (v) out[static_cast<size_t>(f)].on[w] |= bit;
+      }
+    }
+  }
+}
+
+void MachineFunctions::Cubes(const std::vector<uint32_t>& codes, int32_t function,
+                             std::vector<Cube>& on, std::vector<Cube>& off) const {
+  on.clear();
+  off.clear();
+  const uint64_t codeMask = (uint64_t{1} << bits_) - 1;
+  for (const Transition& t : machine_->transitions) {
+    const uint32_t code = codes[static_cast<size_t>(t.from)];
+    if (code == kNoCode) continue;
+    const uint32_t toCode = t.to == kNoState ? kNoCode : codes[static_cast<size_t>(t.to)];
+    const Entry e{0, t.to, t.outputValue, t.outputCare};
+    const int v = Value(function, code, toCode, e);
+    if (v < 0) continue;
+    const Cube c{uint64_t{t.input.value} << bits_ | code,
+                 uint64_t{t.input.care} << bits_ | codeMask};
+    (v ? on : off).push_back(c);
+  }
+}
+
+}  // namespace ormelo

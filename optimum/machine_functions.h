@@ -1,0 +1,71 @@
+#pragma once
+
+// Inside optimum/: the next-state and output functions of a machine under a
+// whole or partial encoding, as truth tables (small) or cube lists (any
+// size). A state without a code contributes nothing: its rows and the
+// next-state bits that lead to it are don't-cares, so the functions of a
+// partial encoding cost no more than those of any completion.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "logic/cube.h"
+#include "model/machine.h"
+#include "optimum/flip_flops.h"
+#include "optimum/minimiser_stand_in.h"
+
+namespace ormelo {
+
+inline constexpr uint32_t kNoCode = UINT32_MAX;
+
+class MachineFunctions {
+ public:
+  MachineFunctions(const Machine& machine, FlipFlopKind kind, int32_t bits);
+
+  const Machine& GetMachine() const { return *machine_; }
+  FlipFlopKind Kind() const { return kind_; }
+  int32_t Bits() const { return bits_; }
+  int32_t States() const { return machine_->StateCount(); }
+  int32_t Variables() const { return inputs_ + bits_; }
+  // D1..DK, T1..TK or J1, K1, J2, K2, ...; then Z1..Zm.
+  int32_t NextStateCount() const { return kind_ == FlipFlopKind::JK ? 2 * bits_ : bits_; }
+  int32_t FunctionCount() const { return NextStateCount() + outputs_; }
+  // The code bit (0 is x1) a next-state function belongs to.
+  int32_t BitOf(int32_t function) const {
+    return kind_ == FlipFlopKind::JK ? function / 2 : function;
+  }
+  std::string Name(int32_t function) const;
+
+  bool TablesFit() const { return Variables() <= standin::kMaxTableVariables; }
+  // Every function under codes (kNoCode: not yet coded). Needs TablesFit().
+  void Tables(const std::vector<uint32_t>& codes, std::vector<standin::TruthTable>& out) const;
+  // One function's on and off cubes under a whole encoding.
+  void Cubes(const std::vector<uint32_t>& codes, int32_t function, std::vector<Cube>& on,
+             std::vector<Cube>& off) const;
+
+  // How often two states' transitions meet: used to seed encodings.
+  const std::vector<std::vector<uint32_t>>& Affinity() const { return affinity_; }
+
+ private:
+  struct Entry {
+    uint32_t input;
+    int32_t to;
+    uint64_t outputValue;
+    uint64_t outputCare;
+  };
+
+  // The value function f takes at a row of state `from` (code `code`),
+  // going to `to` (code `toCode`): 0, 1, or -1 for a don't-care.
+  int Value(int32_t function, uint32_t code, uint32_t toCode, const Entry& e) const;
+
+  const Machine* machine_;
+  FlipFlopKind kind_;
+  int32_t bits_;
+  int32_t inputs_;
+  int32_t outputs_;
+  std::vector<std::vector<Entry>> rows_;  // per state, when tables fit
+  std::vector<std::vector<uint32_t>> affinity_;
+};
+
+}  // namespace ormelo

@@ -1,0 +1,128 @@
+#pragma once
+
+// Inside optimum/: what the branch and bound, the local search and
+// FindBestEncoding share.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "optimum/encoding_search.h"
+#include "optimum/machine_functions.h"
+
+namespace ormelo::detail {
+
+using Clock = std::chrono::steady_clock;
+
+inline constexpr SopCost kNoCost{1 << 30, 1 << 30};
+
+// What the searches rank encodings by: (literals, products), or for the
+// PLA figure (rows, literals).
+using Score = SopCost;
+
+struct SearchContext {
+  const MachineFunctions* functions = nullptr;
+  int32_t reset = kNoState;
+  int32_t threads = 1;
+  CostFigure figure = CostFigure::Literals;
+  bool exact = true;  // exact minimisation; else the heuristic on cubes
+  Clock::time_point start;
+  Clock::time_point deadline;
+  const std::atomic<bool>* stop = nullptr;
+  std::function<void(const EncodingProgress&)> progress;
+  std::mutex* progressMutex = nullptr;
+  Clock::time_point* lastProgress = nullptr;
+
+  bool Stopped() const {
+    return (stop != nullptr && stop->load(std::memory_order_relaxed)) || Clock::now() >= deadline;
+  }
+  // Reports at most about once a second, from one thread at a time.
+  void Report(SopCost best, SopCost lowerBound, double closedShare) const;
+};
+
+// Costs of whole or partial encodings, memoised per function. One per thread.
+class Evaluator {
+ public:
+  explicit Evaluator(const SearchContext& context) : context_(&context) {}
+
+  // The sum of the functions' least costs under codes (kNoCode: uncoded),
+  // given up as soon as it exceeds limit. With dual, each D function counts
+  // the cheaper of itself and its complement, which complementing its bit
+  // would give. perFunction, when given, receives each function's cost and,
+  // for D under dual, the cost of the complement after it (2 per D).
+  SopCost Cost(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
+               std::vector<SopCost>* perFunction = nullptr);
+
+  // The search figure of a whole encoding: Cost for literals, or (rows of
+  // the shared cover, literals) for PLA terms.
+  Score ScoreOf(const std::vector<uint32_t>& codes, Score limit);
+
+  // Each function's cover under a whole encoding.
+  std::vector<Cover> Covers(const std::vector<uint32_t>& codes);
+
+  int64_t Evaluations() const { return evaluations_; }
+
+ private:
+  struct KeyHash {
+    size_t operator()(const std::vector<uint64_t>& k) const {
+      uint64_t h = 0x9E3779B97F4A7C15ull ^ k.size();
+      for (uint64_t w : k) {
+        h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+      }
+      return static_cast<size_t>(h ^ (h >> 33));
+    }
+  };
+
+  SopCost TableCost(const standin::TruthTable& t);
+
+  const SearchContext* context_;
+  std::vector<standin::TruthTable> tables_;
+  standin::TruthTable complement_;
+  std::vector<uint64_t> key_;
+  std::unordered_map<std::vector<uint64_t>, SopCost, KeyHash> cache_;
+  std::vector<Cube> on_, off_;
+  int64_t evaluations_ = 0;
+};
+
+// Rows of one shared cover of all the functions: equal products share a row.
+int32_t SharedRows(const std::vector<Cover>& covers);
+
+// The bit permutations, with or without complements, each as a code map.
+std::vector<std::vector<uint8_t>> CodeSymmetries(int32_t bits, bool complements);
+
+struct BranchAndBoundOutcome {
+  bool finished = false;
+  SopCost best = kNoCost;
+  std::vector<uint32_t> codes;  // empty when nothing beat the start
+  SopCost lowerBound;
+  int64_t nodes = 0;
+};
+
+// Exact search over encodings up to the symmetries given. With dual, D
+// costs are counted up to complements (see Evaluator::Cost) and a leaf
+// stands for its cheapest complement. Without ties, it looks only for
+// strictly cheaper encodings than start; with ties, it also finds the
+// smallest code list among those that tie with the best.
+BranchAndBoundOutcome BranchAndBound(const SearchContext& context, bool dual, bool complements,
+                                     bool ties, SopCost start, double shareBefore,
+                                     double shareWeight);
+
+struct LocalSearchOutcome {
+  Score best = kNoCost;
+  std::vector<uint32_t> codes;
+};
+
+// A first encoding that puts states whose transitions meet on codes near
+// each other.
+std::vector<uint32_t> ConstructiveEncoding(const MachineFunctions& functions, int32_t reset);
+
+// Swaps and moves to free codes from start, on every thread until the
+// deadline; with climbOnly, one thread stops at the first local optimum.
+LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<uint32_t>& start,
+                               Clock::time_point deadline, bool climbOnly);
+
+}  // namespace ormelo::detail

@@ -1,0 +1,355 @@
+#include "optimum/encoding_search.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "encoding_search_fast_path.h"
+
+namespace {
+
+using ormelo::Cover;
+using ormelo::Encoding;
+using ormelo::EncodingOptions;
+using ormelo::FindBestEncoding;
+using ormelo::FlipFlopKind;
+using ormelo::InputCube;
+using ormelo::kNoState;
+using ormelo::Machine;
+using ormelo::SopCost;
+using ormelo::Transition;
+
+// A machine with random lines: input cubes that do not overlap within a
+// state, some next states and outputs left open.
+Machine RandomMachine(std::mt19937& random, int32_t states, int32_t inputs, int32_t outputs) {
+  Machine m;
+  m.inputCount = inputs;
+  m.outputCount = outputs;
+  for (int32_t s = 0; s < states; ++s) m.stateNames.push_back(std::to_string(s));
+  const uint32_t all = (1u << inputs) - 1;
+  for (int32_t s = 0; s < states; ++s) {
+    std::vector<InputCube> taken;
+    for (uint32_t attempt = 0; attempt <= all; ++attempt) {
+      InputCube c;
+      for (int32_t i = 0; i < inputs; ++i) {
+        if (random() % 10 < 3) continue;
+        c.care |= 1u << i;
+        if (random() % 2) c.value |= 1u << i;
+      }
+      if (std::any_of(taken.begin(), taken.end(),
+                      [&](const InputCube& t) { return t.Overlaps(c); }))
+        continue;
+      if (random() % 8 == 0) continue;
+      taken.push_back(c);
+      Transition t;
+      t.input = c;
+      t.from = s;
+      t.to = random() % 10 == 0 ? kNoState
+                                : static_cast<int32_t>(random() % static_cast<uint32_t>(states));
+      for (int32_t k = 0; k < outputs; ++k) {
+        if (random() % 6 == 0) continue;
+        t.outputCare |= uint64_t{1} << k;
+        if (random() % 2) t.outputValue |= uint64_t{1} << k;
+      }
+      m.transitions.push_back(t);
+    }
+  }
+  return m;
+}
+
+using Cost = std::pair<int32_t, int32_t>;
+
+// An exact minimiser of its own for up to 6 variables: every prime is found
+// by trying all products, the cheapest cover by memoised recursion on the
+// lowest uncovered point.
+class Reference {
+ public:
+  Cost operator()(uint64_t on, uint64_t care, int32_t n) {
+    const uint64_t width = n == 6 ? ~uint64_t{0} : (uint64_t{1} << (1u << n)) - 1;
+    on &= care & width;
+    const uint64_t allowed = (on | ~care) & width;
+    if (on == 0 || allowed == width) return {0, 0};
+    const auto key = std::make_tuple(on, allowed, n);
+    if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
+    primes_.clear();
+    std::vector<std::pair<uint64_t, int32_t>> implicants;
+    int32_t total = 1;
+    for (int32_t v = 0; v < n; ++v) total *= 3;
+    for (int32_t q = 0; q < total; ++q) {
+      uint64_t points = 0;
+      int32_t literals = 0;
+      std::vector<int32_t> digit(static_cast<size_t>(n));
+      for (int32_t v = 0, r = q; v < n; ++v, r /= 3) digit[static_cast<size_t>(v)] = r % 3;
+      for (int32_t v = 0; v < n; ++v) literals += digit[static_cast<size_t>(v)] != 2 ? 1 : 0;
+      for (uint32_t p = 0; p < (1u << n); ++p) {
+        bool in = true;
+        for (int32_t v = 0; v < n; ++v) {
+          const int32_t d = digit[static_cast<size_t>(v)];
+          if (d != 2 && static_cast<int32_t>((p >> v) & 1u) != d) in = false;
+        }
+        if (in) points |= uint64_t{1} << p;
+      }
+      if ((points & ~allowed) == 0 && (points & on) != 0) implicants.push_back({points, literals});
+    }
+    for (const auto& a : implicants) {
+      bool prime = true;
+      for (const auto& b : implicants)
+        if (b.first != a.first && (a.first & ~b.first) == 0) prime = false;
+      if (prime) primes_.push_back(a);
+    }
+    memo_.clear();
+    const Cost c = Least(on);
+    cache_.emplace(key, c);
+    return c;
+  }
+
+ private:
+  Cost Least(uint64_t uncovered) {
+    if (uncovered == 0) return {0, 0};
+    if (const auto it = memo_.find(uncovered); it != memo_.end()) return it->second;
+    const uint64_t low = uncovered & (~uncovered + 1);
+    Cost best{1 << 20, 1 << 20};
+    for (const auto& [points, literals] : primes_) {
+      if ((points & low) == 0) continue;
+      const Cost rest = Least(uncovered & ~points);
+      best = std::min(best, Cost{rest.first + literals, rest.second + 1});
+    }
+    memo_.emplace(uncovered, best);
+    return best;
+  }
+
+  std::vector<std::pair<uint64_t, int32_t>> primes_;
+  std::map<uint64_t, Cost> memo_;
+  std::map<std::tuple<uint64_t, uint64_t, int32_t>, Cost> cache_;
+};
+
+// What an encoding costs, worked out from the lines alone.
+Cost ReferenceCost(const Machine& m, FlipFlopKind kind, int32_t bits,
+                   const std::vector<uint32_t>& codes, Reference& minimise) {
+  const int32_t n = m.inputCount + bits;
+  const int32_t perBit = kind == FlipFlopKind::JK ? 2 : 1;
+  std::vector<uint64_t> on(static_cast<size_t>(bits * perBit + m.outputCount)), care(on.size());
+  for (const Transition& t : m.transitions)
+    for (uint32_t input = 0; input < (1u << m.inputCount); ++input) {
+      if (!t.input.Contains(input)) continue;
+      const uint32_t code = codes[static_cast<size_t>(t.from)];
+      const uint64_t point = uint64_t{1} << (input << bits | code);
+      for (int32_t j = 0; j < bits && t.to != kNoState; ++j) {
+        const int32_t shift = bits - 1 - j;
+        const bool now = (code >> shift) & 1u;
+        const bool next = (codes[static_cast<size_t>(t.to)] >> shift) & 1u;
+        auto set = [&](size_t f, bool value) {
+          care[f] |= point;
+          if (value) on[f] |= point;
+        };
+        if (kind == FlipFlopKind::D) set(static_cast<size_t>(j), next);
+        if (kind == FlipFlopKind::T) set(static_cast<size_t>(j), next != now);
+        if (kind == FlipFlopKind::JK) {
+          if (!now) set(static_cast<size_t>(2 * j), next);
+          if (now) set(static_cast<size_t>(2 * j + 1), !next);
+        }
+      }
+      for (int32_t k = 0; k < m.outputCount; ++k) {
+        if (((t.outputCare >> k) & 1u) == 0) continue;
+        const size_t f = static_cast<size_t>(bits * perBit + k);
+        care[f] |= point;
+        if ((t.outputValue >> k) & 1u) on[f] |= point;
+      }
+    }
+  Cost total{0, 0};
+  for (size_t f = 0; f < on.size(); ++f) {
+    const Cost c = minimise(on[f], care[f], n);
+    total.first += c.first;
+    total.second += c.second;
+  }
+  return total;
+}
+
+// The least (cost, code list) over every assignment.
+std::pair<Cost, std::vector<uint32_t>> Exhaustive(const Machine& m, FlipFlopKind kind, int32_t bits,
+                                                  int32_t reset, Reference& minimise) {
+  const int32_t states = m.StateCount();
+  std::vector<uint32_t> codes(static_cast<size_t>(states));
+  std::pair<Cost, std::vector<uint32_t>> best{{1 << 20, 0}, {}};
+  uint32_t used = 0;
+  auto place = [&](auto& self, int32_t s) -> void {
+    if (s == states) {
+      best = std::min(best, {ReferenceCost(m, kind, bits, codes, minimise), codes});
+      return;
+    }
+    for (uint32_t c = 0; c < (1u << bits); ++c) {
+      if ((used >> c) & 1u) continue;
+      if ((s == reset) != (c == 0) && reset != kNoState) continue;
+      codes[static_cast<size_t>(s)] = c;
+      used |= 1u << c;
+      self(self, s + 1);
+      used &= ~(1u << c);
+    }
+  };
+  place(place, 0);
+  return best;
+}
+
+const char* KindName(FlipFlopKind kind) {
+  return kind == FlipFlopKind::D ? "D" : kind == FlipFlopKind::T ? "T" : "JK";
+}
+
+TEST(EncodingSearch, MatchesEveryAssignmentOnSmallMachines) {
+  std::mt19937 random(14);
+  Reference minimise;
+  for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK})
+    for (int32_t round = 0; round < 14; ++round) {
+      const int32_t states = 3 + round % 4;
+      const int32_t inputs = 2 + round % 2;
+      const Machine m = RandomMachine(random, states, inputs, 1 + round % 3);
+      const int32_t bits = ormelo::MinimumCodeBits(states) + (round == 5 ? 1 : 0);
+      EncodingOptions options;
+      options.kind = kind;
+      options.bits = bits;
+      options.threads = 1 + round % 3;
+      options.resetState = round % 2 == 0 ? kNoState : static_cast<int32_t>(random() % states);
+      const auto want = Exhaustive(m, kind, bits, options.resetState, minimise);
+      const auto got = FindBestEncoding(m, options);
+      ASSERT_TRUE(got);
+      SCOPED_TRACE(std::string(KindName(kind)) + " round " + std::to_string(round));
+      EXPECT_TRUE(got->proven);
+      EXPECT_EQ(Cost(got->cost.literals, got->cost.products), want.first);
+      EXPECT_EQ(got->encoding.codes, want.second);
+      EXPECT_EQ(got->lowerBound, got->cost);
+      const auto again = ormelo::CostEncoding(m, got->encoding, options);
+      ASSERT_TRUE(again);
+      EXPECT_EQ(again->cost, got->cost);
+    }
+}
+
+// The general search and the one-input fast path agree on cost and codes.
+TEST(EncodingSearch, MatchesTheOneInputFastPath) {
+  std::mt19937 random(15);
+  for (int32_t round = 0; round < 2400; ++round) {
+    const int32_t states = 6 + round % 3;
+    fast_path::OneInputMachine old;
+    old.states = states;
+    old.outputs = static_cast<int32_t>(random() % 3);
+    Machine m;
+    m.inputCount = 1;
+    m.outputCount = old.outputs;
+    for (int32_t s = 0; s < states; ++s) m.stateNames.push_back(std::to_string(s));
+    for (int32_t s = 0; s < states; ++s)
+      for (uint32_t u = 0; u < 2; ++u) {
+        const bool open = random() % 8 == 0;
+        const int32_t next =
+            open ? -1 : static_cast<int32_t>(random() % static_cast<uint32_t>(states));
+        const auto care = static_cast<uint16_t>(random() % (1u << old.outputs));
+        const auto value = static_cast<uint16_t>(random() % (1u << old.outputs) & care);
+        old.next[u][s] = next;
+        old.care[u][s] = care;
+        old.value[u][s] = value;
+        if (next < 0 && care == 0) continue;
+        Transition t;
+        t.input = InputCube{u, 1};
+        t.from = s;
+        t.to = next < 0 ? kNoState : next;
+        t.outputCare = care;
+        t.outputValue = value;
+        m.transitions.push_back(t);
+      }
+    const FlipFlopKind kind = round % 3 == 0   ? FlipFlopKind::D
+                              : round % 3 == 1 ? FlipFlopKind::T
+                                               : FlipFlopKind::JK;
+    const int32_t reset =
+        round % 4 == 1 ? static_cast<int32_t>(random() % static_cast<uint32_t>(states)) : -1;
+    const fast_path::Answer want = fast_path::Solve(old, kind, reset);
+    EncodingOptions options;
+    options.kind = kind;
+    options.resetState = reset;
+    options.threads = 1;
+    const auto got = FindBestEncoding(m, options);
+    ASSERT_TRUE(got);
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(got->proven);
+    ASSERT_EQ(got->cost, (SopCost{want.literals, want.products}));
+    ASSERT_EQ(got->encoding.codes,
+              std::vector<uint32_t>(want.codes.begin(), want.codes.begin() + states));
+  }
+}
+
+TEST(EncodingSearch, ProvenResultIsTheSameOnAnyThreadCount) {
+  std::mt19937 random(4);
+  for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::JK}) {
+    const Machine m = RandomMachine(random, 9, 2, 2);
+    EncodingOptions options;
+    options.kind = kind;
+    options.threads = 1;
+    const auto one = FindBestEncoding(m, options);
+    options.threads = 4;
+    const auto four = FindBestEncoding(m, options);
+    ASSERT_TRUE(one && four);
+    EXPECT_TRUE(one->proven && four->proven);
+    EXPECT_EQ(one->cost, four->cost);
+    EXPECT_EQ(one->encoding, four->encoding);
+  }
+}
+
+// Stopped early, by the clock or from outside, the search still returns an
+// encoding that implements the machine (FindBestEncoding checks it) and a
+// bound no greater than its cost.
+TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
+  std::mt19937 random(7);
+  struct Case {
+    int32_t states, inputs, outputs;
+    double seconds;
+    bool stopAtOnce;
+  };
+  const Case cases[] = {{14, 3, 3, 0.3, false},
+                        {12, 2, 2, 10, true},
+                        {40, 4, 3, 0.5, false},
+                        {24, 13, 2, 0.5, false}};
+  for (const Case& c : cases) {
+    const Machine m = RandomMachine(random, c.states, c.inputs, c.outputs);
+    std::atomic<bool> stop{c.stopAtOnce};
+    EncodingOptions options;
+    options.timeLimitSeconds = c.seconds;
+    options.threads = 2;
+    options.stop = &stop;
+    int32_t reports = 0;
+    options.progress = [&](const ormelo::EncodingProgress& p) {
+      ++reports;
+      EXPECT_LE(p.lowerBound, p.best);
+    };
+    const auto r = FindBestEncoding(m, options);
+    ASSERT_TRUE(r);
+    SCOPED_TRACE(std::to_string(c.states) + " states");
+    EXPECT_FALSE(r->proven);
+    EXPECT_LE(r->lowerBound, r->cost);
+    EXPECT_TRUE(ormelo::IsValidEncoding(m, r->encoding));
+    EXPECT_EQ(r->exactMinimisation, c.inputs + r->encoding.bits <= 16);
+  }
+}
+
+TEST(EncodingSearch, RefusesWhatItCannotEncode) {
+  std::mt19937 random(3);
+  const Machine m = RandomMachine(random, 5, 2, 1);
+  EncodingOptions options;
+  options.bits = 2;
+  EXPECT_FALSE(FindBestEncoding(m, options));
+  options.bits = 9;
+  EXPECT_FALSE(FindBestEncoding(m, options));
+  options.bits = 0;
+  options.resetState = 5;
+  EXPECT_FALSE(FindBestEncoding(m, options));
+  EXPECT_FALSE(FindBestEncoding(Machine{}, {}));
+  options.resetState = 2;
+  EXPECT_FALSE(ormelo::CostEncoding(m, Encoding{3, {1, 2, 3, 4, 5}}, options));
+  EXPECT_FALSE(ormelo::CostEncoding(m, Encoding{3, {1, 2, 0, 4, 4}}, options));
+  EXPECT_TRUE(ormelo::CostEncoding(m, Encoding{3, {1, 2, 0, 4, 5}}, options));
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "logic/cover.h"
+#include "logic/cube_algebra.h"
+#include "logic/exact.h"
+#include "logic/sop.h"
+
+namespace {
+
+using ormelo::Cover;
+using ormelo::Cube;
+using ormelo::CubeFunction;
+using ormelo::MultiFunction;
+using ormelo::PlaCover;
+using ormelo::SopCost;
+using ormelo::TruthTable;
+
+TruthTable RandomTable(int32_t n, double on, double dontCare, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  TruthTable f(n);
+  for (uint64_t p = 0; p < f.Points(); ++p) {
+    const double x = u(rng);
+    if (x < on)
+      f.SetOn(p);
+    else if (x < on + dontCare)
+      f.SetDontCare(p);
+  }
+  return f;
+}
+
+// Every on-point covered, no off-point touched, walking all points.
+bool ImplementsByPoints(const Cover& c, const TruthTable& f) {
+  for (uint64_t p = 0; p < f.Points(); ++p) {
+    const bool covered = c.Contains(p);
+    if (f.IsOn(p) && !covered) return false;
+    if (f.IsOff(p) && covered) return false;
+  }
+  return true;
+}
+
+// The least-cost cover found by trying, for the first uncovered on-point,
+// every product of the function that contains it: no primes, no reductions.
+struct BruteForce {
+  const TruthTable& f;
+  std::vector<std::vector<Cube>> containing;  // per point, cheapest first
+  SopCost best{1 << 30, 0};
+
+  explicit BruteForce(const TruthTable& fn) : f(fn), containing(fn.Points()) {
+    const int32_t n = f.variables;
+    for (uint64_t care = 0; care < (uint64_t{1} << n); ++care)
+      for (uint64_t value = care;; value = (value - 1) & care) {
+        const Cube c{value, care};
+        bool inside = true;
+        for (uint64_t p = 0; p < f.Points() && inside; ++p) inside = !(c.Contains(p) && f.IsOff(p));
+        if (inside)
+          for (uint64_t p = 0; p < f.Points(); ++p)
+            if (c.Contains(p) && f.IsOn(p)) containing[p].push_back(c);
+        if (value == 0) break;
+      }
+    for (auto& list : containing)
+      std::stable_sort(list.begin(), list.end(),
+                       [](const Cube& a, const Cube& b) { return a.Literals() < b.Literals(); });
+  }
+
+  void Search(std::vector<Cube>& chosen, SopCost cost) {
+    if (cost >= best) return;
+    uint64_t first = f.Points();
+    for (uint64_t p = 0; p < f.Points() && first == f.Points(); ++p) {
+      if (!f.IsOn(p)) continue;
+      bool covered = false;
+      for (const Cube& c : chosen) covered = covered || c.Contains(p);
+      if (!covered) first = p;
+    }
+    if (first == f.Points()) {
+      best = cost;
+      if (chosen.size() == 1 && chosen[0].care == 0) best = SopCost{};
+      return;
+    }
+    for (const Cube& c : containing[first]) {
+      chosen.push_back(c);
+      Search(chosen, cost + SopCost{c.Literals(), 1});
+      chosen.pop_back();
+    }
+  }
+
+  SopCost Minimum() {
+    std::vector<Cube> chosen;
+    Search(chosen, SopCost{});
+    return best.literals == (1 << 30) ? SopCost{} : best;
+  }
+};
+
+TEST(ExactTruthTable, MatchesTheFourVariableTables) {
+  std::mt19937_64 rng(14);
+  ormelo::ExactMinimiser m;
+  for (int i = 0; i < 20000; ++i) {
+    ormelo::Function4 g;
+    g.on = static_cast<uint16_t>(rng());
+    g.care = static_cast<uint16_t>(rng() | rng());  // about a quarter don't-care
+    if (i % 5 == 0) g.care = 0xFFFF;
+    TruthTable f(4);
+    for (uint64_t p = 0; p < 16; ++p) {
+      if (((g.care >> p) & 1) == 0)
+        f.SetDontCare(p);
+      else if ((g.on >> p) & 1)
+        f.SetOn(p);
+    }
+    const SopCost want = ormelo::MinimumCost(g);
+    ASSERT_EQ(m.MinimumCost(f), want) << "on " << g.on << " care " << g.care;
+    const Cover c = m.MinimumCover(f);
+    ASSERT_EQ(c.Cost(), want);
+    ASSERT_TRUE(ImplementsByPoints(c, f));
+    ASSERT_LE(m.LowerBound(f), want);
+  }
+}
+
+TEST(ExactTruthTable, MatchesBruteForceOnFiveAndSixVariables) {
+  struct Case {
+    int32_t variables;
+    double on, dontCare;
+    int count;
+  };
+  const Case cases[] = {{5, 0.3, 0.2, 300}, {5, 0.6, 0.2, 100}, {6, 0.15, 0.2, 60}};
+  std::mt19937_64 rng(15);
+  for (const Case& k : cases)
+    for (int i = 0; i < k.count; ++i) {
+      const TruthTable f = RandomTable(k.variables, k.on, k.dontCare, rng);
+      const SopCost want = BruteForce(f).Minimum();
+      ASSERT_EQ(ormelo::ExactMinimumCost(f), want) << k.variables << " variables, case " << i;
+      const Cover c = ormelo::ExactMinimumCover(f);
+      ASSERT_EQ(c.Cost(), want);
+      ASSERT_TRUE(ImplementsByPoints(c, f));
+      ASSERT_LE(ormelo::ExactLowerBound(f), want);
+    }
+}
+
+TEST(ExactTruthTable, ConstantsAndDeterminism) {
+  TruthTable zero(7);
+  EXPECT_TRUE(ormelo::ExactMinimumCover(zero).IsZero());
+  TruthTable one(7);
+  for (uint64_t p = 0; p < one.Points(); ++p) p % 3 == 0 ? one.SetDontCare(p) : one.SetOn(p);
+  EXPECT_TRUE(ormelo::ExactMinimumCover(one).IsOne());
+  EXPECT_EQ(ormelo::ExactMinimumCost(one), SopCost{});
+  TruthTable dc(3);
+  for (uint64_t p = 0; p < 8; ++p) dc.SetDontCare(p);
+  EXPECT_TRUE(ormelo::ExactMinimumCover(dc).IsZero());
+
+  // Point convention: the first variable is the top bit.
+  TruthTable first(3);
+  for (uint64_t p = 4; p < 8; ++p) first.SetOn(p);
+  const Cover c = ormelo::ExactMinimumCover(first);
+  ASSERT_EQ(c.cubes.size(), 1u);
+  EXPECT_EQ(c.cubes[0], (Cube{4, 4}));
+
+  std::mt19937_64 rng(16);
+  for (int i = 0; i < 20; ++i) {
+    const TruthTable f = RandomTable(8, 0.3, 0.3, rng);
+    ormelo::ExactMinimiser fresh;
+    EXPECT_EQ(fresh.MinimumCover(f), ormelo::ExactMinimumCover(f));
+  }
+}
+
+TEST(ExactTruthTable, BudgetStopsAHardSearch) {
+  std::mt19937_64 rng(18);
+  const TruthTable f = RandomTable(10, 0.4, 0.3, rng);
+  ormelo::ExactMinimiser m;
+  EXPECT_FALSE(m.MinimumCost(f, 50).has_value());
+  EXPECT_FALSE(m.MinimumCover(f, 50).has_value());
+  // Past prime generation, inside the covering search.
+  const TruthTable g = RandomTable(9, 0.4, 0.3, rng);
+  EXPECT_FALSE(m.MinimumCost(g, 2000).has_value());
+  const TruthTable easy = RandomTable(6, 0.3, 0.3, rng);
+  EXPECT_EQ(m.MinimumCost(easy, 1000000), m.MinimumCost(easy));
+}
+
+TEST(ExactTruthTable, CoversImplementLargerFunctions) {
+  std::mt19937_64 rng(17);
+  for (int32_t n = 7; n <= 12; ++n)
+    for (int i = 0; i < 6; ++i) {
+      const TruthTable f = RandomTable(n, 0.8 / n, 0.3, rng);
+      const Cover c = ormelo::ExactMinimumCover(f);
+      ASSERT_TRUE(ImplementsByPoints(c, f)) << n;
+      ASSERT_EQ(c.Cost(), ormelo::ExactMinimumCost(f));
+      ASSERT_LE(ormelo::ExactLowerBound(f), c.Cost());
+    }
+}
+
+// A random product of n variables with about `literals` literals.
+Cube RandomCube(int32_t n, int32_t literals, std::mt19937_64& rng) {
+  Cube c;
+  for (int32_t v = 0; v < n; ++v)
+    if (static_cast<int32_t>(rng() % static_cast<uint64_t>(n)) < literals) {
+      c.care |= uint64_t{1} << v;
+      if ((rng() & 1) != 0) c.value |= uint64_t{1} << v;
+    }
+  return c;
+}
+
+// Functions as a machine gives them: a few on-products and don't-care
+// products of about half the variables.
+CubeFunction RandomCubeFunction(int32_t n, int32_t onCubes, int32_t dcCubes, std::mt19937_64& rng) {
+  CubeFunction f;
+  f.variables = n;
+  for (int32_t i = 0; i < onCubes; ++i) f.on.push_back(RandomCube(n, n / 2 + 1, rng));
+  for (int32_t i = 0; i < dcCubes; ++i) f.dontCare.push_back(RandomCube(n, n / 2 + 2, rng));
+  return f;
+}
+
+bool InAny(const std::vector<Cube>& cubes, uint64_t p) {
+  for (const Cube& c : cubes)
+    if (c.Contains(p)) return true;
+  return false;
+}
+
+TruthTable TableOf(const CubeFunction& f) {
+  TruthTable t(f.variables);
+  for (uint64_t p = 0; p < t.Points(); ++p) {
+    if (InAny(f.dontCare, p))
+      t.SetDontCare(p);
+    else if (InAny(f.on, p))
+      t.SetOn(p);
+  }
+  return t;
+}
+
+TEST(CubeAlgebra, AgreesWithPoints) {
+  std::mt19937_64 rng(21);
+  const int32_t n = 8;
+  for (int i = 0; i < 400; ++i) {
+    std::vector<Cube> f;
+    const int32_t size = 1 + static_cast<int32_t>(rng() % 12);
+    for (int32_t k = 0; k < size; ++k)
+      f.push_back(RandomCube(n, 1 + static_cast<int32_t>(rng() % 4), rng));
+    const std::vector<Cube> g = ormelo::Complement(f, n);
+    bool all = true;
+    for (uint64_t p = 0; p < 256; ++p) {
+      all = all && InAny(f, p);
+      ASSERT_NE(InAny(f, p), InAny(g, p)) << "case " << i << " point " << p;
+    }
+    ASSERT_EQ(ormelo::IsTautology(f), all);
+    const Cube within = RandomCube(n, 2, rng);
+    bool inside = true;
+    for (uint64_t p = 0; p < 256; ++p) inside = inside && (!within.Contains(p) || InAny(f, p));
+    ASSERT_EQ(ormelo::CoversCube(f, within), inside);
+    // The smallest cube around the points of `within` outside f.
+    Cube want;
+    bool any = false;
+    for (uint64_t p = 0; p < 256; ++p) {
+      if (!within.Contains(p) || InAny(f, p)) continue;
+      const Cube point{p, 0xFF};
+      want = any ? ormelo::Supercube(want, point) : point;
+      any = true;
+    }
+    const std::optional<Cube> got = ormelo::SupercubeOfRest(f, within);
+    ASSERT_EQ(got.has_value(), any);
+    if (any) {
+      ASSERT_EQ(*got, want);
+    }
+  }
+}
+
+TEST(Implements, CatchesMissedAndWrongPoints) {
+  CubeFunction f;
+  f.variables = 30;
+  f.on = {Cube{0b11, 0b11}, Cube{uint64_t{1} << 29, uint64_t{1} << 29}};
+  f.dontCare = {Cube{0b10, 0b11}};
+  Cover good{30, {Cube{0b10, 0b10}, Cube{uint64_t{1} << 29, uint64_t{1} << 29}}};
+  EXPECT_TRUE(ormelo::Implements(good, f));
+  Cover missing{30, {Cube{0b10, 0b10}}};
+  EXPECT_FALSE(ormelo::Implements(missing, f));
+  Cover touching{30, {Cube{0b1, 0b1}, Cube{uint64_t{1} << 29, uint64_t{1} << 29}}};
+  EXPECT_FALSE(ormelo::Implements(touching, f));
+}
+
+TEST(CubeMinimisers, ExactFromCubesMatchesTruthTables) {
+  std::mt19937_64 rng(22);
+  for (int32_t n = 5; n <= 12; ++n)
+    for (int i = 0; i < 8; ++i) {
+      const CubeFunction f = RandomCubeFunction(n, 3 + static_cast<int32_t>(rng() % 8), 3, rng);
+      const std::optional<Cover> c = ormelo::ExactMinimumCover(f, INT64_MAX);
+      ASSERT_TRUE(c.has_value());
+      ASSERT_EQ(c->Cost(), ormelo::ExactMinimumCost(TableOf(f))) << n << " variables, case " << i;
+      ASSERT_TRUE(ormelo::Implements(*c, f));
+    }
+}
+
+TEST(CubeMinimisers, HeuristicImplementsAndIsNoBetterThanExact) {
+  std::mt19937_64 rng(23);
+  int exactCount = 0;
+  for (int32_t n = 8; n <= 24; n += 2)
+    for (int i = 0; i < 10; ++i) {
+      const CubeFunction f = RandomCubeFunction(n, 4 + static_cast<int32_t>(rng() % 20), 4, rng);
+      const Cover h = ormelo::HeuristicMinimumCover(f);
+      ASSERT_TRUE(ormelo::Implements(h, f)) << n << " variables, case " << i;
+      if (n <= 12) {
+        ASSERT_TRUE(ImplementsByPoints(h, TableOf(f)));
+      }
+      const ormelo::Minimised m = ormelo::Minimise(f);
+      ASSERT_TRUE(ormelo::Implements(m.cover, f));
+      if (m.exact) {
+        ++exactCount;
+        ASSERT_LE(m.cover.Cost(), h.Cost()) << n << " variables, case " << i;
+      } else {
+        ASSERT_EQ(m.cover, h);
+      }
+      ASSERT_EQ(ormelo::HeuristicMinimumCover(f), h);
+    }
+  EXPECT_GT(exactCount, 30);
+  CubeFunction wide = RandomCubeFunction(40, 20, 5, rng);
+  const ormelo::Minimised m = ormelo::Minimise(wide);
+  EXPECT_FALSE(m.exact);
+  EXPECT_TRUE(ormelo::Implements(m.cover, wide));
+}
+
+TEST(MultiOutput, SharedCoverImplementsEveryFunction) {
+  std::mt19937_64 rng(24);
+  for (const int32_t n : {6, 12, 20, 40})
+    for (int i = 0; i < 6; ++i) {
+      MultiFunction f;
+      f.variables = n;
+      for (int j = 0; j < 10; ++j)
+        f.functions.push_back(RandomCubeFunction(n, 2 + static_cast<int32_t>(rng() % 8), 3, rng));
+      // Sharing products is the point: some functions reuse others' products.
+      f.functions[3].on.insert(f.functions[3].on.end(), f.functions[1].on.begin(),
+                               f.functions[1].on.end());
+      const PlaCover c = ormelo::MinimiseMultiOutput(f);
+      ASSERT_TRUE(ormelo::Implements(c, f)) << n << " variables, case " << i;
+      EXPECT_EQ(ormelo::MinimiseMultiOutput(f).rows, c.rows);
+      size_t single = 0;
+      for (const CubeFunction& g : f.functions)
+        single += ormelo::HeuristicMinimumCover(g).cubes.size();
+      EXPECT_LE(c.rows.size(), single);
+    }
+  // Two copies of a function need the rows of one.
+  MultiFunction twice;
+  twice.variables = 10;
+  twice.functions.push_back(RandomCubeFunction(10, 8, 2, rng));
+  twice.functions.push_back(twice.functions[0]);
+  const PlaCover c = ormelo::MinimiseMultiOutput(twice);
+  EXPECT_TRUE(ormelo::Implements(c, twice));
+  EXPECT_EQ(c.rows.size(), ormelo::HeuristicMinimumCover(twice.functions[0]).cubes.size());
+}
+
+}  // namespace
