@@ -30,6 +30,24 @@ std::vector<std::string> SignalNames(const RTLIL::SigSpec& sig) {
   return names;
 }
 
+// Yosys's codes as Ormelo scores them, when they are plain 0/1 codes of at
+// most eight bits; the reset state need not have the zero code here.
+std::optional<EncodingResult> CostOfCurrentCodes(const FsmData& fsm, const ormelo::Machine& machine,
+                                                 const EncodingOptions& options) {
+  const std::optional<ormelo::Encoding> current = EncodingFromFsm(fsm);
+  if (!current) return std::nullopt;
+  ormelo::Machine open = machine;
+  open.resetState = kNoState;
+  EncodingOptions costOptions;
+  costOptions.kind = options.kind;
+  try {
+    return ormelo::CostEncoding(open, *current, costOptions);
+  } catch (const std::exception& e) {
+    log_warning("Ormelo could not score the current codes: %s\n", e.what());
+    return std::nullopt;
+  }
+}
+
 void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& base,
             StateWireGuard& guard) {
   const std::string fsmName = log_id(cell->parameters[ID::NAME].decode_string());
@@ -72,7 +90,7 @@ void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& bas
     return;
   }
 
-  const std::optional<ormelo::Encoding> before = EncodingFromFsm(fsm);
+  const std::optional<EncodingResult> before = CostOfCurrentCodes(fsm, machine, options);
   std::string codes;
   for (size_t s = 0; s < fsm.state_table.size(); ++s) {
     codes += s == 0 ? "" : " ";
@@ -80,17 +98,25 @@ void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& bas
     codes += "->";
     codes += CodeText(result->encoding.codes[s], result->encoding.bits);
   }
+  std::string figures = stringf("literals %s before, %d after",
+                                before ? std::to_string(before->cost.literals).c_str() : "n/a",
+                                result->cost.literals);
+  if (options.figure == ormelo::CostFigure::PlaTerms)
+    figures += stringf("; PLA terms %s before, %d after",
+                       before ? std::to_string(before->plaTerms).c_str() : "n/a", result->plaTerms);
   std::string outcome;
   if (result->proven)
     outcome = "proven optimal";
-  else
+  else if (result->lowerBound.literals > 0)
     outcome = stringf("not proven, lower bound %d literals", result->lowerBound.literals);
+  else
+    outcome = "not proven, no lower bound";
+  if (!result->exactMinimisation) outcome += " (covers not exact minima)";
   std::string distinct;
   if (machine.outputCount != fsm.num_outputs)
     distinct = stringf(" (%d distinct)", machine.outputCount);
-  (void)before;
-  log("%s: %s%s; codes %s; literals %s before, %d after; %s.\n", where.c_str(), shape.c_str(),
-      distinct.c_str(), codes.c_str(), "?", result->cost.literals, outcome.c_str());
+  log("%s: %s%s; codes %s; %s; %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
+      codes.c_str(), figures.c_str(), outcome.c_str());
 
   WriteEncoding(fsm, result->encoding);
   fsm.copy_to_cell(cell);
