@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "model/machine.h"
+#include "optimum/encoding_search.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_file.h"
 
@@ -133,6 +136,77 @@ std::map<std::string, std::string> LoggedCodes(const std::string& log, const std
   return codes;
 }
 
+// The "old->new" pairs of the FSM's log line, in the cell's state order.
+std::vector<std::pair<std::string, std::string>> LoggedCodeList(const std::string& log) {
+  std::smatch match;
+  std::vector<std::pair<std::string, std::string>> codes;
+  if (!std::regex_search(log, match, std::regex("; codes ([01 ->]+);"))) return codes;
+  std::stringstream pairs(match[1].str());
+  std::string pair;
+  while (pairs >> pair) {
+    const size_t arrow = pair.find("->");
+    if (arrow != std::string::npos)
+      codes.emplace_back(pair.substr(0, arrow), pair.substr(arrow + 2));
+  }
+  return codes;
+}
+
+Encoding EncodingOf(const std::vector<std::string>& codes) {
+  Encoding e;
+  e.bits = static_cast<int32_t>(codes.at(0).size());
+  for (const std::string& code : codes)
+    e.codes.push_back(static_cast<uint32_t>(std::stoul(code, nullptr, 2)));
+  return e;
+}
+
+// The KISS2 that fsm_export writes of the cell, read here on its own: state
+// sN is the cell's state N, the leftmost input character is u1, and equal
+// output columns are one function, as the pass counts them.
+Machine MachineFromExport(const std::string& kiss2) {
+  Machine m;
+  std::vector<std::array<std::string, 4>> rows;
+  int32_t states = 0;
+  std::stringstream lines(kiss2);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::stringstream words(line);
+    std::array<std::string, 4> w;
+    words >> w[0] >> w[1] >> w[2] >> w[3];
+    if (w[0] == ".i") m.inputCount = std::stoi(w[1]);
+    if (w[0] == ".s") states = std::stoi(w[1]);
+    if (w[0] == ".r") m.resetState = std::stoi(w[1].substr(1));
+    if (!w[0].empty() && w[0][0] != '.' && w[0][0] != '#') rows.push_back(w);
+  }
+  for (int32_t s = 0; s < states; ++s)
+    m.stateNames.push_back(std::string(1, 's').append(std::to_string(s)));
+  std::map<std::string, size_t> columns;
+  std::vector<size_t> kept;  // the first output of each distinct column
+  for (size_t k = 0; !rows.empty() && k < rows[0][3].size(); ++k) {
+    std::string column;
+    for (const auto& r : rows) column += r[3][k] == '0' || r[3][k] == '1' ? r[3][k] : '-';
+    if (columns.emplace(column, kept.size()).second) kept.push_back(k);
+  }
+  m.outputCount = static_cast<int32_t>(kept.size());
+  for (const auto& r : rows) {
+    Transition t;
+    const size_t width = r[0].size();
+    for (size_t i = 0; i < width; ++i) {
+      const uint32_t bit = uint32_t{1} << (width - 1 - i);
+      if (r[0][i] == '0' || r[0][i] == '1') t.input.care |= bit;
+      if (r[0][i] == '1') t.input.value |= bit;
+    }
+    t.from = std::stoi(r[1].substr(1));
+    t.to = r[2][0] == 's' ? std::stoi(r[2].substr(1)) : kNoState;
+    for (size_t o = 0; o < kept.size(); ++o) {
+      const char c = r[3][kept[o]];
+      if (c == '0' || c == '1') t.outputCare |= uint64_t{1} << o;
+      if (c == '1') t.outputValue |= uint64_t{1} << o;
+    }
+    m.transitions.push_back(t);
+  }
+  return m;
+}
+
 std::string Range(int width) {
   if (width == 1) return {};
   std::string range = "[";
@@ -222,6 +296,46 @@ TEST_P(RecodedDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
 
 INSTANTIATE_TEST_SUITE_P(Fsms, RecodedDesign, ::testing::ValuesIn(Designs()),
                          [](const auto& param) { return param.param.module; });
+
+// The literals the line logs are what Ormelo's own cost gives the cell's
+// machine, read from fsm_export's KISS2 instead of the cell, under the old
+// and the new codes.
+TEST_P(RecodedDesign, LogsTheLiteralsOfTheOldAndNewCodes) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  const Design& d = GetParam();
+  const fs::path dir = FreshDirectory(d.module + "_kiss2");
+  const std::string source = std::string(ORMELO_TEST_DATA) + "/yosys/" + d.module + ".v";
+  const Ran ran = RunTool({yosys, "-m", plugin, "-p",
+                           "read_verilog " + source +
+                               "; proc; fsm_detect; fsm_extract; fsm_opt; fsm_export -o fsm.kiss2; "
+                               "ormelo_recode -time-limit 3 -j 2 " +
+                               d.options},
+                          dir);
+  ASSERT_EQ(ran.exitCode, 0) << ran.output;
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(ran.output, figures,
+                                std::regex("; literals ([0-9]+) before, ([0-9]+) after")))
+      << ran.output;
+  const auto codes = LoggedCodeList(ran.output);
+  ASSERT_FALSE(codes.empty()) << ran.output;
+  std::vector<std::string> before, after;
+  for (const auto& [from, to] : codes) {
+    before.push_back(from);
+    after.push_back(to);
+  }
+
+  const Machine machine = MachineFromExport(test::ReadFile(dir / "fsm.kiss2"));
+  ASSERT_EQ(machine.StateCount(), static_cast<int32_t>(codes.size()));
+  Machine open = machine;  // Yosys's reset code need not be zero
+  open.resetState = kNoState;
+  const auto old = CostEncoding(open, EncodingOf(before));
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->cost.literals, std::stoi(figures[1].str()));
+  const auto recoded = CostEncoding(machine, EncodingOf(after));
+  ASSERT_TRUE(recoded.has_value());
+  EXPECT_EQ(recoded->cost.literals, std::stoi(figures[2].str()));
+}
 
 // A machine beyond Ormelo's limits stays as Yosys found it: fsm_map still
 // maps it with the source's codes, and the log says why.
