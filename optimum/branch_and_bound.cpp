@@ -47,14 +47,14 @@ struct Node {
 
 class Search {
  public:
-  Search(const SearchContext& context, bool dual, bool complements, bool ties, SopCost start)
+  Search(const SearchContext& context, bool dual, bool complements, Ties ties, SopCost start)
       : context_(context),
         functions_(*context.functions),
         dual_(dual),
         ties_(ties),
         symmetries_(CodeSymmetries(functions_.Bits(), complements)),
         start_(start),
-        incumbent_(Pack(start, ties ? kLastItem : 0)) {}
+        incumbent_(Pack(start, ties == Ties::SmallestList ? kLastItem : 0)) {}
 
   BranchAndBoundOutcome Run(double shareBefore, double shareWeight) {
     shareBefore_ = shareBefore;
@@ -74,13 +74,14 @@ class Search {
       for (const Node& n : level) {
         if (context_.Stopped()) return Abandoned(level);
         Children(n, evaluator, [&](Node&& child) {
-          const bool cut = ties_ ? child.bound > start_ : child.bound >= start_;
+          const bool cut = ties_ == Ties::None ? child.bound >= start_ : child.bound > start_;
           if (!cut) next.push_back(std::move(child));
         });
       }
       level = std::move(next);
       if (level.empty()) break;
     }
+    if (evaluator.Inexact()) inexact_.store(true);
     items_ = std::move(level);
     done_ = std::vector<std::atomic<bool>>(items_.size());
     next_.store(0);
@@ -93,9 +94,15 @@ class Search {
     BranchAndBoundOutcome out;
     out.best = UnpackCost(incumbent_.load());
     out.codes = bestCodes_;
+    out.tied = std::move(tied_);
+    out.overflow = overflow_;
     out.nodes = nodes_.load();
     out.finished = !aborted_.load();
-    out.lowerBound = out.finished ? out.best : OpenBound();
+    out.inexact = inexact_.load();
+    // Past the minimiser's budget, leaves were costed from above: only the
+    // subtrees' bounds still hold.
+    if (out.inexact) std::fill(done_.begin(), done_.end(), false);
+    out.lowerBound = out.finished && !out.inexact ? out.best : OpenBound();
     if (!out.finished && out.best < out.lowerBound) out.lowerBound = out.best;
     return out;
   }
@@ -150,12 +157,17 @@ class Search {
 
   void Work() {
     Evaluator evaluator(context_);
+    Run(evaluator);
+    if (evaluator.Inexact()) inexact_.store(true);
+  }
+
+  void Run(Evaluator& evaluator) {
     while (!aborted_.load()) {
       const size_t i = next_.fetch_add(1);
       if (i >= items_.size()) return;
       Node& item = items_[i];
-      const uint64_t id = ties_ ? i : 0;
-      if (Pack(item.bound, id) < incumbent_.load()) {
+      const uint64_t id = ties_ == Ties::SmallestList ? i : 0;
+      if (Open(item.bound, id)) {
         if (item.depth == functions_.States())
           Record(item.codes, item.bound, id);
         else
@@ -177,7 +189,7 @@ class Search {
     const bool last = n.depth + 1 == functions_.States();
     Children(n, evaluator, [&](Node&& child) {
       if (aborted_.load(std::memory_order_relaxed)) return;
-      if (Pack(child.bound, id) >= incumbent_.load(std::memory_order_relaxed)) return;
+      if (!Open(child.bound, id)) return;
       if (last)
         Record(child.codes, child.bound, id);
       else
@@ -185,12 +197,30 @@ class Search {
     });
   }
 
+  // Whether a subtree of that bound can still beat, or in Collect tie, the
+  // incumbent.
+  bool Open(SopCost bound, uint64_t id) const {
+    const uint64_t packed = Pack(bound, id);
+    const uint64_t incumbent = incumbent_.load(std::memory_order_relaxed);
+    return ties_ == Ties::Collect ? packed <= incumbent : packed < incumbent;
+  }
+
   void Record(const std::vector<uint32_t>& codes, SopCost cost, uint64_t id) {
     std::lock_guard<std::mutex> lock(mutex_);
     const uint64_t packed = Pack(cost, id);
-    if (packed >= incumbent_.load()) return;
+    const uint64_t incumbent = incumbent_.load();
+    if (ties_ == Ties::Collect && packed == incumbent) {
+      if (tied_.size() < kMostTied)
+        tied_.push_back(codes);
+      else
+        overflow_ = true;
+      return;
+    }
+    if (packed >= incumbent) return;
     incumbent_.store(packed);
     bestCodes_ = codes;
+    tied_.assign(1, codes);
+    overflow_ = false;
   }
 
   void MaybeReport() {
@@ -207,8 +237,11 @@ class Search {
 
   const SearchContext& context_;
   const MachineFunctions& functions_;
+  static constexpr size_t kMostTied = 4096;
   bool dual_;
-  bool ties_;
+  Ties ties_;
+  std::vector<std::vector<uint32_t>> tied_;
+  bool overflow_ = false;
   std::vector<std::vector<uint8_t>> symmetries_;
   SopCost start_;
   std::atomic<uint64_t> incumbent_;
@@ -219,6 +252,7 @@ class Search {
   std::atomic<size_t> next_{0};
   std::atomic<size_t> closed_{0};
   std::atomic<bool> aborted_{false};
+  std::atomic<bool> inexact_{false};
   std::atomic<int64_t> nodes_{0};
   double shareBefore_ = 0;
   double shareWeight_ = 1;
@@ -230,7 +264,7 @@ class Search {
 }  // namespace
 
 BranchAndBoundOutcome BranchAndBound(const SearchContext& context, bool dual, bool complements,
-                                     bool ties, SopCost start, double shareBefore,
+                                     Ties ties, SopCost start, double shareBefore,
                                      double shareWeight) {
   Search search(context, dual, complements, ties, start);
   return search.Run(shareBefore, shareWeight);

@@ -12,11 +12,12 @@
 #include "optimum/encoding_search.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
-#include <set>
 #include <stdexcept>
 #include <thread>
 
+#include "logic/cube_algebra.h"
 #include "optimum/search_internal.h"
 
 namespace ormelo {
@@ -36,7 +37,8 @@ void SearchContext::Report(SopCost best, SopCost lowerBound, double closedShare)
   progress(p);
 }
 
-SopCost Evaluator::TableCost(const standin::TruthTable& t) {
+SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& codes,
+                             int32_t function, bool complemented, bool whole) {
   bool empty = true, full = true;
   const size_t words = t.on.size();
   for (size_t w = 0; w < words; ++w) {
@@ -49,10 +51,25 @@ SopCost Evaluator::TableCost(const standin::TruthTable& t) {
   std::copy(t.on.begin(), t.on.end(), key_.begin() + 1);
   std::copy(t.care.begin(), t.care.end(), key_.begin() + 1 + static_cast<ptrdiff_t>(words));
   if (const auto it = cache_.find(key_); it != cache_.end()) return it->second;
-  const SopCost cost = standin::ExactMinimumCost(t);
-  if (cache_.size() > (size_t{1} << 20)) cache_.clear();
-  cache_.emplace(key_, cost);
-  return cost;
+  if (const auto cost = exact_.MinimumCost(t, kSearchBudget)) {
+    if (cache_.size() > (size_t{1} << 20)) cache_.clear();
+    cache_.emplace(key_, *cost);
+    return *cost;
+  }
+  // Beyond the budget: under a whole encoding the heuristic cover's cost
+  // stands in (from above); under a partial one the cheap bound (from below)
+  // keeps the search's bounds sound.
+  inexact_ = true;
+  if (!whole) return exact_.LowerBound(t);
+  return HeuristicCost(codes, function, complemented);
+}
+
+SopCost Evaluator::HeuristicCost(const std::vector<uint32_t>& codes, int32_t function,
+                                 bool complemented) {
+  const MachineFunctions& mf = *context_->functions;
+  mf.Cubes(codes, function, on_, off_);
+  if (complemented) std::swap(on_, off_);
+  return standin::HeuristicCover(mf.Variables(), on_, off_).Cost();
 }
 
 SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
@@ -62,40 +79,35 @@ SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool 
   const int32_t count = mf.FunctionCount();
   const int32_t next = mf.NextStateCount();
   const bool complements = dual && mf.Kind() == FlipFlopKind::D;
+  const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
   if (perFunction != nullptr) perFunction->clear();
   SopCost total;
-  if (context_->exact) {
-    mf.Tables(codes, tables_);
-    // Outputs first: they are cut earliest by the rows of uncoded states.
-    for (int32_t i = 0; i < count; ++i) {
-      const int32_t f = (i + next) % count;
-      const standin::TruthTable& t = tables_[static_cast<size_t>(f)];
-      SopCost c = TableCost(t);
+  if (context_->exact) mf.Tables(codes, tables_);
+  // Outputs first: the rows of uncoded states cut them earliest. Per D
+  // function under dual: its complement's cost, then its own.
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t f = (i + next) % count;
+    SopCost c;
+    SopCost flipped = kNoCost;
+    if (context_->exact) {
+      const TruthTable& t = tables_[static_cast<size_t>(f)];
+      c = TableCost(t, codes, f, false, whole);
       if (complements && f < next) {
         complement_.variables = t.variables;
         complement_.care = t.care;
         complement_.on.resize(t.on.size());
         for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
-        const SopCost flipped = TableCost(complement_);
-        if (perFunction != nullptr) perFunction->push_back(flipped);
-        c = std::min(c, flipped);
+        flipped = TableCost(complement_, codes, f, true, whole);
       }
-      if (perFunction != nullptr) perFunction->push_back(TableCost(t));
-      total += c;
-      if (total > limit && perFunction == nullptr) return total;
+    } else {
+      c = HeuristicCost(codes, f, false);
+      if (complements && f < next) flipped = HeuristicCost(codes, f, true);
     }
-    return total;
-  }
-  for (int32_t f = 0; f < count; ++f) {
-    mf.Cubes(codes, f, on_, off_);
-    SopCost c = standin::HeuristicCover(mf.Variables(), on_, off_).Cost();
-    if (perFunction != nullptr) perFunction->push_back(c);
-    if (complements && f < next) {
-      const SopCost flipped = standin::HeuristicCover(mf.Variables(), off_, on_).Cost();
-      if (perFunction != nullptr) perFunction->push_back(flipped);
-      c = std::min(c, flipped);
+    if (perFunction != nullptr) {
+      if (complements && f < next) perFunction->push_back(flipped);
+      perFunction->push_back(c);
     }
-    total += c;
+    total += std::min(c, flipped);
     if (total > limit && perFunction == nullptr) return total;
   }
   return total;
@@ -104,30 +116,64 @@ SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool 
 std::vector<Cover> Evaluator::Covers(const std::vector<uint32_t>& codes) {
   const MachineFunctions& mf = *context_->functions;
   std::vector<Cover> covers;
-  if (context_->exact) {
-    mf.Tables(codes, tables_);
-    for (const auto& t : tables_) covers.push_back(standin::ExactMinimumCover(t));
-    return covers;
-  }
+  if (context_->exact) mf.Tables(codes, tables_);
   for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
+    if (context_->exact) {
+      if (auto c = exact_.MinimumCover(tables_[static_cast<size_t>(f)], kCoverBudget)) {
+        covers.push_back(std::move(*c));
+        continue;
+      }
+      inexact_ = true;
+    }
     mf.Cubes(codes, f, on_, off_);
     covers.push_back(standin::HeuristicCover(mf.Variables(), on_, off_));
   }
   return covers;
 }
 
-Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
-  if (context_->figure == CostFigure::Literals) return Cost(codes, limit, false);
-  const std::vector<Cover> covers = Covers(codes);
-  SopCost total;
-  for (const Cover& c : covers) total += c.Cost();
-  return Score{SharedRows(covers), total.literals};
+MultiFunction Evaluator::Functions(const std::vector<uint32_t>& codes) {
+  const MachineFunctions& mf = *context_->functions;
+  MultiFunction m;
+  m.variables = mf.Variables();
+  for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
+    mf.Cubes(codes, f, on_, off_);
+    CubeFunction g;
+    g.variables = m.variables;
+    g.on = on_;
+    off_.insert(off_.end(), on_.begin(), on_.end());
+    g.dontCare = Complement(off_, m.variables);
+    m.functions.push_back(std::move(g));
+  }
+  return m;
 }
 
-int32_t SharedRows(const std::vector<Cover>& covers) {
-  std::set<Cube> rows;
-  for (const Cover& c : covers) rows.insert(c.cubes.begin(), c.cubes.end());
-  return static_cast<int32_t>(rows.size());
+PlaCover Evaluator::SharedCover(const std::vector<uint32_t>& codes,
+                                const std::vector<Cover>* single) {
+  PlaCover pla = MinimiseMultiOutput(Functions(codes));
+  if (single != nullptr) {
+    PlaCover merged = PlaFromCovers(*single, context_->functions->Variables());
+    if (merged.rows.size() < pla.rows.size()) pla = std::move(merged);
+  }
+  return pla;
+}
+
+Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
+  if (context_->figure == CostFigure::Literals) return Cost(codes, limit, false);
+  const PlaCover pla = SharedCover(codes, nullptr);
+  int32_t literals = 0;
+  for (const PlaRow& r : pla.rows) literals += r.input.Literals();
+  return Score{static_cast<int32_t>(pla.rows.size()), literals};
+}
+
+PlaCover PlaFromCovers(const std::vector<Cover>& covers, int32_t variables) {
+  std::map<Cube, FunctionSet> rows;
+  for (size_t f = 0; f < covers.size(); ++f)
+    for (const Cube& c : covers[f].cubes) rows[c].Add(static_cast<int32_t>(f));
+  PlaCover pla;
+  pla.variables = variables;
+  pla.functions = static_cast<int32_t>(covers.size());
+  for (const auto& [cube, outputs] : rows) pla.rows.push_back(PlaRow{cube, outputs});
+  return pla;
 }
 
 std::vector<std::vector<uint8_t>> CodeSymmetries(int32_t bits, bool complements) {
@@ -184,7 +230,13 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
     total += c.Cost();
   }
   if (total != r.cost) Defect("literal or product count");
-  if (detail::SharedRows(covers) != r.plaTerms) Defect("shared row count");
+  if (static_cast<int32_t>(r.pla.rows.size()) != r.plaTerms ||
+      r.pla.functions != mf.FunctionCount() || r.pla.variables != mf.Variables())
+    Defect("shared cover size");
+  detail::SearchContext context;
+  context.functions = &mf;
+  if (!Implements(r.pla, detail::Evaluator(context).Functions(r.encoding.codes)))
+    Defect("shared cover differs");
   if (r.lowerBound > r.cost) Defect("lower bound above the cost");
   if (r.proven && r.lowerBound != r.cost) Defect("proven but bound below the cost");
 }
@@ -197,12 +249,13 @@ EncodingResult Build(const detail::SearchContext& context, const std::vector<uin
   r.kind = mf.Kind();
   r.encoding.bits = mf.Bits();
   r.encoding.codes = codes;
-  r.exactMinimisation = context.exact;
+  r.exactMinimisation = context.exact && !evaluator.Inexact();
   const auto next = static_cast<ptrdiff_t>(mf.NextStateCount());
   r.nextState.assign(covers.begin(), covers.begin() + next);
   r.outputs.assign(covers.begin() + next, covers.end());
   for (const Cover& c : covers) r.cost += c.Cost();
-  r.plaTerms = detail::SharedRows(covers);
+  r.pla = evaluator.SharedCover(codes, &covers);
+  r.plaTerms = static_cast<int32_t>(r.pla.rows.size());
   return r;
 }
 
@@ -244,6 +297,49 @@ std::vector<uint32_t> Cheapest(const detail::SearchContext& context, std::vector
   }
   for (uint32_t& c : codes) c ^= mask;
   return codes;
+}
+
+// The smallest code list among the images of these encodings (each costed
+// at its cheapest complements) under every bit permutation and every
+// complement that keeps that cost.
+std::vector<uint32_t> SmallestImage(const detail::SearchContext& context,
+                                    const std::vector<std::vector<uint32_t>>& encodings) {
+  const MachineFunctions& mf = *context.functions;
+  const int32_t bits = mf.Bits();
+  detail::Evaluator evaluator(context);
+  const size_t outputs = static_cast<size_t>(mf.FunctionCount() - mf.NextStateCount());
+  std::vector<uint32_t> best;
+  std::vector<uint32_t> image;
+  for (const auto& codes : encodings) {
+    std::vector<SopCost> per;
+    evaluator.Cost(codes, detail::kNoCost, true, &per);
+    uint32_t forced = 0, free = 0;
+    for (int32_t j = 0; j < bits; ++j) {
+      const SopCost flipped = per[outputs + 2 * static_cast<size_t>(j)];
+      const SopCost plain = per[outputs + 2 * static_cast<size_t>(j) + 1];
+      const uint32_t bit = 1u << (bits - 1 - j);
+      if (flipped < plain) forced |= bit;
+      if (flipped == plain) free |= bit;
+    }
+    std::vector<int32_t> to(static_cast<size_t>(bits));
+    std::iota(to.begin(), to.end(), 0);
+    do {
+      uint32_t sub = 0;
+      do {
+        const uint32_t mask = forced | sub;
+        image.clear();
+        for (uint32_t c : codes) {
+          uint32_t moved = 0;
+          for (int32_t b = 0; b < bits; ++b)
+            moved |= (((c ^ mask) >> b) & 1u) << to[static_cast<size_t>(b)];
+          image.push_back(moved);
+        }
+        if (best.empty() || image < best) best = image;
+        sub = (sub - free) & free;
+      } while (sub != 0);
+    } while (std::next_permutation(to.begin(), to.end()));
+  }
+  return best;
 }
 
 }  // namespace
@@ -295,23 +391,32 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
     const bool twoPasses = options.kind == FlipFlopKind::D && context.reset == kNoState;
     const bool complements = context.reset == kNoState;
     if (twoPasses) {
-      const auto first = detail::BranchAndBound(context, true, true, false, best, 0, 0.5);
+      const auto first =
+          detail::BranchAndBound(context, true, true, detail::Ties::Collect, best, 0, 1);
       if (!first.codes.empty() && first.best < best) {
         best = first.best;
         codes = Cheapest(context, first.codes);
       }
-      if (first.finished) {
-        const auto second = detail::BranchAndBound(context, false, false, true, best, 0.5, 0.5);
+      if (first.finished && !first.inexact && !first.overflow) {
+        if (first.tied.empty())
+          throw std::logic_error("encoding search: finished without an encoding");
+        codes = SmallestImage(context, first.tied);
+        proven = true;
+        lowerBound = best;
+      } else if (first.finished && !first.inexact) {
+        const auto second =
+            detail::BranchAndBound(context, false, false, detail::Ties::SmallestList, best, 0, 1);
         if (!second.codes.empty()) codes = second.codes;
-        proven = second.finished;
+        proven = second.finished && !second.inexact;
         lowerBound = best;
       } else {
         lowerBound = std::min(best, first.lowerBound);
       }
     } else {
-      const auto only = detail::BranchAndBound(context, false, complements, true, best, 0, 1);
+      const auto only = detail::BranchAndBound(context, false, complements,
+                                               detail::Ties::SmallestList, best, 0, 1);
       if (!only.codes.empty()) codes = only.codes;
-      proven = only.finished;
+      proven = only.finished && !only.inexact;
       lowerBound = proven ? only.best : std::min(only.best, only.lowerBound);
       if (proven && only.codes.empty())
         throw std::logic_error("encoding search: finished without an encoding");

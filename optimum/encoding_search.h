@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "logic/cube.h"
+#include "logic/sop.h"
 #include "model/machine.h"
 #include "optimum/flip_flops.h"
 
@@ -52,8 +53,10 @@ struct EncodingResult {
   std::vector<Cover> outputs;  // Z1..Zm
   SopCost cost;                // of every cover above
   int32_t plaTerms = 0;        // rows of the shared multi-output cover
-  bool proven = true;          // the search finished
-  SopCost lowerBound;          // no encoding costs less; == cost when proven
+  // That cover: its functions in the order of nextState then outputs.
+  PlaCover pla;
+  bool proven = true;  // the search finished
+  SopCost lowerBound;  // no encoding costs less; == cost when proven
   bool exactMinimisation = true;
 };
 

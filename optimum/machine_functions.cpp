@@ -110,10 +110,10 @@ int MachineFunctions::Value(int32_t function, uint32_t code, uint32_t toCode,
 }
 
 void MachineFunctions::Tables(const std::vector<uint32_t>& codes,
-                              std::vector<standin::TruthTable>& out) const {
+                              std::vector<TruthTable>& out) const {
   const int32_t count = FunctionCount();
   const int32_t vars = Variables();
-  const size_t words = standin::TableWords(vars);
+  const size_t words = TruthTable::Words(vars);
   out.resize(static_cast<size_t>(count));
   for (auto& t : out) {
     t.variables = vars;

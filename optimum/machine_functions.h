@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "logic/cube.h"
+#include "logic/exact.h"
 #include "model/machine.h"
 #include "optimum/flip_flops.h"
-#include "optimum/minimiser_stand_in.h"
 
 namespace ormelo {
 
 inline constexpr uint32_t kNoCode = UINT32_MAX;
+// Functions of up to this many variables are worked on as truth tables.
+inline constexpr int32_t kMaxTableVariables = 16;
 
 class MachineFunctions {
  public:
@@ -37,9 +39,9 @@ class MachineFunctions {
   }
   std::string Name(int32_t function) const;
 
-  bool TablesFit() const { return Variables() <= standin::kMaxTableVariables; }
+  bool TablesFit() const { return Variables() <= kMaxTableVariables; }
   // Every function under codes (kNoCode: not yet coded). Needs TablesFit().
-  void Tables(const std::vector<uint32_t>& codes, std::vector<standin::TruthTable>& out) const;
+  void Tables(const std::vector<uint32_t>& codes, std::vector<TruthTable>& out) const;
   // One function's on and off cubes under a whole encoding.
   void Cubes(const std::vector<uint32_t>& codes, int32_t function, std::vector<Cube>& on,
              std::vector<Cube>& off) const;

@@ -12,6 +12,7 @@
 
 #include "optimum/encoding_search.h"
 #include "optimum/machine_functions.h"
+#include "optimum/minimiser_stand_in.h"
 
 namespace ormelo::detail {
 
@@ -62,8 +63,15 @@ class Evaluator {
 
   // Each function's cover under a whole encoding.
   std::vector<Cover> Covers(const std::vector<uint32_t>& codes);
+  // Every function under a whole encoding, for the multi-output minimiser.
+  MultiFunction Functions(const std::vector<uint32_t>& codes);
+  // A shared cover: the multi-output minimiser's, or the single covers'
+  // products when those need fewer rows.
+  PlaCover SharedCover(const std::vector<uint32_t>& codes, const std::vector<Cover>* single);
 
   int64_t Evaluations() const { return evaluations_; }
+  // Whether some function went past the exact minimiser's budget.
+  bool Inexact() const { return inexact_; }
 
  private:
   struct KeyHash {
@@ -77,19 +85,29 @@ class Evaluator {
     }
   };
 
-  SopCost TableCost(const standin::TruthTable& t);
+  // Work the exact minimiser may spend on one function while searching, and
+  // on one cover of the result.
+  static constexpr int64_t kSearchBudget = 20000;
+  static constexpr int64_t kCoverBudget = 400000;
+
+  SopCost TableCost(const TruthTable& t, const std::vector<uint32_t>& codes, int32_t function,
+                    bool complemented, bool whole);
+  SopCost HeuristicCost(const std::vector<uint32_t>& codes, int32_t function, bool complemented);
 
   const SearchContext* context_;
-  std::vector<standin::TruthTable> tables_;
-  standin::TruthTable complement_;
+  std::vector<TruthTable> tables_;
+  TruthTable complement_;
   std::vector<uint64_t> key_;
   std::unordered_map<std::vector<uint64_t>, SopCost, KeyHash> cache_;
   std::vector<Cube> on_, off_;
+  ExactMinimiser exact_;
   int64_t evaluations_ = 0;
+  bool inexact_ = false;
 };
 
-// Rows of one shared cover of all the functions: equal products share a row.
-int32_t SharedRows(const std::vector<Cover>& covers);
+// One shared cover of all the functions from their single covers: equal
+// products share a row.
+PlaCover PlaFromCovers(const std::vector<Cover>& covers, int32_t variables);
 
 // The bit permutations, with or without complements, each as a code map.
 std::vector<std::vector<uint8_t>> CodeSymmetries(int32_t bits, bool complements);
@@ -98,17 +116,26 @@ struct BranchAndBoundOutcome {
   bool finished = false;
   SopCost best = kNoCost;
   std::vector<uint32_t> codes;  // empty when nothing beat the start
+  // Under Ties::Collect: every leaf of the best cost, unless there were too
+  // many (overflow).
+  std::vector<std::vector<uint32_t>> tied;
+  bool overflow = false;
+  bool inexact = false;  // some function went past the exact budget: not a proof
   SopCost lowerBound;
   int64_t nodes = 0;
 };
 
+enum class Ties {
+  None,          // only strictly cheaper than the start
+  Collect,       // every leaf of the least cost, as far as the start allows
+  SmallestList,  // the smallest code list of the least cost
+};
+
 // Exact search over encodings up to the symmetries given. With dual, D
 // costs are counted up to complements (see Evaluator::Cost) and a leaf
-// stands for its cheapest complement. Without ties, it looks only for
-// strictly cheaper encodings than start; with ties, it also finds the
-// smallest code list among those that tie with the best.
+// stands for its cheapest complement.
 BranchAndBoundOutcome BranchAndBound(const SearchContext& context, bool dual, bool complements,
-                                     bool ties, SopCost start, double shareBefore,
+                                     Ties ties, SopCost start, double shareBefore,
                                      double shareWeight);
 
 struct LocalSearchOutcome {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cstdint>
 #include <map>
 #include <random>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,7 +31,8 @@ using ormelo::Transition;
 
 // A machine with random lines: input cubes that do not overlap within a
 // state, some next states and outputs left open.
-Machine RandomMachine(std::mt19937& random, int32_t states, int32_t inputs, int32_t outputs) {
+Machine RandomMachine(std::mt19937& random, int32_t states, int32_t inputs, int32_t outputs,
+                      uint32_t attempts = UINT32_MAX) {
   Machine m;
   m.inputCount = inputs;
   m.outputCount = outputs;
@@ -37,7 +40,7 @@ Machine RandomMachine(std::mt19937& random, int32_t states, int32_t inputs, int3
   const uint32_t all = (1u << inputs) - 1;
   for (int32_t s = 0; s < states; ++s) {
     std::vector<InputCube> taken;
-    for (uint32_t attempt = 0; attempt <= all; ++attempt) {
+    for (uint32_t attempt = 0; attempt <= std::min(all, attempts); ++attempt) {
       InputCube c;
       for (int32_t i = 0; i < inputs; ++i) {
         if (random() % 10 < 3) continue;
@@ -81,6 +84,25 @@ class Reference {
     if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
     primes_.clear();
     std::vector<std::pair<uint64_t, int32_t>> implicants;
+    for (const auto& [points, literals] : Products(n))
+      if ((points & ~allowed) == 0 && (points & on) != 0) implicants.push_back({points, literals});
+    for (const auto& a : implicants) {
+      bool prime = true;
+      for (const auto& b : implicants)
+        if (b.first != a.first && (a.first & ~b.first) == 0) prime = false;
+      if (prime) primes_.push_back(a);
+    }
+    memo_.clear();
+    const Cost c = Least(on);
+    cache_.emplace(key, c);
+    return c;
+  }
+
+ private:
+  // Every product of n variables: its points and literals.
+  const std::vector<std::pair<uint64_t, int32_t>>& Products(int32_t n) {
+    auto& out = products_[static_cast<size_t>(n)];
+    if (!out.empty()) return out;
     int32_t total = 1;
     for (int32_t v = 0; v < n; ++v) total *= 3;
     for (int32_t q = 0; q < total; ++q) {
@@ -97,21 +119,11 @@ class Reference {
         }
         if (in) points |= uint64_t{1} << p;
       }
-      if ((points & ~allowed) == 0 && (points & on) != 0) implicants.push_back({points, literals});
+      out.push_back({points, literals});
     }
-    for (const auto& a : implicants) {
-      bool prime = true;
-      for (const auto& b : implicants)
-        if (b.first != a.first && (a.first & ~b.first) == 0) prime = false;
-      if (prime) primes_.push_back(a);
-    }
-    memo_.clear();
-    const Cost c = Least(on);
-    cache_.emplace(key, c);
-    return c;
+    return out;
   }
 
- private:
   Cost Least(uint64_t uncovered) {
     if (uncovered == 0) return {0, 0};
     if (const auto it = memo_.find(uncovered); it != memo_.end()) return it->second;
@@ -126,8 +138,9 @@ class Reference {
     return best;
   }
 
+  std::array<std::vector<std::pair<uint64_t, int32_t>>, 7> products_;
   std::vector<std::pair<uint64_t, int32_t>> primes_;
-  std::map<uint64_t, Cost> memo_;
+  std::unordered_map<uint64_t, Cost> memo_;
   std::map<std::tuple<uint64_t, uint64_t, int32_t>, Cost> cache_;
 };
 
@@ -202,15 +215,19 @@ const char* KindName(FlipFlopKind kind) {
   return kind == FlipFlopKind::D ? "D" : kind == FlipFlopKind::T ? "T" : "JK";
 }
 
-TEST(EncodingSearch, MatchesEveryAssignmentOnSmallMachines) {
-  std::mt19937 random(14);
+// Seeded machines of 2-3 inputs against every assignment, for every kind,
+// with and without a reset state, some with a spare code bit.
+void CheckAgainstEveryAssignment(uint32_t seed, int32_t rounds, int32_t fewestStates,
+                                 int32_t mostStates) {
+  std::mt19937 random(seed);
   Reference minimise;
   for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK})
-    for (int32_t round = 0; round < 14; ++round) {
-      const int32_t states = 3 + round % 4;
+    for (int32_t round = 0; round < rounds; ++round) {
+      const int32_t states = fewestStates + round % (mostStates - fewestStates + 1);
       const int32_t inputs = 2 + round % 2;
       const Machine m = RandomMachine(random, states, inputs, 1 + round % 3);
-      const int32_t bits = ormelo::MinimumCodeBits(states) + (round == 5 ? 1 : 0);
+      const int32_t bits =
+          ormelo::MinimumCodeBits(states) + (round % 5 == 3 && states <= 4 ? 1 : 0);
       EncodingOptions options;
       options.kind = kind;
       options.bits = bits;
@@ -230,10 +247,18 @@ TEST(EncodingSearch, MatchesEveryAssignmentOnSmallMachines) {
     }
 }
 
+TEST(EncodingSearch, MatchesEveryAssignmentOnSmallMachines) {
+  CheckAgainstEveryAssignment(14, 16, 3, 5);
+}
+
+TEST(EncodingSearchSlow, MatchesEveryAssignmentOnSixStates) {
+  CheckAgainstEveryAssignment(41, 6, 6, 6);
+}
+
 // The general search and the one-input fast path agree on cost and codes.
-TEST(EncodingSearch, MatchesTheOneInputFastPath) {
-  std::mt19937 random(15);
-  for (int32_t round = 0; round < 2400; ++round) {
+void CheckAgainstFastPath(uint32_t seed, int32_t rounds) {
+  std::mt19937 random(seed);
+  for (int32_t round = 0; round < rounds; ++round) {
     const int32_t states = 6 + round % 3;
     fast_path::OneInputMachine old;
     old.states = states;
@@ -281,12 +306,17 @@ TEST(EncodingSearch, MatchesTheOneInputFastPath) {
   }
 }
 
+TEST(EncodingSearch, MatchesTheOneInputFastPath) { CheckAgainstFastPath(15, 500); }
+
+TEST(EncodingSearchSlow, MatchesTheOneInputFastPathOnThousands) { CheckAgainstFastPath(16, 3000); }
+
 TEST(EncodingSearch, ProvenResultIsTheSameOnAnyThreadCount) {
   std::mt19937 random(4);
-  for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::JK}) {
-    const Machine m = RandomMachine(random, 9, 2, 2);
+  for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK}) {
+    const Machine m = RandomMachine(random, 7, 2, 2);
     EncodingOptions options;
     options.kind = kind;
+    options.resetState = kind == FlipFlopKind::T ? 3 : kNoState;
     options.threads = 1;
     const auto one = FindBestEncoding(m, options);
     options.threads = 4;
@@ -307,18 +337,21 @@ TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
     int32_t states, inputs, outputs;
     double seconds;
     bool stopAtOnce;
+    ormelo::CostFigure figure;
   };
-  const Case cases[] = {{14, 3, 3, 0.3, false},
-                        {12, 2, 2, 10, true},
-                        {40, 4, 3, 0.5, false},
-                        {24, 13, 2, 0.5, false}};
+  using ormelo::CostFigure;
+  const Case cases[] = {
+      {14, 3, 3, 0.3, false, CostFigure::Literals}, {12, 2, 2, 10, true, CostFigure::Literals},
+      {40, 4, 3, 0.5, false, CostFigure::Literals}, {24, 13, 2, 0.5, false, CostFigure::Literals},
+      {20, 3, 4, 0.5, false, CostFigure::PlaTerms}, {30, 14, 3, 0.5, false, CostFigure::PlaTerms}};
   for (const Case& c : cases) {
-    const Machine m = RandomMachine(random, c.states, c.inputs, c.outputs);
+    const Machine m = RandomMachine(random, c.states, c.inputs, c.outputs, 8);
     std::atomic<bool> stop{c.stopAtOnce};
     EncodingOptions options;
     options.timeLimitSeconds = c.seconds;
     options.threads = 2;
     options.stop = &stop;
+    options.figure = c.figure;
     int32_t reports = 0;
     options.progress = [&](const ormelo::EncodingProgress& p) {
       ++reports;
@@ -330,6 +363,7 @@ TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
     EXPECT_FALSE(r->proven);
     EXPECT_LE(r->lowerBound, r->cost);
     EXPECT_TRUE(ormelo::IsValidEncoding(m, r->encoding));
+    EXPECT_EQ(r->plaTerms, static_cast<int32_t>(r->pla.rows.size()));
     EXPECT_EQ(r->exactMinimisation, c.inputs + r->encoding.bits <= 16);
   }
 }
