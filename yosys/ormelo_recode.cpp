@@ -1,7 +1,9 @@
 // The ormelo_recode pass: Ormelo's optimum state codes for the $fsm cells
 // that fsm_extract made, in place of fsm_recode.
 
+#include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,8 @@ struct OrmeloRecodePass : public Pass {
     log("This pass gives the states of every selected FSM cell new codes: those of\n");
     log("the encoding whose exact minimum next-state and output equations (D\n");
     log("flip-flops, one sum of products per function) cost least, found by Ormelo.\n");
+    log("(For machines of many control inputs the equations are good covers rather\n");
+    log("than exact minima; the log line says so.)\n");
     log("Run it in place of fsm_recode, between fsm_opt and fsm_map:\n");
     log("\n");
     log("    proc; fsm_detect; fsm_extract; fsm_opt; ormelo_recode; fsm_map; synth\n");
