@@ -337,38 +337,53 @@ TEST_P(RecodedDesign, LogsTheLiteralsOfTheOldAndNewCodes) {
   EXPECT_EQ(recoded->cost.literals, std::stoi(figures[2].str()));
 }
 
-// A machine beyond Ormelo's limits stays as Yosys found it: fsm_map still
-// maps it with the source's codes, and the log says why.
-TEST(YosysPlugin, LeavesAMachineBeyondTheLimitsAlone) {
+// A machine beyond Ormelo's limits, or one whose designer chose an encoding,
+// keeps its codes (fsm_map still maps it), and the log says why.
+TEST(YosysPlugin, LeavesSomeMachinesAsTheyAre) {
   REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
   REQUIRE(yosys, FindTool("yosys"), "yosys");
-  const fs::path dir = FreshDirectory("wide");
-  // Every bit of go is a control input of its own; with rst, 34.
-  std::ofstream(dir / "wide.v")
-      << R"(module wide(input clk, input rst, input [32:0] go, output reg on);
-  reg [1:0] state, next;
-  integer i;
+  // Every bit of go is a control input of its own: with rst, 34 of them.
+  const std::string body = R"(  integer i;
   always @(posedge clk) state <= rst ? 2'd0 : next;
   always @* begin
     next = state;
     on = state == 2'd2;
     case (state)
-      2'd0: for (i = 0; i < 33; i = i + 1) if (go[i]) next = 2'd1;
+      2'd0: for (i = 0; i < WIDTH; i = i + 1) if (go[i]) next = 2'd1;
       2'd1: next = 2'd2;
       default: next = 2'd0;
     endcase
   end
 endmodule
 )";
-  const Ran ran = RunTool({yosys, "-m", plugin, "-p",
-                           "read_verilog wide.v; proc; fsm_detect; fsm_extract; fsm_opt; "
-                           "ormelo_recode; fsm_map; select -assert-count 0 t:$fsm"},
-                          dir);
-  ASSERT_EQ(ran.exitCode, 0) << ran.output;
-  EXPECT_NE(
-      ran.output.find("left as Yosys found it: 34 control inputs, more than the 32 Ormelo takes"),
-      std::string::npos)
-      << ran.output;
+  struct Case {
+    const char* name;
+    std::string declarations;
+    std::string encoding;  // the cell's fsm_encoding after the pass
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"wide", "parameter WIDTH = 33;\n  reg [1:0] state, next;\n", "auto",
+       "left as Yosys found it: 34 control inputs, more than the 32 Ormelo takes"},
+      {"chosen",
+       "parameter WIDTH = 2;\n  (* fsm_encoding = \"one-hot\" *) reg [1:0] state;\n  reg [1:0] "
+       "next;\n",
+       "one-hot", "left as it is: its fsm_encoding is `one-hot'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDirectory(c.name);
+    std::ofstream(dir / "fsm.v")
+        << "module fsm(input clk, input rst, input [32:0] go, output reg on);\n  " << c.declarations
+        << body;
+    const Ran ran = RunTool({yosys, "-m", plugin, "-p",
+                             "read_verilog fsm.v; proc; fsm_detect; fsm_extract; fsm_opt; "
+                             "ormelo_recode; select -assert-count 1 t:$fsm a:fsm_encoding=" +
+                                 c.encoding + "; fsm_map; select -assert-count 0 t:$fsm"},
+                            dir);
+    ASSERT_EQ(ran.exitCode, 0) << ran.output;
+    EXPECT_NE(ran.output.find(c.logged), std::string::npos) << ran.output;
+  }
 }
 
 TEST(YosysPlugin, DocumentsItselfAndRefusesBadOptions) {
