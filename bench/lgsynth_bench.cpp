@@ -35,7 +35,7 @@ struct Row {
   int32_t states = 0, inputs = 0, outputs = 0;
   ormelo::EncodingResult result;
   double seconds = 0;
-  int32_t novaLiterals = -1, jediLiterals = -1, novaTerms = -1, novaScoredTerms = -1;
+  int32_t novaLiterals = -1, jediLiterals = -1, novaScoredTerms = -1;
   int32_t publishedTerms = -1;
 };
 
@@ -91,6 +91,7 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
     state.counters["nova_literals"] = row.novaLiterals;
     state.counters["jedi_literals"] = row.jediLiterals;
     state.counters["nova_published_terms"] = publishedTerms;
+    state.counters["nova_codes_pla_terms"] = row.novaScoredTerms;
     state.SetIterationTime(seconds);
     rows.push_back(row);
   }
@@ -99,17 +100,18 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
 void PrintTable() {
   std::printf(
       "\n| machine | states | inputs | outputs | literals | proven / lower bound | seconds | NOVA "
-      "literals | "
-      "JEDI literals | PLA terms | NOVA terms (published) | exact |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "literals | JEDI literals | PLA terms | NOVA terms (published) | NOVA codes' PLA terms | "
+      "exact |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Row& r : rows) {
     const std::string bound =
         r.result.proven ? "proven" : "≥ " + std::to_string(r.result.lowerBound.literals);
     auto opt = [](int32_t v) { return v < 0 ? std::string("–") : std::to_string(v); };
-    std::printf("| %s | %d | %d | %d | %d | %s | %.2f | %s | %s | %d | %s | %s |\n", r.name.c_str(),
-                r.states, r.inputs, r.outputs, r.result.cost.literals, bound.c_str(), r.seconds,
-                opt(r.novaLiterals).c_str(), opt(r.jediLiterals).c_str(), r.result.plaTerms,
-                opt(r.publishedTerms).c_str(), r.result.exactMinimisation ? "yes" : "no");
+    std::printf("| %s | %d | %d | %d | %d | %s | %.2f | %s | %s | %d | %s | %s | %s |\n",
+                r.name.c_str(), r.states, r.inputs, r.outputs, r.result.cost.literals,
+                bound.c_str(), r.seconds, opt(r.novaLiterals).c_str(), opt(r.jediLiterals).c_str(),
+                r.result.plaTerms, opt(r.publishedTerms).c_str(), opt(r.novaScoredTerms).c_str(),
+                r.result.exactMinimisation ? "yes" : "no");
   }
 }
 

@@ -93,24 +93,29 @@ std::vector<Cube> Comp(const std::vector<Cube>& f) {
   std::vector<Cube> c0 = Comp(Cofactor(f, v, false));
   std::vector<Cube> c1 = Comp(Cofactor(f, v, true));
   // x'a + x b: where a is inside b, a needs no x' (and the other way).
+  // Past a size the search for containing cubes costs more than the
+  // larger result does.
+  const bool lifting = c0.size() * c1.size() <= 4096;
   std::vector<Cube> out;
   out.reserve(c0.size() + c1.size());
-  std::vector<char> lifted1(c1.size(), 0);
+  std::vector<char> same(c1.size(), 0);
   for (const Cube& a : c0) {
     bool lift = false;
-    for (size_t j = 0; j < c1.size() && !lift; ++j)
+    for (size_t j = 0; j < c1.size() && lifting; ++j)
       if (c1[j].Contains(a)) {
         lift = true;
-        if (c1[j] == a) lifted1[j] = 2;
+        if (c1[j] == a) {
+          same[j] = 1;
+          break;
+        }
       }
     out.push_back(lift ? a : Cube{a.value, a.care | v});
   }
   for (size_t j = 0; j < c1.size(); ++j) {
-    if (lifted1[j] == 2) continue;
+    if (same[j] != 0) continue;
     const Cube& b = c1[j];
     bool lift = false;
-    for (const Cube& a : c0)
-      if (a.Contains(b)) lift = true;
+    for (size_t i = 0; i < c0.size() && lifting && !lift; ++i) lift = c0[i].Contains(b);
     out.push_back(lift ? b : Cube{b.value | v, b.care | v});
   }
   return out;

@@ -61,32 +61,33 @@ struct ExactMinimiser::Impl {
   int32_t n = 0;
   size_t words = 0;
   std::vector<uint64_t> onSet;  // cared on-points
-  std::vector<uint64_t> level;  // per depth: may-be-1 closure, meets-on, canonical
+  std::vector<uint64_t> level;  // per depth: T and E below
   std::vector<int32_t> prefix;  // on-points before each word
   std::vector<Cube> primes;
   std::vector<int32_t> chosen;
   detail::UnateCover cover;
   int64_t work = 0, workLimit = INT64_MAX;
 
-  uint64_t* T(int32_t d) { return &level[static_cast<size_t>(d) * 3 * words]; }
+  uint64_t* T(int32_t d) { return &level[static_cast<size_t>(d) * 2 * words]; }
   uint64_t* E(int32_t d) { return T(d) + words; }
-  uint64_t* K(int32_t d) { return T(d) + 2 * words; }
 
   // Primes with s free, for every set of free variables s grown from `next`.
   // T(d): points p whose cube (p, s) lies inside on + don't-care; E(d):
-  // those whose cube meets the on-set; K(d): points with no bit of s set,
-  // one per cube.
-  void Visit(int32_t d, uint64_t s, int32_t next) {
-    work += static_cast<int64_t>(words / 16) + 1;
+  // those whose cube meets the on-set. `canonical`: the points of a word
+  // with no low bit of s set.
+  void Visit(int32_t d, uint64_t s, int32_t next, uint64_t canonical) {
+    // Only points with no bit of s set stand for a cube, and only their
+    // values are kept: whole words are skipped for the high bits of s.
+    const size_t freeWords = (words - 1) & ~static_cast<size_t>(s >> 6);
+    work += (int64_t{1} << detail::Popcount(freeWords)) * (n + 8) / 256 + 1;
     if (work > workLimit) return;
     const uint64_t* t = T(d);
     const uint64_t* e = E(d);
-    const uint64_t* k = K(d);
-    const uint64_t allVars = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    const uint64_t allVars = (uint64_t{1} << n) - 1;
     const uint64_t careMask = allVars & ~s;
-    for (size_t i = 0; i < words; ++i) {
-      uint64_t p = t[i] & e[i] & k[i];
-      if (p == 0) continue;
+    size_t i = 0;
+    do {
+      uint64_t p = t[i] & e[i] & canonical;
       // Prime: no bound variable can be freed.
       for (int32_t b = 0; b < n && p != 0; ++b) {
         if ((s >> b) & 1) continue;
@@ -96,31 +97,36 @@ struct ExactMinimiser::Impl {
         const uint64_t point = (uint64_t{i} << 6) | static_cast<uint64_t>(std::countr_zero(p));
         primes.push_back(Cube{point & careMask, careMask});
       }
-    }
+      i = (i - freeWords) & freeWords;
+    } while (i != 0);
     for (int32_t b = next; b < n; ++b) {
       uint64_t* t2 = T(d + 1);
       uint64_t* e2 = E(d + 1);
-      uint64_t* k2 = K(d + 1);
       uint64_t meets = 0;
       if (b < 6) {
-        for (size_t i = 0; i < words; ++i) {
+        const uint64_t canonical2 = canonical & kLow[b];
+        i = 0;
+        do {
           t2[i] = t[i] & SwapInWord(t[i], b);
           e2[i] = e[i] | SwapInWord(e[i], b);
-          k2[i] = k[i] & kLow[b];
-          meets |= t2[i] & onSet[i];
-        }
+          meets |= t2[i] & e2[i] & canonical2;
+          i = (i - freeWords) & freeWords;
+        } while (i != 0);
+        // An implicant meeting the on-set contains one with fewer free
+        // variables that does too.
+        if (meets != 0) Visit(d + 1, s | (uint64_t{1} << b), b + 1, canonical2);
       } else {
         const size_t step = size_t{1} << (b - 6);
-        for (size_t i = 0; i < words; ++i) {
-          t2[i] = t[i] & t[i ^ step];
-          e2[i] = e[i] | e[i ^ step];
-          k2[i] = (i & step) != 0 ? 0 : k[i];
-          meets |= t2[i] & onSet[i];
-        }
+        const size_t free2 = freeWords & ~step;
+        i = 0;
+        do {
+          t2[i] = t[i] & t[i | step];
+          e2[i] = e[i] | e[i | step];
+          meets |= t2[i] & e2[i] & canonical;
+          i = (i - free2) & free2;
+        } while (i != 0);
+        if (meets != 0) Visit(d + 1, s | (uint64_t{1} << b), b + 1, canonical);
       }
-      // A cube of the function that meets the on-set contains one with
-      // fewer free variables that does too.
-      if (meets != 0) Visit(d + 1, s | (uint64_t{1} << b), b + 1);
       if (work > workLimit) return;
     }
   }
@@ -132,24 +138,23 @@ struct ExactMinimiser::Impl {
     words = TruthTable::Words(n);
     const uint64_t used = UsedBits(n);
     onSet.resize(words);
-    level.resize(static_cast<size_t>(n + 2) * 3 * words);
+    level.resize(static_cast<size_t>(n + 2) * 2 * words);
     bool any = false;
     for (size_t i = 0; i < words; ++i) {
       onSet[i] = f.on[i] & f.care[i] & used;
       T(0)[i] = (f.on[i] | ~f.care[i]) & used;
       E(0)[i] = onSet[i];
-      K(0)[i] = used;
       any |= onSet[i] != 0;
     }
     if (!any) return Kind::Zero;
     primes.clear();
-    Visit(0, 0, 0);
+    Visit(0, 0, 0, used);
     if (work > workLimit) return Kind::OverBudget;
     if (primes.size() == 1 && primes[0].care == 0) return Kind::One;
 
     prefix.resize(words + 1);
     prefix[0] = 0;
-    for (size_t i = 0; i < words; ++i) prefix[i + 1] = prefix[i] + std::popcount(onSet[i]);
+    for (size_t i = 0; i < words; ++i) prefix[i + 1] = prefix[i] + detail::Popcount(onSet[i]);
     const int32_t rows = prefix[words];
     const int32_t columns = static_cast<int32_t>(primes.size());
     // The covering matrix must fit in memory.
@@ -158,7 +163,7 @@ struct ExactMinimiser::Impl {
     cover.Reset(rows, columns);
     for (int32_t c = 0; c < columns; ++c) {
       const Cube& cube = primes[static_cast<size_t>(c)];
-      cover.SetWeight(c, Weight(std::popcount(cube.care)));
+      cover.SetWeight(c, Weight(detail::Popcount(cube.care)));
       uint64_t low = used;
       for (int32_t b = 0; b < std::min(n, 6); ++b) {
         if (((cube.care >> b) & 1) == 0) continue;
@@ -167,16 +172,19 @@ struct ExactMinimiser::Impl {
       const size_t highCare = static_cast<size_t>(cube.care >> 6);
       const size_t highValue = static_cast<size_t>(cube.value >> 6);
       uint64_t* col = cover.Column(c);
-      for (size_t i = highValue; i < words; ++i) {
-        if ((i & highCare) != highValue) continue;
+      const size_t freeWords = (words - 1) & ~highCare;
+      size_t sub = 0;
+      do {
+        const size_t i = highValue | sub;
+        sub = (sub - freeWords) & freeWords;
         const uint64_t w = onSet[i];
         for (uint64_t bits = low & w; bits != 0; bits &= bits - 1) {
           const int32_t bit = std::countr_zero(bits);
-          const int32_t r = prefix[i] + std::popcount(w & ((uint64_t{1} << bit) - 1));
+          const int32_t r = prefix[i] + detail::Popcount(w & ((uint64_t{1} << bit) - 1));
           col[r >> 6] |= uint64_t{1} << (r & 63);
         }
-        work += static_cast<int64_t>(std::popcount(low & w)) >> 6;
-      }
+        work += static_cast<int64_t>(detail::Popcount(low & w)) >> 6;
+      } while (sub != 0);
       if (work > workLimit) return Kind::OverBudget;
     }
     uint64_t* req = cover.Required();
@@ -222,7 +230,8 @@ Cover ExactMinimiser::MinimumCover(const TruthTable& f) { return *MinimumCover(f
 
 SopCost ExactMinimiser::LowerBound(const TruthTable& f) {
   if (impl_->Prepare(f, INT64_MAX) != Impl::Kind::Cover) return SopCost{};
-  return CostOf(impl_->cover.LowerBound());
+  const int64_t bound = impl_->cover.LowerBound();
+  return bound == INT64_MAX ? SopCost{} : CostOf(bound);
 }
 
 namespace {

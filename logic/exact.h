@@ -49,13 +49,13 @@ class ExactMinimiser {
   ExactMinimiser& operator=(ExactMinimiser&&) noexcept;
 
   SopCost MinimumCost(const TruthTable& f);
-  // The same, or nothing when it needs more than `nodeBudget` work units:
-  // nodes of the covering search, and prime generation at one per 16
-  // truth-table words visited. Nothing too when the covering matrix would
-  // pass 64 MiB. Dense random functions of nine or more variables can take
-  // very long; functions of machines are far easier.
-  std::optional<SopCost> MinimumCost(const TruthTable& f, int64_t nodeBudget);
-  std::optional<Cover> MinimumCover(const TruthTable& f, int64_t nodeBudget);
+  // The same, or nothing when it needs more than `budget` work units
+  // (prime generation and covering search, a unit about 256 word
+  // operations: 10^6 units take roughly 0.1-0.5 s), or when the covering
+  // matrix would pass 64 MiB. Dense random functions of nine or more
+  // variables can take very long; functions of machines are far easier.
+  std::optional<SopCost> MinimumCost(const TruthTable& f, int64_t budget);
+  std::optional<Cover> MinimumCover(const TruthTable& f, int64_t budget);
   // Products in ascending Cube order; the same function always gives the
   // same cover.
   Cover MinimumCover(const TruthTable& f);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 
 #include "logic/cube_algebra.h"
 #include "logic/sop.h"
@@ -10,6 +11,14 @@
 namespace ormelo {
 
 namespace {
+
+// Without a call to a library popcount, which the portable build uses.
+inline bool AtMostFourBits(uint64_t m) {
+  m &= m - 1;
+  m &= m - 1;
+  m &= m - 1;
+  return (m & (m - 1)) == 0;
+}
 
 struct Row {
   Cube input;
@@ -57,10 +66,21 @@ class Heuristic {
       Reduce();
       Expand();
       Irredundant();
-      const Order cost = Cost();
-      if (cost >= bestCost) break;
-      bestCost = cost;
+      if (Cost() >= bestCost) {
+        rows_ = best;
+        if (!LastGasp(bestCost)) break;
+      }
+      bestCost = Cost();
       best = rows_;
+    }
+    if (m_ > 1) {
+      // Rows feed only what the cover needs of them now; with fewer
+      // functions to keep clear of, their inputs may grow.
+      rows_ = best;
+      sparse_ = true;
+      Expand();
+      Irredundant();
+      if (Cost() < bestCost) best = rows_;
     }
     std::vector<PlaRow> out;
     for (const Row& r : best) out.push_back(PlaRow{r.input, r.outputs});
@@ -109,49 +129,68 @@ class Heuristic {
       if (rows_[i].gone) continue;
       Cube c = rows_[i].input;
       FunctionSet outs = rows_[i].outputs;
-      blocks_.clear();
       conflict_.clear();
       auto addOff = [&](int32_t j) {
         for (const Cube& r : off_[static_cast<size_t>(j)]) {
-          blocks_.push_back(r);
           conflict_.push_back((c.value ^ r.value) & c.care & r.care);
         }
       };
       for (int32_t j = 0; j < m_; ++j)
         if (outs.Has(j)) addOff(j);
+      // Off-cubes a few raised literals from the cube: the only ones that
+      // can stop raising that few.
+      auto gather = [&] {
+        near_.clear();
+        for (const uint64_t m : conflict_)
+          if (AtMostFourBits(m)) near_.push_back(m);
+      };
       auto raise = [&](uint64_t vars) {
         c.care &= ~vars;
         c.value &= c.care;
         for (uint64_t& m : conflict_) m &= ~vars;
+        gather();
       };
+      gather();
+      candidates_.clear();
+      for (size_t k = 0; k < rows_.size(); ++k)
+        if (k != i && !rows_[k].gone && (!sparse_ || outs.Contains(rows_[k].outputs)))
+          candidates_.push_back(k);
       for (;;) {
         uint64_t blocked = 0;
-        for (const uint64_t m : conflict_)
+        for (const uint64_t m : near_)
           if ((m & (m - 1)) == 0) blocked |= m;
         const uint64_t free = c.care & ~blocked;
         if (free == 0) break;
-        // The cheapest row to swallow.
+        // The cheapest row to swallow. A row that cannot be swallowed now
+        // never can in this expansion (the cube only grows and its blocked
+        // literals stay), so it leaves the candidates for good.
         size_t target = rows_.size();
         int32_t targetNeed = 65;
         uint64_t targetVars = 0;
-        for (size_t k = 0; k < rows_.size(); ++k) {
-          if (k == i || rows_[k].gone) continue;
+        size_t kept = 0;
+        for (size_t q = 0; q < candidates_.size(); ++q) {
+          const size_t k = candidates_[q];
           const Cube& d = rows_[k].input;
           const uint64_t need = c.care & (~d.care | (c.value ^ d.value));
           if ((need & ~free) != 0 || need == 0) continue;
+          candidates_[kept++] = k;
           const int32_t count = std::popcount(need);
           if (count >= targetNeed) continue;
           bool ok = true;
-          for (size_t q = 0; q < conflict_.size() && ok; ++q) ok = (conflict_[q] & ~need) != 0;
-          if (!ok) continue;
+          const std::vector<uint64_t>& list = count <= kNear ? near_ : conflict_;
+          for (size_t r = 0; r < list.size() && ok; ++r) ok = (list[r] & ~need) != 0;
           const Cube grown{c.value & ~need, c.care & ~need};
           for (int32_t j = 0; j < m_ && ok; ++j)
             if (rows_[k].outputs.Has(j) && !outs.Has(j)) ok = Valid(grown, j);
-          if (!ok) continue;
+          if (!ok) {
+            --kept;
+            continue;
+          }
           target = k;
           targetNeed = count;
           targetVars = need;
         }
+        candidates_.resize(kept);
         if (target < rows_.size()) {
           raise(targetVars);
           for (int32_t j = 0; j < m_; ++j)
@@ -159,6 +198,7 @@ class Heuristic {
               outs.Add(j);
               addOff(j);
             }
+          gather();
           continue;
         }
         // No row to swallow: raise the literal that blocks the fewest
@@ -167,8 +207,10 @@ class Heuristic {
         for (uint64_t bits = free; bits != 0; bits &= bits - 1) {
           const uint64_t v = bits & (~bits + 1);
           int32_t threat = 0;
-          for (const uint64_t m : conflict_)
-            if ((m & v) != 0 && std::popcount(m) == 2) ++threat;
+          for (const uint64_t m : near_) {
+            const uint64_t rest = m & (m - 1);  // two bits: rest has one
+            if ((m & v) != 0 && rest != 0 && (rest & (rest - 1)) == 0) ++threat;
+          }
           if (bestVar < 0 || threat < bestThreat) {
             bestVar = std::countr_zero(v);
             bestThreat = threat;
@@ -177,7 +219,7 @@ class Heuristic {
         raise(uint64_t{1} << bestVar);
       }
       for (int32_t j = 0; j < m_; ++j)
-        if (!outs.Has(j) && Valid(c, j)) outs.Add(j);
+        if (!sparse_ && !outs.Has(j) && Valid(c, j)) outs.Add(j);
       rows_[i].input = c;
       rows_[i].outputs = outs;
       for (size_t k = 0; k < rows_.size(); ++k)
@@ -189,16 +231,29 @@ class Heuristic {
   }
 
   // The other rows feeding j, and j's don't-cares.
-  void Others(size_t i, int32_t j) {
-    others_ = f_.functions[static_cast<size_t>(j)].dontCare;
+  // Only cubes meeting row i matter to what it alone covers: gathered once
+  // per row, then sorted out per function.
+  void Neighbours(size_t i) {
+    neighbours_.clear();
+    const Cube& c = rows_[i].input;
     for (size_t k = 0; k < rows_.size(); ++k)
-      if (k != i && !rows_[k].gone && rows_[k].outputs.Has(j)) others_.push_back(rows_[k].input);
+      if (k != i && !rows_[k].gone && rows_[k].input.Overlaps(c)) neighbours_.push_back(k);
+  }
+
+  void Others(size_t i, int32_t j) {
+    others_.clear();
+    const Cube& c = rows_[i].input;
+    for (const Cube& d : f_.functions[static_cast<size_t>(j)].dontCare)
+      if (d.Overlaps(c)) others_.push_back(d);
+    for (const size_t k : neighbours_)
+      if (!rows_[k].gone && rows_[k].outputs.Has(j)) others_.push_back(rows_[k].input);
   }
 
   // Connections the other rows make up for are dropped, smallest rows
   // first; rows feeding nothing go.
   void Irredundant() {
     for (const size_t i : BySize(false)) {
+      Neighbours(i);
       for (int32_t j = 0; j < m_; ++j) {
         if (!rows_[i].outputs.Has(j)) continue;
         Others(i, j);
@@ -209,28 +264,61 @@ class Heuristic {
     Compact();
   }
 
-  // Each row shrunk to the smallest cube holding what only it covers,
-  // largest rows first, so that the next expansion can take another way.
-  void Reduce() {
-    for (const size_t i : BySize(true)) {
-      std::optional<Cube> shrunk;
-      for (int32_t j = 0; j < m_; ++j) {
-        if (!rows_[i].outputs.Has(j)) continue;
-        Others(i, j);
-        const std::optional<Cube> part = SupercubeOfRest(others_, rows_[i].input);
-        if (!part) {
-          rows_[i].outputs.Remove(j);
-          continue;
-        }
-        shrunk = shrunk ? Supercube(*shrunk, *part) : *part;
-      }
-      if (rows_[i].outputs.Empty()) {
-        rows_[i].gone = true;
+  // Row i shrunk to the smallest cube holding what only it covers, fed
+  // only to the functions it still covers alone; nothing when no point is
+  // its alone.
+  std::optional<Row> Reduced(size_t i) {
+    Row row = rows_[i];
+    std::optional<Cube> shrunk;
+    Neighbours(i);
+    for (int32_t j = 0; j < m_; ++j) {
+      if (!row.outputs.Has(j)) continue;
+      Others(i, j);
+      const std::optional<Cube> part = SupercubeOfRest(others_, row.input);
+      if (!part) {
+        row.outputs.Remove(j);
         continue;
       }
-      rows_[i].input = *shrunk;
+      shrunk = shrunk ? Supercube(*shrunk, *part) : *part;
+    }
+    if (!shrunk) return std::nullopt;
+    row.input = *shrunk;
+    return row;
+  }
+
+  // Every row reduced in turn, largest first, so that the next expansion
+  // can take another way.
+  void Reduce() {
+    for (const size_t i : BySize(true)) {
+      const std::optional<Row> r = Reduced(i);
+      if (r) {
+        rows_[i] = *r;
+      } else {
+        rows_[i].gone = true;
+      }
     }
     Compact();
+  }
+
+  // Each row reduced on its own against all the others, then grown again:
+  // a prime that swallows two reduced rows may replace two of the cover.
+  // True when the cover got cheaper than `bar`.
+  bool LastGasp(const Order& bar) {
+    const std::vector<Row> base = rows_;
+    std::vector<Row> reduced;
+    for (size_t i = 0; i < base.size(); ++i)
+      if (const std::optional<Row> r = Reduced(i)) reduced.push_back(*r);
+    rows_ = reduced;
+    Expand();
+    const std::vector<Row> grown = rows_;
+    rows_ = base;
+    for (const Row& g : grown) {
+      bool known = false;
+      for (const Row& b : base) known = known || (b.input == g.input && b.outputs == g.outputs);
+      if (!known) rows_.push_back(g);
+    }
+    Irredundant();
+    return Cost() < bar;
   }
 
   const MultiFunction& f_;
@@ -238,8 +326,11 @@ class Heuristic {
   int32_t m_;
   std::vector<std::vector<Cube>> off_;
   std::vector<Row> rows_;
-  std::vector<Cube> blocks_, others_;
-  std::vector<uint64_t> conflict_;
+  std::vector<Cube> others_;
+  std::vector<size_t> neighbours_, candidates_;
+  std::vector<uint64_t> conflict_, near_;
+  bool sparse_ = false;  // expansion keeps each row's functions
+  static constexpr int32_t kNear = 4;
 };
 
 }  // namespace
@@ -255,6 +346,7 @@ Cover HeuristicMinimumCover(const CubeFunction& f) {
 }
 
 PlaCover MinimiseMultiOutput(const MultiFunction& f) {
+  assert(f.functions.size() <= static_cast<size_t>(kMaxPlaFunctions));
   PlaCover out;
   out.variables = f.variables;
   out.functions = static_cast<int32_t>(f.functions.size());

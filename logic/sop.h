@@ -25,8 +25,8 @@ struct CubeFunction {
 
 // Exact minimisation goes through truth tables up to this many variables.
 inline constexpr int32_t kMaxExactVariables = 20;
-// Work units (covering search nodes and prime-generation steps) that
-// Minimise allows the exact minimiser before it falls back.
+// Work units (see ExactMinimiser) that Minimise allows the exact
+// minimiser before it falls back: some tens of milliseconds.
 inline constexpr int64_t kDefaultExactBudget = 200000;
 
 // The exact minimum (fewest literals, then fewest products), or nothing
@@ -54,7 +54,7 @@ bool Implements(const Cover& cover, const CubeFunction& f);
 inline constexpr int32_t kMaxPlaFunctions = 128;
 struct MultiFunction {
   int32_t variables = 0;
-  std::vector<CubeFunction> functions;  // each over `variables` variables
+  std::vector<CubeFunction> functions;  // at most kMaxPlaFunctions, each over `variables`
 };
 
 // Which functions a row feeds: bit j of the words for function j.

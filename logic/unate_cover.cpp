@@ -10,12 +10,6 @@ namespace {
 
 int32_t Words(int32_t bits) { return (bits + 63) / 64; }
 
-bool IsSubset(const uint64_t* a, const uint64_t* b, int32_t words) {
-  for (int32_t k = 0; k < words; ++k)
-    if ((a[k] & ~b[k]) != 0) return false;
-  return true;
-}
-
 bool IsEmpty(const uint64_t* a, int32_t words) {
   for (int32_t k = 0; k < words; ++k)
     if (a[k] != 0) return false;
@@ -24,7 +18,7 @@ bool IsEmpty(const uint64_t* a, int32_t words) {
 
 int32_t Count(const uint64_t* a, int32_t words) {
   int32_t n = 0;
-  for (int32_t k = 0; k < words; ++k) n += std::popcount(a[k]);
+  for (int32_t k = 0; k < words; ++k) n += Popcount(a[k]);
   return n;
 }
 
@@ -59,6 +53,8 @@ UnateCover::Frame& UnateCover::FrameAt(int32_t depth) {
 }
 
 void UnateCover::CompactRows() {
+  // Small matrices are left to row dominance.
+  if (rows_ <= 256) return;
   // Rows covered by the same columns are one row to the search. They are
   // grouped by two independent hashes of their column sets.
   hashes_.assign(static_cast<size_t>(rows_), RowHash{});
@@ -113,7 +109,6 @@ void UnateCover::CompactRows() {
 }
 
 void UnateCover::BuildRowColumns() {
-  CompactRows();
   rowCols_.assign(static_cast<size_t>(rows_) * static_cast<size_t>(colWords_), 0);
   for (int32_t c = 0; c < columns_; ++c)
     ForEachBit(Column(c), rowWords_, [&](int32_t r) {
@@ -161,14 +156,15 @@ bool UnateCover::Reduce(Frame& f, int64_t& cost) {
 
     bool changed = false;
     // A column whose uncovered rows another at most as heavy also covers
-    // is never needed; of equal ones the first stays.
+    // is never needed; of equal ones the first stays. The others are found
+    // as the columns common to all its rows.
     const size_t rw = static_cast<size_t>(rowWords_);
     order_.clear();
     ForEachBit(al, colWords_, [&](int32_t c) {
-      uint64_t* s = &scratch_[static_cast<size_t>(c) * rw];
+      uint64_t* sc = &scratch_[static_cast<size_t>(c) * rw];
       const uint64_t* cr = Column(c);
-      for (size_t w = 0; w < rw; ++w) s[w] = cr[w] & unc[w];
-      const int32_t n = Count(s, rowWords_);
+      for (size_t w = 0; w < rw; ++w) sc[w] = cr[w] & unc[w];
+      const int32_t n = Count(sc, rowWords_);
       counts_[static_cast<size_t>(c)] = n;
       if (n == 0) {
         Clear(al, c);
@@ -177,47 +173,74 @@ bool UnateCover::Reduce(Frame& f, int64_t& cost) {
         order_.push_back(c);
       }
     });
+    common_.resize(std::max(cw, rw));
     for (const int32_t i : order_) {
-      const uint64_t* si = &scratch_[static_cast<size_t>(i) * rw];
       const int32_t ni = counts_[static_cast<size_t>(i)];
       const int64_t wi = weight_[static_cast<size_t>(i)];
-      for (const int32_t j : order_) {
-        if (j == i || !Test(al, j)) continue;
-        const int32_t nj = counts_[static_cast<size_t>(j)];
+      for (size_t w = 0; w < cw; ++w) common_[w] = al[w];
+      Clear(common_.data(), i);
+      bool any = true;
+      ForEachBit(&scratch_[static_cast<size_t>(i) * rw], rowWords_, [&](int32_t r) {
+        if (!any) return;
+        const uint64_t* rc = &rowCols_[static_cast<size_t>(r) * cw];
+        uint64_t left = 0;
+        for (size_t w = 0; w < cw; ++w) left |= common_[w] &= rc[w];
+        any = left != 0;
+      });
+      if (!any) continue;
+      bool dominated = false;
+      ForEachBit(common_.data(), colWords_, [&](int32_t j) {
+        if (dominated) return;
         const int64_t wj = weight_[static_cast<size_t>(j)];
-        if (nj < ni || wj > wi) continue;
-        if (nj == ni && wj == wi && j > i) continue;
-        if (!IsSubset(si, &scratch_[static_cast<size_t>(j) * rw], rowWords_)) continue;
+        if (wj > wi) return;
+        if (wj == wi && counts_[static_cast<size_t>(j)] == ni && j > i) return;
+        dominated = true;
+      });
+      if (dominated) {
         Clear(al, i);
         changed = true;
-        break;
       }
     }
     // A row whose columns include all of another's is covered whenever
-    // that one is; of equal ones the first stays.
+    // that one is; of equal ones the first stays. They are the rows common
+    // to all the other's columns.
     rowList_.clear();
     ForEachBit(unc, rowWords_, [&](int32_t r) { rowList_.push_back(r); });
-    rowScratch_.resize(rowList_.size() * cw);
-    rowCounts_.resize(rowList_.size());
-    for (size_t a = 0; a < rowList_.size(); ++a) {
-      const uint64_t* rc = &rowCols_[static_cast<size_t>(rowList_[a]) * cw];
-      uint64_t* s = &rowScratch_[a * cw];
-      for (size_t w = 0; w < cw; ++w) s[w] = rc[w] & al[w];
-      rowCounts_[a] = Count(s, colWords_);
-      if (rowCounts_[a] == 0) return false;
+    rowCountBySlot_.resize(static_cast<size_t>(rows_));
+    for (const int32_t r : rowList_) {
+      const uint64_t* rc = &rowCols_[static_cast<size_t>(r) * cw];
+      int32_t n = 0;
+      for (size_t w = 0; w < cw; ++w) n += Popcount(rc[w] & al[w]);
+      if (n == 0) return false;
+      rowCountBySlot_[static_cast<size_t>(r)] = n;
     }
-    for (size_t a = 0; a < rowList_.size(); ++a) {
-      const uint64_t* sa = &rowScratch_[a * cw];
-      const int32_t na = rowCounts_[a];
-      for (size_t b = 0; b < rowList_.size(); ++b) {
-        if (b == a || !Test(unc, rowList_[b])) continue;
-        const int32_t nb = rowCounts_[b];
-        if (nb > na || (nb == na && b > a)) continue;
-        if (!IsSubset(&rowScratch_[b * cw], sa, colWords_)) continue;
-        Clear(unc, rowList_[a]);
+    for (const int32_t r2 : rowList_) {
+      if (!Test(unc, r2)) continue;
+      for (size_t w = 0; w < rw; ++w) common_[w] = unc[w];
+      const uint64_t* rc = &rowCols_[static_cast<size_t>(r2) * cw];
+      bool any = true;
+      for (size_t k = 0; k < cw && any; ++k)
+        for (uint64_t bits = rc[k] & al[k]; bits != 0 && any; bits &= bits - 1) {
+          const uint64_t* cr = Column(static_cast<int32_t>(k * 64) + std::countr_zero(bits));
+          uint64_t left = 0;
+          for (size_t w = 0; w < rw; ++w) left |= common_[w] &= cr[w];
+          any = left != 0;
+        }
+      Clear(common_.data(), r2);
+      const int32_t n2 = rowCountBySlot_[static_cast<size_t>(r2)];
+      ForEachBit(common_.data(), rowWords_, [&](int32_t r1) {
+        if (rowCountBySlot_[static_cast<size_t>(r1)] == n2 && r1 < r2) return;
+        Clear(unc, r1);
         changed = true;
-        break;
-      }
+      });
+    }
+    // Work is charged by the words the dominance checks touch, so that a
+    // budget bounds time on large matrices too.
+    nodes_ += static_cast<int64_t>((order_.size() + 1) * cw + (rowList_.size() + 1) * rw) *
+              static_cast<int64_t>(std::max(cw, rw)) / 256;
+    if (nodes_ > budget_) {
+      outOfBudget_ = true;
+      return false;
     }
     if (!changed) return true;
   }
@@ -237,7 +260,7 @@ int64_t UnateCover::DualBound(const Frame& f) {
   for (size_t a = 0; a < rowList_.size(); ++a) {
     const uint64_t* rc = &rowCols_[static_cast<size_t>(rowList_[a]) * cw];
     int32_t n = 0;
-    for (size_t w = 0; w < cw; ++w) n += std::popcount(rc[w] & al[w]);
+    for (size_t w = 0; w < cw; ++w) n += Popcount(rc[w] & al[w]);
     rowCounts_[a] = n;
     order_[a] = static_cast<int32_t>(a);
   }
@@ -344,7 +367,7 @@ void UnateCover::Greedy(const Frame& f, int64_t cost) {
       const uint64_t* cr = Column(c);
       int32_t n = 0;
       for (int32_t w = 0; w < rowWords_; ++w)
-        n += std::popcount(cr[w] & greedyRows_[static_cast<size_t>(w)]);
+        n += Popcount(cr[w] & greedyRows_[static_cast<size_t>(w)]);
       const double ratio =
           static_cast<double>(n) / static_cast<double>(weight_[static_cast<size_t>(c)]);
       if (n > 0 && ratio > bestRatio) {
@@ -362,19 +385,27 @@ void UnateCover::Greedy(const Frame& f, int64_t cost) {
   bestCost_ = cost;
 }
 
-bool UnateCover::Solve(int64_t nodeBudget, int64_t* cost, std::vector<int32_t>* chosen) {
+bool UnateCover::Start(int64_t budget) {
+  nodes_ = 0;
+  budget_ = budget;
+  outOfBudget_ = false;
+  partial_.clear();
+  best_.clear();
+  bestCost_ = INT64_MAX;
+  CompactRows();
+  // The row-major copy of the matrix must fit in memory too.
+  if (static_cast<int64_t>(rows_) * colWords_ > kMaxMatrixWords) return false;
   BuildRowColumns();
   Frame& root = FrameAt(0);
   root.uncovered = required_;
   std::fill(root.allowed.begin(), root.allowed.end(), ~uint64_t{0});
   if ((columns_ & 63) != 0) root.allowed.back() = (uint64_t{1} << (columns_ & 63)) - 1;
   if (columns_ == 0) root.allowed.back() = 0;
-  bestCost_ = INT64_MAX;
-  nodes_ = 0;
-  budget_ = nodeBudget;
-  outOfBudget_ = false;
-  partial_.clear();
-  best_.clear();
+  return true;
+}
+
+bool UnateCover::Solve(int64_t nodeBudget, int64_t* cost, std::vector<int32_t>* chosen) {
+  if (!Start(nodeBudget)) return false;
   Search(0, 0);
   if (outOfBudget_ || bestCost_ == INT64_MAX) return false;
   *cost = bestCost_;
@@ -386,14 +417,9 @@ bool UnateCover::Solve(int64_t nodeBudget, int64_t* cost, std::vector<int32_t>* 
 }
 
 int64_t UnateCover::LowerBound() {
-  BuildRowColumns();
-  Frame& root = FrameAt(0);
-  root.uncovered = required_;
-  std::fill(root.allowed.begin(), root.allowed.end(), ~uint64_t{0});
-  if ((columns_ & 63) != 0) root.allowed.back() = (uint64_t{1} << (columns_ & 63)) - 1;
-  if (columns_ == 0) root.allowed.back() = 0;
-  partial_.clear();
+  if (!Start(INT64_MAX)) return 0;
   int64_t cost = 0;
+  Frame& root = frames_[0];
   if (!Reduce(root, cost)) return INT64_MAX;
   if (IsEmpty(root.uncovered.data(), rowWords_)) return cost;
   return cost + DualBound(root);

@@ -1,17 +1,19 @@
-// Branch and bound over code assignments, states in index order, codes in
-// ascending order, so that leaves come in code-list order. A partial
-// assignment is explored only if no symmetry maps it to a smaller one
-// (orderly generation): the symmetries that fix the prefix so far are kept,
-// and a new code is refused when one of them maps it lower. The bound is the
-// cost of the functions with every uncoded state a don't-care.
+// Branch and bound over code assignments, one state after another, codes
+// in ascending order. A partial assignment is explored only if no symmetry
+// maps it to a smaller one (orderly generation): the symmetries that fix
+// the prefix so far are kept, and a new code is refused when one of them
+// maps it lower. The bound is the cost of the functions with every uncoded
+// state a don't-care.
 //
 // The work is split into the subtrees at a fixed depth, numbered in code-list
-// order. The incumbent is the pair (cost, subtree number) packed in one
-// word: a subtree is cut when its bound and number cannot beat it, so every
-// thread count ends with the same smallest code list of least cost.
+// order. For the smallest code list, states go in index order, so leaves
+// come in code-list order, and the incumbent is the pair (cost, subtree
+// number) packed in one word: a subtree is cut when its bound and number
+// cannot beat it, so every thread count ends with the same code list.
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "optimum/search_internal.h"
@@ -37,12 +39,56 @@ SopCost UnpackCost(uint64_t packed) {
   return SopCost{lits, prods};
 }
 
+// The order states get their codes in. For the smallest code list it must
+// be the states' own; otherwise each next state is the one with most lines
+// to those already coded, which tightens the bounds early.
+std::vector<int32_t> StateOrder(const MachineFunctions& functions, int32_t reset, bool byIndex) {
+  const int32_t states = functions.States();
+  std::vector<int32_t> order;
+  if (byIndex) {
+    for (int32_t s = 0; s < states; ++s) order.push_back(s);
+    return order;
+  }
+  std::vector<std::vector<int64_t>> lines(static_cast<size_t>(states),
+                                          std::vector<int64_t>(static_cast<size_t>(states), 0));
+  std::vector<int64_t> total(static_cast<size_t>(states), 0);
+  for (const Transition& t : functions.GetMachine().transitions) {
+    if (t.to == kNoState) continue;
+    lines[static_cast<size_t>(t.from)][static_cast<size_t>(t.to)] += 1;
+    lines[static_cast<size_t>(t.to)][static_cast<size_t>(t.from)] += 1;
+    total[static_cast<size_t>(t.from)] += 1;
+    total[static_cast<size_t>(t.to)] += 1;
+  }
+  std::vector<int64_t> pull(static_cast<size_t>(states), 0);
+  std::vector<bool> placed(static_cast<size_t>(states), false);
+  for (int32_t k = 0; k < states; ++k) {
+    int32_t pick = kNoState;
+    for (int32_t s = 0; s < states; ++s) {
+      if (placed[static_cast<size_t>(s)]) continue;
+      if (k == 0 && reset != kNoState) {
+        pick = reset;
+        break;
+      }
+      const auto key = [&](int32_t x) {
+        return std::pair(pull[static_cast<size_t>(x)], total[static_cast<size_t>(x)]);
+      };
+      if (pick == kNoState || key(s) > key(pick)) pick = s;
+    }
+    placed[static_cast<size_t>(pick)] = true;
+    order.push_back(pick);
+    for (int32_t s = 0; s < states; ++s)
+      pull[static_cast<size_t>(s)] += lines[static_cast<size_t>(s)][static_cast<size_t>(pick)];
+  }
+  return order;
+}
+
 struct Node {
   std::vector<uint32_t> codes;
   std::vector<uint16_t> symmetries;  // those that fix the codes so far
   uint32_t used = 0;
   int32_t depth = 0;
   SopCost bound;
+  std::vector<SopCost> parts;  // per function
 };
 
 class Search {
@@ -54,13 +100,15 @@ class Search {
         ties_(ties),
         symmetries_(CodeSymmetries(functions_.Bits(), complements)),
         start_(start),
-        incumbent_(Pack(start, ties == Ties::SmallestList ? kLastItem : 0)) {}
+        incumbent_(Pack(start, ties == Ties::SmallestList ? kLastItem : 0)),
+        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)) {}
 
   BranchAndBoundOutcome Run(double shareBefore, double shareWeight) {
     shareBefore_ = shareBefore;
     shareWeight_ = shareWeight;
     const int32_t states = functions_.States();
     Node root;
+    root.parts.assign(static_cast<size_t>(functions_.FunctionCount()), SopCost{});
     root.codes.assign(static_cast<size_t>(states), kNoCode);
     for (size_t g = 0; g < symmetries_.size(); ++g)
       root.symmetries.push_back(static_cast<uint16_t>(g));
@@ -83,6 +131,12 @@ class Search {
     }
     if (evaluator.Inexact()) inexact_.store(true);
     items_ = std::move(level);
+    // Lowest bound first, so the bound of what is left rises while it runs;
+    // the numbers, not this order, settle ties.
+    takeOrder_.resize(items_.size());
+    std::iota(takeOrder_.begin(), takeOrder_.end(), size_t{0});
+    std::stable_sort(takeOrder_.begin(), takeOrder_.end(),
+                     [&](size_t a, size_t b) { return items_[a].bound < items_[b].bound; });
     done_ = std::vector<std::atomic<bool>>(items_.size());
     next_.store(0);
     std::vector<std::thread> workers;
@@ -95,7 +149,7 @@ class Search {
     out.best = UnpackCost(incumbent_.load());
     out.codes = bestCodes_;
     out.tied = std::move(tied_);
-    out.overflow = overflow_;
+    out.overflow = overflow_.load();
     out.nodes = nodes_.load();
     out.finished = !aborted_.load();
     out.inexact = inexact_.load();
@@ -126,7 +180,7 @@ class Search {
 
   template <typename Emit>
   void Children(const Node& n, Evaluator& evaluator, Emit emit) {
-    const int32_t s = n.depth;
+    const int32_t s = order_[static_cast<size_t>(n.depth)];
     const uint32_t codeCount = 1u << functions_.Bits();
     const SopCost limit = UnpackCost(incumbent_.load(std::memory_order_relaxed));
     for (uint32_t c = 0; c < codeCount; ++c) {
@@ -149,8 +203,8 @@ class Search {
       child.codes = n.codes;
       child.codes[static_cast<size_t>(s)] = c;
       child.used = n.used | 1u << c;
-      child.depth = s + 1;
-      child.bound = evaluator.Cost(child.codes, limit, dual_);
+      child.depth = n.depth + 1;
+      child.bound = evaluator.Bound(child.codes, limit, dual_, n.parts, child.parts);
       emit(std::move(child));
     }
   }
@@ -163,8 +217,9 @@ class Search {
 
   void Run(Evaluator& evaluator) {
     while (!aborted_.load()) {
-      const size_t i = next_.fetch_add(1);
-      if (i >= items_.size()) return;
+      const size_t k = next_.fetch_add(1);
+      if (k >= items_.size()) return;
+      const size_t i = takeOrder_[k];
       Node& item = items_[i];
       const uint64_t id = ties_ == Ties::SmallestList ? i : 0;
       if (Open(item.bound, id)) {
@@ -198,11 +253,13 @@ class Search {
   }
 
   // Whether a subtree of that bound can still beat, or in Collect tie, the
-  // incumbent.
+  // incumbent. Once too many ties are in, only better ones count: the
+  // caller settles the ties another way.
   bool Open(SopCost bound, uint64_t id) const {
     const uint64_t packed = Pack(bound, id);
     const uint64_t incumbent = incumbent_.load(std::memory_order_relaxed);
-    return ties_ == Ties::Collect ? packed <= incumbent : packed < incumbent;
+    const bool collecting = ties_ == Ties::Collect && !overflow_.load(std::memory_order_relaxed);
+    return collecting ? packed <= incumbent : packed < incumbent;
   }
 
   void Record(const std::vector<uint32_t>& codes, SopCost cost, uint64_t id) {
@@ -213,14 +270,14 @@ class Search {
       if (tied_.size() < kMostTied)
         tied_.push_back(codes);
       else
-        overflow_ = true;
+        overflow_.store(true);
       return;
     }
     if (packed >= incumbent) return;
     incumbent_.store(packed);
     bestCodes_ = codes;
     tied_.assign(1, codes);
-    overflow_ = false;
+    overflow_.store(false);
   }
 
   void MaybeReport() {
@@ -241,13 +298,15 @@ class Search {
   bool dual_;
   Ties ties_;
   std::vector<std::vector<uint32_t>> tied_;
-  bool overflow_ = false;
+  std::atomic<bool> overflow_{false};
   std::vector<std::vector<uint8_t>> symmetries_;
   SopCost start_;
   std::atomic<uint64_t> incumbent_;
+  std::vector<int32_t> order_;  // the state coded at each depth
   std::mutex mutex_;
   std::vector<uint32_t> bestCodes_;
   std::vector<Node> items_;
+  std::vector<size_t> takeOrder_;  // the items in the order they are taken
   std::vector<std::atomic<bool>> done_;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> closed_{0};

@@ -72,6 +72,30 @@ SopCost Evaluator::HeuristicCost(const std::vector<uint32_t>& codes, int32_t fun
   return standin::HeuristicCover(mf.Variables(), on_, off_).Cost();
 }
 
+SopCost Evaluator::FunctionCost(const std::vector<uint32_t>& codes, int32_t f, bool complements,
+                                bool whole, SopCost* plain, SopCost* flipped) {
+  const bool both = complements && f < context_->functions->NextStateCount();
+  SopCost c;
+  SopCost other = kNoCost;
+  if (context_->exact) {
+    const TruthTable& t = tables_[static_cast<size_t>(f)];
+    c = TableCost(t, codes, f, false, whole);
+    if (both) {
+      complement_.variables = t.variables;
+      complement_.care = t.care;
+      complement_.on.resize(t.on.size());
+      for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
+      other = TableCost(complement_, codes, f, true, whole);
+    }
+  } else {
+    c = HeuristicCost(codes, f, false);
+    if (both) other = HeuristicCost(codes, f, true);
+  }
+  if (plain != nullptr) *plain = c;
+  if (flipped != nullptr) *flipped = other;
+  return std::min(c, other);
+}
+
 SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                         std::vector<SopCost>* perFunction) {
   ++evaluations_;
@@ -87,28 +111,38 @@ SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool 
   // function under dual: its complement's cost, then its own.
   for (int32_t i = 0; i < count; ++i) {
     const int32_t f = (i + next) % count;
-    SopCost c;
-    SopCost flipped = kNoCost;
-    if (context_->exact) {
-      const TruthTable& t = tables_[static_cast<size_t>(f)];
-      c = TableCost(t, codes, f, false, whole);
-      if (complements && f < next) {
-        complement_.variables = t.variables;
-        complement_.care = t.care;
-        complement_.on.resize(t.on.size());
-        for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
-        flipped = TableCost(complement_, codes, f, true, whole);
-      }
-    } else {
-      c = HeuristicCost(codes, f, false);
-      if (complements && f < next) flipped = HeuristicCost(codes, f, true);
-    }
+    SopCost plain, flipped;
+    total += FunctionCost(codes, f, complements, whole, &plain, &flipped);
     if (perFunction != nullptr) {
       if (complements && f < next) perFunction->push_back(flipped);
-      perFunction->push_back(c);
+      perFunction->push_back(plain);
     }
-    total += std::min(c, flipped);
     if (total > limit && perFunction == nullptr) return total;
+  }
+  return total;
+}
+
+SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
+                         const std::vector<SopCost>& base, std::vector<SopCost>& parts) {
+  ++evaluations_;
+  const MachineFunctions& mf = *context_->functions;
+  const int32_t count = mf.FunctionCount();
+  const int32_t next = mf.NextStateCount();
+  const bool complements = dual && mf.Kind() == FlipFlopKind::D;
+  const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
+  parts = base;
+  SopCost total;
+  for (const SopCost& c : base) total += c;
+  if (total > limit) return total;
+  if (context_->exact) mf.Tables(codes, tables_);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t f = (i + next) % count;
+    const SopCost c = FunctionCost(codes, f, complements, whole, nullptr, nullptr);
+    SopCost& part = parts[static_cast<size_t>(f)];
+    total = SopCost{total.literals - part.literals + c.literals,
+                    total.products - part.products + c.products};
+    part = c;
+    if (total > limit) return total;
   }
   return total;
 }
@@ -377,13 +411,15 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   SopCost lowerBound;
   if (exact) {
     const bool climbOnly = states <= 8;
-    const double share = states <= 12 ? 0.05 : 0.4;
+    // Up to 12 states the proof is in reach and a seed close to the best is
+    // enough; beyond, the local search finds more in the time than the
+    // branch and bound, which then still tightens the bound.
+    const double seconds = states <= 12 ? std::min(limit * 0.05, 5.0) : limit * 0.75;
     const Clock::time_point localDeadline =
-        std::min(context.deadline,
-                 context.start + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(std::min(limit * share, 5.0))));
+        std::min(context.deadline, context.start + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(seconds)));
     const detail::LocalSearchOutcome seed =
-        detail::LocalSearch(context, start, localDeadline, climbOnly);
+        detail::LocalSearch(context, start, localDeadline, climbOnly, states <= 12 ? 0.5 : 0);
     codes = seed.codes;
     SopCost best = seed.best;
     if (best == detail::kNoCost)

@@ -23,6 +23,7 @@ enum class CostFigure {
   PlaTerms,  // rows of one shared multi-output cover of every function
 };
 
+// Under CostFigure::PlaTerms, best is (rows, literals) and lowerBound zero.
 struct EncodingProgress {
   double seconds = 0;
   SopCost best;
@@ -55,8 +56,15 @@ struct EncodingResult {
   int32_t plaTerms = 0;        // rows of the shared multi-output cover
   // That cover: its functions in the order of nextState then outputs.
   PlaCover pla;
-  bool proven = true;  // the search finished
-  SopCost lowerBound;  // no encoding costs less; == cost when proven
+  // The exact search finished: cost is the least there is and the code
+  // list the smallest of that cost. Only for the literals figure, up to 16
+  // states and 5 bits, with every function within the exact minimiser's
+  // budget.
+  bool proven = true;
+  // No encoding costs less; == cost when proven; zero where the search had
+  // no bound (beyond 16 states, or the PLA figure).
+  SopCost lowerBound;
+  // Every cover is an exact minimum; else some are heuristic covers.
   bool exactMinimisation = true;
 };
 

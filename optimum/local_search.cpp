@@ -3,6 +3,7 @@
 // thread walks on its own from its own perturbation; a thread stuck for a
 // while restarts from the best found by any of them, kicked a few moves.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <mutex>
 #include <random>
@@ -72,6 +73,11 @@ std::vector<uint32_t> ConstructiveEncoding(const MachineFunctions& functions, in
 namespace {
 
 struct Shared {
+  std::atomic<bool> zero{false};
+  // When the best last improved, and how long without one ends the search
+  // (zero: never).
+  std::atomic<Clock::rep> improved{0};
+  Clock::duration patience{0};
   std::mutex mutex;
   Score best = kNoCost;
   std::vector<uint32_t> codes;
@@ -98,6 +104,7 @@ class Walker {
           if (s < score) {
             score = s;
             improved = true;
+            Offer(codes, score);
           } else {
             std::swap(codes[Index(a)], codes[Index(b)]);
           }
@@ -109,6 +116,7 @@ class Walker {
           if (s < score) {
             score = s;
             improved = true;
+            Offer(codes, score);
           } else {
             codes[Index(a)] = old;
           }
@@ -120,7 +128,7 @@ class Walker {
   void Walk(std::vector<uint32_t> codes, Clock::time_point deadline) {
     Score score = evaluator_.ScoreOf(codes, kNoCost);
     Offer(codes, score);
-    if (movable_.size() < 2 && FreeCodes(codes).empty()) return;
+    if (movable_.empty() || (movable_.size() < 2 && FreeCodes(codes).empty())) return;
     int64_t stuck = 0;
     const int64_t patience = 4 * static_cast<int64_t>(movable_.size() * movable_.size()) + 50;
     while (!Done(deadline)) {
@@ -163,6 +171,8 @@ class Walker {
     if (score < shared_.best) {
       shared_.best = score;
       shared_.codes = codes;
+      if (score == Score{}) shared_.zero.store(true);
+      shared_.improved.store(Clock::now().time_since_epoch().count());
       context_.Report(score, SopCost{}, 0);
     }
   }
@@ -176,8 +186,14 @@ class Walker {
   }
 
  private:
+  // Nothing costs less than nothing.
   bool Done(Clock::time_point deadline) const {
-    return context_.Stopped() || Clock::now() >= deadline;
+    const Clock::time_point now = Clock::now();
+    if (shared_.patience.count() > 0 &&
+        now.time_since_epoch().count() - shared_.improved.load(std::memory_order_relaxed) >
+            shared_.patience.count())
+      return true;
+    return context_.Stopped() || now >= deadline || shared_.zero.load(std::memory_order_relaxed);
   }
   size_t Index(size_t movable) const { return static_cast<size_t>(movable_[movable]); }
   size_t Pick(size_t n) { return static_cast<size_t>(random_() % n); }
@@ -205,8 +221,11 @@ class Walker {
 }  // namespace
 
 LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<uint32_t>& start,
-                               Clock::time_point deadline, bool climbOnly) {
+                               Clock::time_point deadline, bool climbOnly, double patienceSeconds) {
   Shared shared;
+  shared.patience =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(patienceSeconds));
+  shared.improved.store(Clock::now().time_since_epoch().count());
   shared.codes = start;
   if (climbOnly || context.functions->States() <= 16) {
     Walker first(context, shared, 1);

@@ -57,6 +57,14 @@ class Evaluator {
   SopCost Cost(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                std::vector<SopCost>* perFunction = nullptr);
 
+  // The same for a child of a search node whose functions cost `base` each
+  // (the cheaper polarity under dual): with more cared points a function
+  // costs no less, so the functions not yet minimised count at their base
+  // and the sum is given up early. parts receives each function's cost as
+  // far as it got.
+  SopCost Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
+                const std::vector<SopCost>& base, std::vector<SopCost>& parts);
+
   // The search figure of a whole encoding: Cost for literals, or (rows of
   // the shared cover, literals) for PLA terms.
   Score ScoreOf(const std::vector<uint32_t>& codes, Score limit);
@@ -93,6 +101,9 @@ class Evaluator {
   SopCost TableCost(const TruthTable& t, const std::vector<uint32_t>& codes, int32_t function,
                     bool complemented, bool whole);
   SopCost HeuristicCost(const std::vector<uint32_t>& codes, int32_t function, bool complemented);
+  // Function f's cost, the cheaper polarity under complements.
+  SopCost FunctionCost(const std::vector<uint32_t>& codes, int32_t f, bool complements, bool whole,
+                       SopCost* plain, SopCost* flipped);
 
   const SearchContext* context_;
   std::vector<TruthTable> tables_;
@@ -149,7 +160,10 @@ std::vector<uint32_t> ConstructiveEncoding(const MachineFunctions& functions, in
 
 // Swaps and moves to free codes from start, on every thread until the
 // deadline; with climbOnly, one thread stops at the first local optimum.
+// A positive patience also stops it that many seconds after the last
+// improvement.
 LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<uint32_t>& start,
-                               Clock::time_point deadline, bool climbOnly);
+                               Clock::time_point deadline, bool climbOnly,
+                               double patienceSeconds = 0);
 
 }  // namespace ormelo::detail

@@ -368,6 +368,32 @@ TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
   }
 }
 
+// Machines where every encoding ties: the search must still end fast, with
+// the smallest code list.
+TEST(EncodingSearch, SettlesMassiveTies) {
+  for (const int32_t states : {1, 2, 9, 12}) {
+    Machine m;
+    for (int32_t s = 0; s < states; ++s) m.stateNames.push_back(std::to_string(s));
+    Transition t;
+    t.input = InputCube{1, 1};
+    t.to = states - 1;
+    m.transitions.push_back(t);
+    for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::JK}) {
+      EncodingOptions options;
+      options.kind = kind;
+      const auto r = FindBestEncoding(m, options);
+      ASSERT_TRUE(r);
+      EXPECT_TRUE(r->proven);
+      std::vector<uint32_t> smallest(static_cast<size_t>(states));
+      for (int32_t s = 0; s < states; ++s)
+        smallest[static_cast<size_t>(s)] = static_cast<uint32_t>(s);
+      // One cared point makes every function a constant.
+      EXPECT_EQ(r->cost, SopCost{});
+      EXPECT_EQ(r->encoding.codes, smallest);
+    }
+  }
+}
+
 TEST(EncodingSearch, RefusesWhatItCannotEncode) {
   std::mt19937 random(3);
   const Machine m = RandomMachine(random, 5, 2, 1);

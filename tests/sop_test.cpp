@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -331,6 +332,11 @@ TEST(MultiOutput, SharedCoverImplementsEveryFunction) {
                                f.functions[1].on.end());
       const PlaCover c = ormelo::MinimiseMultiOutput(f);
       ASSERT_TRUE(ormelo::Implements(c, f)) << n << " variables, case " << i;
+      if (n <= 12) {
+        for (size_t j = 0; j < f.functions.size(); ++j)
+          ASSERT_TRUE(
+              ImplementsByPoints(c.ForFunction(static_cast<int32_t>(j)), TableOf(f.functions[j])));
+      }
       EXPECT_EQ(ormelo::MinimiseMultiOutput(f).rows, c.rows);
       size_t single = 0;
       for (const CubeFunction& g : f.functions)
@@ -345,6 +351,29 @@ TEST(MultiOutput, SharedCoverImplementsEveryFunction) {
   const PlaCover c = ormelo::MinimiseMultiOutput(twice);
   EXPECT_TRUE(ormelo::Implements(c, twice));
   EXPECT_EQ(c.rows.size(), ormelo::HeuristicMinimumCover(twice.functions[0]).cubes.size());
+}
+
+TEST(CubeMinimisers, Constants) {
+  CubeFunction zero{16, {}, {Cube{1, 1}}};
+  CubeFunction one{16, {Cube{1, 1}}, {Cube{0, 1}}};
+  CubeFunction none{0, {Cube{}}, {}};
+  for (const bool exact : {true, false}) {
+    const auto run = [&](const CubeFunction& f) {
+      if (!exact) return ormelo::HeuristicMinimumCover(f);
+      const std::optional<Cover> c = ormelo::ExactMinimumCover(f, INT64_MAX);
+      return c.value_or(Cover{});
+    };
+    EXPECT_TRUE(run(zero).IsZero());
+    EXPECT_TRUE(run(one).IsOne());
+    EXPECT_TRUE(run(none).IsOne());
+  }
+  MultiFunction f{24,
+                  {zero, one, RandomCubeFunction(24, 6, 2, *std::make_unique<std::mt19937_64>(5))}};
+  const PlaCover c = ormelo::MinimiseMultiOutput(f);
+  EXPECT_TRUE(ormelo::Implements(c, f));
+  EXPECT_TRUE(c.ForFunction(0).IsZero());
+  EXPECT_TRUE(c.ForFunction(1).IsOne());
+  EXPECT_TRUE(ormelo::MinimiseMultiOutput(MultiFunction{8, {}}).rows.empty());
 }
 
 }  // namespace
