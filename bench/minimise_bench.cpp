@@ -5,7 +5,8 @@
 // and next-state bits of random machines (a few input cubes per state,
 // unused codes and unspecified inputs free: about 30 % don't-care), the
 // functions the encoding search scores. Heuristic: cube functions of 16-24
-// variables, single-output and ten functions sharing one cover.
+// variables, single-output and ten functions sharing one cover. Exact
+// shared cover: five machine-like functions of 5-7 variables.
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +88,16 @@ void BM_ExactMachine(benchmark::State& state) {
 }
 BENCHMARK(BM_ExactMachine)->Arg(6)->Arg(8)->Arg(10)->Arg(12)->Unit(benchmark::kMicrosecond);
 
+// Every call after the first 64 finds its function remembered.
+void BM_ExactMachineCached(benchmark::State& state) {
+  const auto pool = MachineTables(static_cast<int32_t>(state.range(0)));
+  ormelo::ExactMinimiser m;
+  m.SetCache(4096);
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(m.MinimumCost(pool[i++ % pool.size()]));
+}
+BENCHMARK(BM_ExactMachineCached)->Arg(8)->Unit(benchmark::kMicrosecond);
+
 void BM_LowerBoundRandom(benchmark::State& state) {
   const auto pool = RandomTables(static_cast<int32_t>(state.range(0)));
   ormelo::ExactMinimiser m;
@@ -135,11 +146,41 @@ void BM_MultiOutput(benchmark::State& state) {
     for (int j = 0; j < 10; ++j) f.functions.push_back(RandomCubeFunction(n, rng));
     pool.push_back(f);
   }
+  const auto effort = state.range(1) != 0 ? ormelo::Effort::Thorough : ormelo::Effort::Fast;
   size_t i = 0;
   for (auto _ : state)
-    benchmark::DoNotOptimize(ormelo::MinimiseMultiOutput(pool[i++ % pool.size()]));
+    benchmark::DoNotOptimize(ormelo::MinimiseMultiOutput(pool[i++ % pool.size()], effort));
 }
-BENCHMARK(BM_MultiOutput)->Arg(16)->Arg(20)->Arg(24)->Unit(benchmark::kMillisecond);
+// Second argument: 1 thorough, 0 fast.
+BENCHMARK(BM_MultiOutput)->ArgsProduct({{16, 20, 24}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_ExactMultiOutput(benchmark::State& state) {
+  // Five functions of machine-like next-state bits sharing one cover.
+  const int32_t n = static_cast<int32_t>(state.range(0));
+  const auto tables = MachineTables(n);
+  std::vector<ormelo::MultiFunction> pool;
+  for (size_t i = 0; i + 5 <= tables.size(); i += 5) {
+    ormelo::MultiFunction f;
+    f.variables = n;
+    for (size_t j = i; j < i + 5; ++j) {
+      ormelo::CubeFunction g;
+      g.variables = n;
+      for (uint64_t p = 0; p < tables[j].Points(); ++p) {
+        const ormelo::Cube point{p, (uint64_t{1} << n) - 1};
+        if (tables[j].IsOn(p))
+          g.on.push_back(point);
+        else if (!tables[j].IsOff(p))
+          g.dontCare.push_back(point);
+      }
+      f.functions.push_back(g);
+    }
+    pool.push_back(f);
+  }
+  size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(ormelo::ExactMultiOutput(pool[i++ % pool.size()], INT64_MAX));
+}
+BENCHMARK(BM_ExactMultiOutput)->Arg(5)->Arg(6)->Arg(7)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -58,6 +58,47 @@ bool TruthTable::IsOff(uint64_t p) const { return ((~on[p >> 6] & care[p >> 6]) 
 struct ExactMinimiser::Impl {
   enum class Kind { Zero, One, Cover, OverBudget };
 
+  // Costs of recent functions of up to kCachedVariables variables, one
+  // slot per hash: the cared on-set and the care set, then the cost.
+  static constexpr int32_t kCachedVariables = 10;
+  static constexpr size_t kSlotWords = 2 * 16 + 1;
+  std::vector<uint64_t> cache;  // empty: off
+  size_t cacheSlots = 0;
+  uint64_t key[2 * 16] = {};
+  size_t keyWords = 0;
+  uint64_t tag = 0;  // the variables and the key's length; never 0
+
+  uint64_t* Lookup(const TruthTable& f) {
+    if (cache.empty() || f.variables > kCachedVariables) return nullptr;
+    const size_t w = TruthTable::Words(f.variables);
+    const uint64_t used = UsedBits(f.variables);
+    uint64_t h = static_cast<uint64_t>(f.variables) * 0x9E3779B97F4A7C15u;
+    for (size_t i = 0; i < w; ++i) {
+      key[i] = f.on[i] & f.care[i] & used;
+      key[w + i] = f.care[i] & used;
+      h = (h ^ key[i]) * 0xC2B2AE3D27D4EB4Fu;
+      h = (h ^ key[w + i]) * 0x165667B19E3779F9u;
+    }
+    keyWords = 2 * w;
+    tag = (static_cast<uint64_t>(f.variables) << 16) | (keyWords + 1);
+    h ^= static_cast<uint64_t>(f.variables) << 56;
+    return &cache[(h >> 17) % cacheSlots * kSlotWords];
+  }
+  // The slot's cost when it holds f, else nothing.
+  std::optional<SopCost> Hit(const uint64_t* slot) const {
+    if (slot[0] != tag) return std::nullopt;
+    for (size_t i = 0; i < keyWords; ++i)
+      if (slot[1 + i] != key[i]) return std::nullopt;
+    const uint64_t packed = slot[1 + keyWords];
+    return SopCost{static_cast<int32_t>(packed >> 32), static_cast<int32_t>(packed & 0xFFFFFFFF)};
+  }
+  void Store(uint64_t* slot, SopCost c) const {
+    slot[0] = tag;
+    for (size_t i = 0; i < keyWords; ++i) slot[1 + i] = key[i];
+    slot[1 + keyWords] = (static_cast<uint64_t>(static_cast<uint32_t>(c.literals)) << 32) |
+                         static_cast<uint32_t>(c.products);
+  }
+
   int32_t n = 0;
   size_t words = 0;
   std::vector<uint64_t> onSet;  // cared on-points
@@ -67,6 +108,9 @@ struct ExactMinimiser::Impl {
   std::vector<int32_t> chosen;
   detail::UnateCover cover;
   int64_t work = 0, workLimit = INT64_MAX;
+
+  // What the covering may still spend; no budget stays no budget.
+  int64_t Left(int64_t budget) const { return budget == INT64_MAX ? budget : budget - work; }
 
   uint64_t* T(int32_t d) { return &level[static_cast<size_t>(d) * 2 * words]; }
   uint64_t* E(int32_t d) { return T(d) + words; }
@@ -131,7 +175,7 @@ struct ExactMinimiser::Impl {
     }
   }
 
-  Kind Prepare(const TruthTable& f, int64_t budget) {
+  Kind GeneratePrimes(const TruthTable& f, int64_t budget) {
     work = 0;
     workLimit = budget;
     n = f.variables;
@@ -151,6 +195,13 @@ struct ExactMinimiser::Impl {
     Visit(0, 0, 0, used);
     if (work > workLimit) return Kind::OverBudget;
     if (primes.size() == 1 && primes[0].care == 0) return Kind::One;
+    return Kind::Cover;
+  }
+
+  Kind Prepare(const TruthTable& f, int64_t budget) {
+    const Kind kind = GeneratePrimes(f, budget);
+    if (kind != Kind::Cover) return kind;
+    const uint64_t used = UsedBits(n);
 
     prefix.resize(words + 1);
     prefix[0] = 0;
@@ -158,7 +209,8 @@ struct ExactMinimiser::Impl {
     const int32_t rows = prefix[words];
     const int32_t columns = static_cast<int32_t>(primes.size());
     // The covering matrix must fit in memory.
-    if (static_cast<int64_t>(columns) * ((rows + 63) / 64) > (int64_t{1} << 23))
+    if (workLimit != INT64_MAX &&
+        static_cast<int64_t>(columns) * ((rows + 63) / 64) > detail::UnateCover::kMaxMatrixWords)
       return Kind::OverBudget;
     cover.Reset(rows, columns);
     for (int32_t c = 0; c < columns; ++c) {
@@ -199,12 +251,24 @@ ExactMinimiser::ExactMinimiser(ExactMinimiser&&) noexcept = default;
 ExactMinimiser& ExactMinimiser::operator=(ExactMinimiser&&) noexcept = default;
 
 std::optional<SopCost> ExactMinimiser::MinimumCost(const TruthTable& f, int64_t nodeBudget) {
+  uint64_t* slot = impl_->Lookup(f);
+  if (slot != nullptr)
+    if (const std::optional<SopCost> known = impl_->Hit(slot)) return known;
   const Impl::Kind kind = impl_->Prepare(f, nodeBudget);
   if (kind == Impl::Kind::OverBudget) return std::nullopt;
-  if (kind != Impl::Kind::Cover) return SopCost{};
-  int64_t cost = 0;
-  if (!impl_->cover.Solve(nodeBudget - impl_->work, &cost, nullptr)) return std::nullopt;
-  return CostOf(cost);
+  SopCost result;
+  if (kind == Impl::Kind::Cover) {
+    int64_t cost = 0;
+    if (!impl_->cover.Solve(impl_->Left(nodeBudget), &cost, nullptr)) return std::nullopt;
+    result = CostOf(cost);
+  }
+  if (slot != nullptr) impl_->Store(slot, result);
+  return result;
+}
+
+void ExactMinimiser::SetCache(size_t slots) {
+  impl_->cacheSlots = slots;
+  impl_->cache.assign(slots * Impl::kSlotWords, 0);
 }
 
 std::optional<Cover> ExactMinimiser::MinimumCover(const TruthTable& f, int64_t nodeBudget) {
@@ -218,7 +282,7 @@ std::optional<Cover> ExactMinimiser::MinimumCover(const TruthTable& f, int64_t n
     return out;
   }
   int64_t cost = 0;
-  if (!impl_->cover.Solve(nodeBudget - impl_->work, &cost, &impl_->chosen)) return std::nullopt;
+  if (!impl_->cover.Solve(impl_->Left(nodeBudget), &cost, &impl_->chosen)) return std::nullopt;
   for (const int32_t c : impl_->chosen) out.cubes.push_back(impl_->primes[static_cast<size_t>(c)]);
   std::sort(out.cubes.begin(), out.cubes.end());
   return out;
@@ -227,6 +291,15 @@ std::optional<Cover> ExactMinimiser::MinimumCover(const TruthTable& f, int64_t n
 SopCost ExactMinimiser::MinimumCost(const TruthTable& f) { return *MinimumCost(f, INT64_MAX); }
 
 Cover ExactMinimiser::MinimumCover(const TruthTable& f) { return *MinimumCover(f, INT64_MAX); }
+
+std::optional<std::vector<Cube>> ExactMinimiser::Primes(const TruthTable& f, int64_t budget) {
+  const Impl::Kind kind = impl_->GeneratePrimes(f, budget);
+  if (kind == Impl::Kind::OverBudget) return std::nullopt;
+  if (kind == Impl::Kind::Zero) return std::vector<Cube>{};
+  return impl_->primes;
+}
+
+int64_t ExactMinimiser::LastWork() const { return impl_->work; }
 
 SopCost ExactMinimiser::LowerBound(const TruthTable& f) {
   if (impl_->Prepare(f, INT64_MAX) != Impl::Kind::Cover) return SopCost{};

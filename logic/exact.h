@@ -48,6 +48,7 @@ class ExactMinimiser {
   ExactMinimiser(ExactMinimiser&&) noexcept;
   ExactMinimiser& operator=(ExactMinimiser&&) noexcept;
 
+  // Without a budget, and without a cap on memory.
   SopCost MinimumCost(const TruthTable& f);
   // The same, or nothing when it needs more than `budget` work units
   // (prime generation and covering search, a unit about 256 word
@@ -59,10 +60,21 @@ class ExactMinimiser {
   // Products in ascending Cube order; the same function always gives the
   // same cover.
   Cover MinimumCover(const TruthTable& f);
-  // At most MinimumCost(f) and usually much cheaper: the essential primes
-  // plus one product for each of a set of on-points no prime covers two
-  // of.
+  // At most MinimumCost(f): the primes forced by the reductions plus a
+  // dual bound of the rest, with no branching. Much cheaper where the
+  // covering is hard; where prime generation dominates (most functions of
+  // machines) it costs about as much.
   SopCost LowerBound(const TruthTable& f);
+  // Remember the costs of up to `slots` functions of at most 10 variables
+  // (about 264 bytes a slot; a new function takes the slot its hash picks).
+  // 0, the default, remembers none. Repeated functions then cost a hash
+  // and a compare.
+  void SetCache(size_t slots);
+  // The prime implicants that contain an on-point, in a fixed order;
+  // nothing past the budget.
+  std::optional<std::vector<Cube>> Primes(const TruthTable& f, int64_t budget);
+  // The work units the last Primes call spent.
+  int64_t LastWork() const;
 
  private:
   struct Impl;

@@ -33,8 +33,11 @@ struct Order {
 
 class Heuristic {
  public:
-  Heuristic(const MultiFunction& f, bool literalsFirst)
-      : f_(f), literalsFirst_(literalsFirst), m_(static_cast<int32_t>(f.functions.size())) {
+  Heuristic(const MultiFunction& f, bool literalsFirst, int32_t ways)
+      : f_(f),
+        literalsFirst_(literalsFirst),
+        m_(static_cast<int32_t>(f.functions.size())),
+        ways_(ways) {
     for (const CubeFunction& g : f.functions) {
       std::vector<Cube> upper = g.on;
       upper.insert(upper.end(), g.dontCare.begin(), g.dontCare.end());
@@ -51,28 +54,28 @@ class Heuristic {
         start.push_back(r);
       }
     std::sort(start.begin(), start.end());
+    std::vector<Row> initial;
     for (const PlaRow& r : start) {
-      if (!rows_.empty() && rows_.back().input == r.input) {
-        for (size_t w = 0; w < 2; ++w) rows_.back().outputs.words[w] |= r.outputs.words[w];
+      if (!initial.empty() && initial.back().input == r.input) {
+        for (size_t w = 0; w < 2; ++w) initial.back().outputs.words[w] |= r.outputs.words[w];
       } else {
-        rows_.push_back(Row{r.input, r.outputs, false});
+        initial.push_back(Row{r.input, r.outputs, false});
       }
     }
-    Expand();
-    Irredundant();
-    std::vector<Row> best = rows_;
-    Order bestCost = Cost();
-    for (int round = 0; round < 20; ++round) {
-      Reduce();
-      Expand();
-      Irredundant();
-      if (Cost() >= bestCost) {
-        rows_ = best;
-        if (!LastGasp(bestCost)) break;
+    std::vector<Row> best;
+    Order bestCost;
+    // Shared covers are tried a second way, raising literals towards
+    // other rows: each way wins on some machines.
+    for (int32_t way = 0; way < ways_; ++way) {
+      toward_ = way == 1;
+      rows_ = initial;
+      const Order cost = Improve();
+      if (way == 0 || cost < bestCost) {
+        bestCost = cost;
+        best = rows_;
       }
-      bestCost = Cost();
-      best = rows_;
     }
+    toward_ = false;
     if (m_ > 1) {
       // Rows feed only what the cover needs of them now; with fewer
       // functions to keep clear of, their inputs may grow.
@@ -202,17 +205,27 @@ class Heuristic {
           continue;
         }
         // No row to swallow: raise the literal that blocks the fewest
-        // others.
+        // others (the second way: first the one bringing the cube closer
+        // to the most rows).
+        std::fill(std::begin(closer_), std::end(closer_), 0);
+        for (size_t k = 0; k < rows_.size() && toward_; ++k) {
+          if (k == i || rows_[k].gone) continue;
+          const Cube& d = rows_[k].input;
+          for (uint64_t bits = free & (~d.care | (c.value ^ d.value)); bits != 0; bits &= bits - 1)
+            ++closer_[std::countr_zero(bits)];
+        }
         int32_t bestVar = -1, bestThreat = 0;
         for (uint64_t bits = free; bits != 0; bits &= bits - 1) {
           const uint64_t v = bits & (~bits + 1);
+          const int32_t b = std::countr_zero(v);
           int32_t threat = 0;
           for (const uint64_t m : near_) {
             const uint64_t rest = m & (m - 1);  // two bits: rest has one
             if ((m & v) != 0 && rest != 0 && (rest & (rest - 1)) == 0) ++threat;
           }
-          if (bestVar < 0 || threat < bestThreat) {
-            bestVar = std::countr_zero(v);
+          if (bestVar < 0 || closer_[b] > closer_[bestVar] ||
+              (closer_[b] == closer_[bestVar] && threat < bestThreat)) {
+            bestVar = b;
             bestThreat = threat;
           }
         }
@@ -262,6 +275,27 @@ class Heuristic {
       if (rows_[i].outputs.Empty()) rows_[i].gone = true;
     }
     Compact();
+  }
+
+  // The loop from the rows as they are; leaves the best cover in rows_.
+  Order Improve() {
+    Expand();
+    Irredundant();
+    std::vector<Row> best = rows_;
+    Order bestCost = Cost();
+    for (int round = 0; round < 20; ++round) {
+      Reduce();
+      Expand();
+      Irredundant();
+      if (Cost() >= bestCost) {
+        rows_ = best;
+        if (!LastGasp(bestCost)) break;
+      }
+      bestCost = Cost();
+      best = rows_;
+    }
+    rows_ = best;
+    return bestCost;
   }
 
   // Row i shrunk to the smallest cube holding what only it covers, fed
@@ -324,11 +358,14 @@ class Heuristic {
   const MultiFunction& f_;
   bool literalsFirst_;
   int32_t m_;
+  int32_t ways_;
   std::vector<std::vector<Cube>> off_;
   std::vector<Row> rows_;
   std::vector<Cube> others_;
   std::vector<size_t> neighbours_, candidates_;
   std::vector<uint64_t> conflict_, near_;
+  int32_t closer_[64] = {};
+  bool toward_ = false;
   bool sparse_ = false;  // expansion keeps each row's functions
   static constexpr int32_t kNear = 4;
 };
@@ -341,16 +378,17 @@ Cover HeuristicMinimumCover(const CubeFunction& f) {
   one.functions.push_back(f);
   Cover out;
   out.variables = f.variables;
-  for (const PlaRow& r : Heuristic(one, true).Run()) out.cubes.push_back(r.input);
+  for (const PlaRow& r : Heuristic(one, true, 1).Run()) out.cubes.push_back(r.input);
   return out;
 }
 
-PlaCover MinimiseMultiOutput(const MultiFunction& f) {
+PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort) {
   assert(f.functions.size() <= static_cast<size_t>(kMaxPlaFunctions));
   PlaCover out;
   out.variables = f.variables;
   out.functions = static_cast<int32_t>(f.functions.size());
-  out.rows = Heuristic(f, false).Run();
+  const int32_t ways = effort == Effort::Thorough && f.functions.size() > 1 ? 2 : 1;
+  out.rows = Heuristic(f, false, ways).Run();
   return out;
 }
 

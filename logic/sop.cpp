@@ -44,6 +44,12 @@ Minimised Minimise(const CubeFunction& f, int64_t budget) {
   return Minimised{HeuristicMinimumCover(f), false};
 }
 
+MinimisedPla Minimise(const MultiFunction& f, int64_t budget) {
+  if (std::optional<PlaCover> exact = ExactMultiOutput(f, budget))
+    return MinimisedPla{*exact, true};
+  return MinimisedPla{MinimiseMultiOutput(f), false};
+}
+
 bool Implements(const Cover& cover, const CubeFunction& f) {
   std::vector<Cube> upper = f.on;
   upper.insert(upper.end(), f.dontCare.begin(), f.dontCare.end());

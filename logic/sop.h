@@ -26,8 +26,10 @@ struct CubeFunction {
 // Exact minimisation goes through truth tables up to this many variables.
 inline constexpr int32_t kMaxExactVariables = 20;
 // Work units (see ExactMinimiser) that Minimise allows the exact
-// minimiser before it falls back: some tens of milliseconds.
-inline constexpr int64_t kDefaultExactBudget = 200000;
+// minimiser before it falls back. Enough for every function of the 16- and
+// 17-variable suite machine kirkman (about 40 ms each); a function that
+// runs out spends some 0.1-0.3 s first.
+inline constexpr int64_t kDefaultExactBudget = 2000000;
 
 // The exact minimum (fewest literals, then fewest products), or nothing
 // when f has more than kMaxExactVariables variables or the work ran past
@@ -89,7 +91,27 @@ struct PlaCover {
 // One shared cover of every function with few rows (then few input
 // literals): each row a product that implies every function it feeds.
 // Deterministic.
-PlaCover MinimiseMultiOutput(const MultiFunction& f);
+// Thorough runs the loop two ways and keeps the better (about twice the
+// time; fewer rows on some machines).
+enum class Effort { Fast, Thorough };
+PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort = Effort::Thorough);
+
+// The exact shared cover: fewest rows, then fewest input literals (each
+// row's counted once), through truth tables; nothing beyond
+// kMaxExactMultiVariables variables or kMaxExactMultiFunctions functions,
+// or past the budget (work units as for ExactMinimiser; with a budget the
+// covering matrix is capped at 64 MiB, without one it is not).
+inline constexpr int32_t kMaxExactMultiVariables = 16;
+inline constexpr int32_t kMaxExactMultiFunctions = 12;
+std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget);
+
+struct MinimisedPla {
+  PlaCover cover;
+  bool exact = false;  // the fewest rows (then input literals) possible
+};
+// The exact shared cover when it is found within `budget`, else
+// MinimiseMultiOutput's.
+MinimisedPla Minimise(const MultiFunction& f, int64_t budget = kDefaultExactBudget);
 
 // Every function implemented by the rows feeding it.
 bool Implements(const PlaCover& cover, const MultiFunction& f);

@@ -394,7 +394,8 @@ bool UnateCover::Start(int64_t budget) {
   bestCost_ = INT64_MAX;
   CompactRows();
   // The row-major copy of the matrix must fit in memory too.
-  if (static_cast<int64_t>(rows_) * colWords_ > kMaxMatrixWords) return false;
+  if (budget != INT64_MAX && static_cast<int64_t>(rows_) * colWords_ > kMaxMatrixWords)
+    return false;
   BuildRowColumns();
   Frame& root = FrameAt(0);
   root.uncovered = required_;

@@ -42,8 +42,7 @@ class UnateCover {
   // rows cannot be covered or the budget of search nodes ran out first.
   bool Solve(int64_t nodeBudget, int64_t* cost, std::vector<int32_t>* chosen);
   // A bound on the least weight from the reductions and the dual bound
-  // alone; INT64_MAX when the rows cannot be covered, 0 when the matrix
-  // is too large.
+  // alone; INT64_MAX when the rows cannot be covered.
   int64_t LowerBound();
 
  private:

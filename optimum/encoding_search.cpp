@@ -183,7 +183,10 @@ MultiFunction Evaluator::Functions(const std::vector<uint32_t>& codes) {
 
 PlaCover Evaluator::SharedCover(const std::vector<uint32_t>& codes,
                                 const std::vector<Cover>* single) {
-  PlaCover pla = MinimiseMultiOutput(Functions(codes));
+  // While searching the fast heuristic; for the result the exact cover where
+  // it is in reach, else the thorough heuristic.
+  PlaCover pla = single == nullptr ? MinimiseMultiOutput(Functions(codes), Effort::Fast)
+                                   : Minimise(Functions(codes), kCoverBudget).cover;
   if (single != nullptr) {
     PlaCover merged = PlaFromCovers(*single, context_->functions->Variables());
     if (merged.rows.size() < pla.rows.size()) pla = std::move(merged);

@@ -136,8 +136,7 @@ struct Transitions {
       for (int u = 0; u < 2; ++u) {
         const int32_t t = m.next[u][s];
         if (t < 1 || t > m.nstates) continue;
-        cells[count++] =
-            Cell{static_cast<uint8_t>(s), static_cast<uint8_t>(u), static_cast<uint8_t>(t - 1)};
+        cells[count++] = Cell{static_cast<uint8_t>(s), static_cast<uint8_t>(u), static_cast<uint8_t>(t - 1)};
       }
   }
 
@@ -166,7 +165,7 @@ struct OutputCells {
   struct Entry {
     uint8_t state;
     uint8_t u;
-    uint16_t care;  // bit k: output k + 1
+    uint16_t care;   // bit k: output k + 1
     uint16_t value;
   };
   Entry cells[2 * kMaxMachineStates];
@@ -196,15 +195,16 @@ struct OutputCells {
 };
 
 // The equation functions of one flip-flop kind, x1 first.
-std::vector<Function4> EquationFunctions(const Transitions& tr, const Codes& codes,
-                                         FlipFlopKind kind) {
+std::vector<Function4> EquationFunctions(const Transitions& tr, const Codes& codes, FlipFlopKind kind) {
   uint16_t care;
   uint16_t next[3];
   tr.Functions(codes, care, next);
   std::vector<Function4> out;
   for (int b = 2; b >= 0; --b) {
     switch (kind) {
-      case FlipFlopKind::D: out.push_back({next[b], care}); break;
+      case FlipFlopKind::D:
+        out.push_back({next[b], care});
+        break;
       case FlipFlopKind::T:
         out.push_back({static_cast<uint16_t>(next[b] ^ (care & kBitSet[b])), care});
         break;
@@ -222,9 +222,12 @@ const char* EquationName(FlipFlopKind kind, size_t i) {
   static const char* const kT[] = {"T1 = ", "T2 = ", "T3 = "};
   static const char* const kJK[] = {"J1 = ", "K1 = ", "J2 = ", "K2 = ", "J3 = ", "K3 = "};
   switch (kind) {
-    case FlipFlopKind::D: return kD[i];
-    case FlipFlopKind::T: return kT[i];
-    case FlipFlopKind::JK: break;
+    case FlipFlopKind::D:
+      return kD[i];
+    case FlipFlopKind::T:
+      return kT[i];
+    case FlipFlopKind::JK:
+      break;
   }
   return kJK[i];
 }
@@ -236,9 +239,7 @@ std::string OutputName(size_t k) {
   return name;
 }
 
-[[noreturn]] void Defect(const std::string& what) {
-  throw std::logic_error("optimum self-check: " + what);
-}
+[[noreturn]] void Defect(const std::string& what) { throw std::logic_error("optimum self-check: " + what); }
 
 // Everything the result claims, checked against the machine at every cared
 // point from the texts alone.
@@ -249,8 +250,7 @@ void SelfCheck(const Machine& m, const OptimumOptions& options, const Optimum& o
     if (o.codes[s] > 7 || ((seen >> o.codes[s]) & 1u)) Defect("codes repeat");
     seen |= 1u << o.codes[s];
   }
-  if (options.resetState != 0 && o.codes[options.resetState - 1] != 0)
-    Defect("reset state is not 000");
+  if (options.resetState != 0 && o.codes[options.resetState - 1] != 0) Defect("reset state is not 000");
   const size_t perVariable = o.kind == FlipFlopKind::JK ? 2 : 1;
   if (o.equations.size() != 3 * perVariable) Defect("equation count");
   SopCost total;
@@ -277,12 +277,17 @@ void SelfCheck(const Machine& m, const OptimumOptions& options, const Optimum& o
         auto at = [&](size_t e) { return ((tables[e] >> point) & 1u) != 0; };
         bool got = false;
         switch (o.kind) {
-          case FlipFlopKind::D: got = at(v); break;
-          case FlipFlopKind::T: got = at(v) != now; break;
-          case FlipFlopKind::JK: got = now ? !at(2 * v + 1) : at(2 * v); break;
+          case FlipFlopKind::D:
+            got = at(v);
+            break;
+          case FlipFlopKind::T:
+            got = at(v) != now;
+            break;
+          case FlipFlopKind::JK:
+            got = now ? !at(2 * v + 1) : at(2 * v);
+            break;
         }
-        if (got != want)
-          Defect("next state of " + std::to_string(s + 1) + " at u = " + std::to_string(u));
+        if (got != want) Defect("next state of " + std::to_string(s + 1) + " at u = " + std::to_string(u));
       }
     }
   if (o.outputs.size() != static_cast<size_t>(m.outputCount)) Defect("output count");
@@ -333,8 +338,7 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
           SopCost plain = kNone;
           SopCost flipped = kNone;
           if (plainMasks != 0) plain = MinimumCost({next[b], care});
-          if (flippedMasks != 0)
-            flipped = MinimumCost({static_cast<uint16_t>(care & ~next[b]), care});
+          if (flippedMasks != 0) flipped = MinimumCost({static_cast<uint16_t>(care & ~next[b]), care});
           cost += std::min(plain, flipped);
           if (plain < flipped) masks = plainMasks;
           if (flipped < plain) masks = flippedMasks;
@@ -350,8 +354,7 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
       }
     }
     // Outputs cost the same in every member of the class.
-    for (int k = 0; k < m.outputCount && cost <= bestCost; ++k)
-      cost += MinimumCost(outputs.Output(r, k));
+    for (int k = 0; k < m.outputCount && cost <= bestCost; ++k) cost += MinimumCost(outputs.Output(r, k));
     if (cost > bestCost) continue;
     uint32_t smallest = UINT32_MAX;
     for (unsigned mask = 0; mask < 8; ++mask)
@@ -372,8 +375,7 @@ std::optional<Optimum> FindOptimum(const Machine& m, const OptimumOptions& optio
     return name + cover.Text();
   };
   const std::vector<Function4> functions = EquationFunctions(tr, o.codes, kind);
-  for (size_t i = 0; i < functions.size(); ++i)
-    o.equations.push_back(write(functions[i], EquationName(kind, i)));
+  for (size_t i = 0; i < functions.size(); ++i) o.equations.push_back(write(functions[i], EquationName(kind, i)));
   for (int k = 0; k < m.outputCount; ++k)
     o.outputs.push_back(write(outputs.Output(o.codes, k), OutputName(static_cast<size_t>(k))));
   o.literals = total.literals;

@@ -17,8 +17,8 @@ inline constexpr int32_t kMaxOutputs = 16;
 // a next state of 0 or above nstates is a don't-care.
 struct Machine {
   int32_t nstates = 0;
-  int32_t next[2][kMaxMachineStates]{};          // [u][state - 1]
-  int32_t outputCount = 0;                       // 0..kMaxOutputs
+  int32_t next[2][kMaxMachineStates]{};  // [u][state - 1]
+  int32_t outputCount = 0;               // 0..kMaxOutputs
   uint16_t outputValue[2][kMaxMachineStates]{};  // bit k: output k + 1 is 1
   uint16_t outputCare[2][kMaxMachineStates]{};   // bit k: output k + 1 is cared for
 };

@@ -73,8 +73,8 @@ class Evaluator {
   std::vector<Cover> Covers(const std::vector<uint32_t>& codes);
   // Every function under a whole encoding, for the multi-output minimiser.
   MultiFunction Functions(const std::vector<uint32_t>& codes);
-  // A shared cover: the multi-output minimiser's, or the single covers'
-  // products when those need fewer rows.
+  // A shared cover: the multi-output minimiser's, or, for the result (given
+  // its single covers), those covers' products when they need fewer rows.
   PlaCover SharedCover(const std::vector<uint32_t>& codes, const std::vector<Cover>* single);
 
   int64_t Evaluations() const { return evaluations_; }

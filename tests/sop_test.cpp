@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "logic/cover.h"
@@ -165,6 +167,20 @@ TEST(ExactTruthTable, ConstantsAndDeterminism) {
     ormelo::ExactMinimiser fresh;
     EXPECT_EQ(fresh.MinimumCover(f), ormelo::ExactMinimumCover(f));
   }
+}
+
+TEST(ExactTruthTable, CacheGivesTheSameCosts) {
+  std::mt19937_64 rng(19);
+  std::vector<TruthTable> pool;
+  for (int32_t n = 2; n <= 11; ++n)
+    for (int i = 0; i < 6; ++i) pool.push_back(RandomTable(n, n > 8 ? 0.1 : 0.35, 0.3, rng));
+  ormelo::ExactMinimiser plain, cached;
+  cached.SetCache(7);  // few slots: collisions and replacements
+  for (int round = 0; round < 3; ++round)
+    for (size_t i = 0; i < pool.size(); ++i) {
+      const TruthTable& f = pool[(i * 7 + static_cast<size_t>(round)) % pool.size()];
+      ASSERT_EQ(cached.MinimumCost(f), plain.MinimumCost(f)) << f.variables << " variables";
+    }
 }
 
 TEST(ExactTruthTable, BudgetStopsAHardSearch) {
@@ -338,6 +354,9 @@ TEST(MultiOutput, SharedCoverImplementsEveryFunction) {
               ImplementsByPoints(c.ForFunction(static_cast<int32_t>(j)), TableOf(f.functions[j])));
       }
       EXPECT_EQ(ormelo::MinimiseMultiOutput(f).rows, c.rows);
+      const PlaCover fast = ormelo::MinimiseMultiOutput(f, ormelo::Effort::Fast);
+      ASSERT_TRUE(ormelo::Implements(fast, f));
+      EXPECT_LE(c.rows.size(), fast.rows.size());
       size_t single = 0;
       for (const CubeFunction& g : f.functions)
         single += ormelo::HeuristicMinimumCover(g).cubes.size();
@@ -374,6 +393,97 @@ TEST(CubeMinimisers, Constants) {
   EXPECT_TRUE(c.ForFunction(0).IsZero());
   EXPECT_TRUE(c.ForFunction(1).IsOne());
   EXPECT_TRUE(ormelo::MinimiseMultiOutput(MultiFunction{8, {}}).rows.empty());
+}
+
+// The fewest rows, then literals, of a shared cover of two functions of
+// three variables: every set of rows of growing size is tried. A row
+// feeds every function its product implies (feeding more never hurts).
+std::pair<int32_t, int32_t> BruteForceRows(const MultiFunction& f) {
+  const TruthTable t0 = TableOf(f.functions[0]), t1 = TableOf(f.functions[1]);
+  const TruthTable* tables[2] = {&t0, &t1};
+  std::vector<ormelo::PlaRow> rows;
+  for (uint64_t care = 0; care < 8; ++care)
+    for (uint64_t value = care;; value = (value - 1) & care) {
+      ormelo::PlaRow r{Cube{value, care}, {}};
+      for (int32_t j = 0; j < 2; ++j) {
+        bool inside = true;
+        for (uint64_t p = 0; p < 8; ++p)
+          inside = inside && !(r.input.Contains(p) && tables[j]->IsOff(p));
+        if (inside) r.outputs.Add(j);
+      }
+      if (!r.outputs.Empty()) rows.push_back(r);
+      if (value == 0) break;
+    }
+  std::vector<size_t> pick;
+  int32_t bestLiterals = -1;
+  const std::function<void(size_t, size_t)> tryAll = [&](size_t from, size_t left) {
+    if (left == 0) {
+      for (int32_t j = 0; j < 2; ++j)
+        for (uint64_t p = 0; p < 8; ++p) {
+          if (!tables[j]->IsOn(p)) continue;
+          bool covered = false;
+          for (const size_t k : pick)
+            covered = covered || (rows[k].outputs.Has(j) && rows[k].input.Contains(p));
+          if (!covered) return;
+        }
+      int32_t literals = 0;
+      for (const size_t k : pick) literals += rows[k].input.Literals();
+      if (bestLiterals < 0 || literals < bestLiterals) bestLiterals = literals;
+      return;
+    }
+    for (size_t k = from; k < rows.size(); ++k) {
+      pick.push_back(k);
+      tryAll(k + 1, left - 1);
+      pick.pop_back();
+    }
+  };
+  for (size_t size = 0;; ++size) {
+    tryAll(0, size);
+    if (bestLiterals >= 0) return {static_cast<int32_t>(size), bestLiterals};
+  }
+}
+
+TEST(MultiOutput, ExactSharedCover) {
+  std::mt19937_64 rng(26);
+  for (int i = 0; i < 60; ++i) {
+    MultiFunction f{3, {}};
+    for (int j = 0; j < 2; ++j) {
+      CubeFunction g{3, {}, {}};
+      for (uint64_t p = 0; p < 8; ++p) {
+        const uint64_t x = rng() % 10;
+        if (x < 4)
+          g.on.push_back(Cube{p, 7});
+        else if (x < 6)
+          g.dontCare.push_back(Cube{p, 7});
+      }
+      f.functions.push_back(g);
+    }
+    const std::optional<PlaCover> c = ormelo::ExactMultiOutput(f, INT64_MAX);
+    ASSERT_TRUE(c.has_value());
+    ASSERT_TRUE(ormelo::Implements(*c, f));
+    int32_t literals = 0;
+    for (const ormelo::PlaRow& r : c->rows) literals += r.input.Literals();
+    ASSERT_EQ(std::make_pair(static_cast<int32_t>(c->rows.size()), literals), BruteForceRows(f))
+        << "case " << i;
+  }
+  for (const int32_t n : {6, 8, 10})
+    for (int i = 0; i < 4; ++i) {
+      MultiFunction f{n, {}};
+      for (int j = 0; j < 4; ++j)
+        f.functions.push_back(RandomCubeFunction(n, 3 + static_cast<int32_t>(rng() % 5), 2, rng));
+      const std::optional<PlaCover> c = ormelo::ExactMultiOutput(f, INT64_MAX);
+      ASSERT_TRUE(c.has_value());
+      ASSERT_TRUE(ormelo::Implements(*c, f));
+      ASSERT_LE(c->rows.size(), ormelo::MinimiseMultiOutput(f).rows.size())
+          << n << " variables, case " << i;
+      const ormelo::MinimisedPla m = ormelo::Minimise(f, INT64_MAX);
+      ASSERT_TRUE(m.exact);
+      ASSERT_EQ(m.cover.rows, c->rows);
+    }
+  MultiFunction wide{30, {RandomCubeFunction(30, 8, 2, rng), RandomCubeFunction(30, 8, 2, rng)}};
+  const ormelo::MinimisedPla m = ormelo::Minimise(wide);
+  EXPECT_FALSE(m.exact);
+  EXPECT_EQ(m.cover.rows, ormelo::MinimiseMultiOutput(wide).rows);
 }
 
 }  // namespace

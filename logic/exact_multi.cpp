@@ -1,0 +1,149 @@
+// The exact shared cover of a few small functions: fewest rows, then
+// fewest input literals. A row of a minimum can be taken to be a prime of
+// the product of the functions it feeds, feeding every function it
+// implies; those candidates are covered exactly like single primes.
+
+#include <algorithm>
+
+#include "logic/sop.h"
+#include "logic/unate_cover.h"
+
+namespace ormelo {
+
+namespace {
+
+uint64_t UsedBits(int32_t variables) {
+  return variables >= 6 ? ~uint64_t{0} : (uint64_t{2} << ((1 << variables) - 1)) - 1;
+}
+
+constexpr uint64_t kHigh[6] = {0xAAAAAAAAAAAAAAAA, 0xCCCCCCCCCCCCCCCC, 0xF0F0F0F0F0F0F0F0,
+                               0xFF00FF00FF00FF00, 0xFFFF0000FFFF0000, 0xFFFFFFFF00000000};
+
+// The points of the cube, as a truth table.
+void CubeTable(const Cube& cube, int32_t variables, std::vector<uint64_t>& out) {
+  const size_t words = TruthTable::Words(variables);
+  out.assign(words, 0);
+  uint64_t low = UsedBits(variables);
+  for (int32_t b = 0; b < 6 && b < variables; ++b)
+    if (((cube.care >> b) & 1) != 0) low &= ((cube.value >> b) & 1) != 0 ? kHigh[b] : ~kHigh[b];
+  const size_t indexBits = words - 1;
+  const size_t highCare = static_cast<size_t>(cube.care >> 6) & indexBits;
+  const size_t highValue = static_cast<size_t>(cube.value >> 6) & indexBits;
+  const size_t free = indexBits & ~highCare;
+  size_t sub = 0;
+  do {
+    out[highValue | sub] = low;
+    sub = (sub - free) & free;
+  } while (sub != 0);
+}
+
+void Paint(std::vector<uint64_t>& words, const std::vector<uint64_t>& cube, bool set) {
+  for (size_t i = 0; i < words.size(); ++i)
+    words[i] = set ? (words[i] | cube[i]) : (words[i] & ~cube[i]);
+}
+
+}  // namespace
+
+std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget) {
+  const int32_t n = f.variables;
+  const int32_t m = static_cast<int32_t>(f.functions.size());
+  if (n > kMaxExactMultiVariables || m > kMaxExactMultiFunctions) return std::nullopt;
+  const size_t words = TruthTable::Words(n);
+  const uint64_t used = UsedBits(n);
+  std::vector<uint64_t> scratch;
+  // Per function: its cared on-points and where it may be 1.
+  std::vector<std::vector<uint64_t>> on(static_cast<size_t>(m)), upper(static_cast<size_t>(m));
+  for (size_t j = 0; j < static_cast<size_t>(m); ++j) {
+    std::vector<uint64_t> free(words, 0);
+    on[j].assign(words, 0);
+    for (const Cube& c : f.functions[j].on) {
+      CubeTable(c, n, scratch);
+      Paint(on[j], scratch, true);
+    }
+    for (const Cube& c : f.functions[j].dontCare) {
+      CubeTable(c, n, scratch);
+      Paint(free, scratch, true);
+    }
+    upper[j].resize(words);
+    for (size_t i = 0; i < words; ++i) {
+      upper[j][i] = (on[j][i] | free[i]) & used;
+      on[j][i] &= ~free[i] & used;
+    }
+  }
+
+  // Candidate rows: for each set of functions, the primes of their product
+  // that meet one of their on-sets, kept only where no other function
+  // could be fed too (that row is a candidate of the larger set).
+  thread_local ExactMinimiser primer;
+  std::vector<PlaRow> candidates;
+  int64_t spent = 0;
+  for (uint32_t set = 1; set < (uint32_t{1} << m); ++set) {
+    TruthTable t(n);
+    std::vector<uint64_t> product(words, used);
+    for (size_t j = 0; j < static_cast<size_t>(m); ++j)
+      if (((set >> j) & 1) != 0)
+        for (size_t i = 0; i < words; ++i) product[i] &= upper[j][i];
+    for (size_t i = 0; i < words; ++i) {
+      uint64_t meets = 0;
+      for (size_t j = 0; j < static_cast<size_t>(m); ++j)
+        if (((set >> j) & 1) != 0) meets |= on[j][i];
+      meets &= product[i];
+      t.on[i] = meets;
+      t.care[i] = (meets | ~product[i]) & used;
+    }
+    const std::optional<std::vector<Cube>> primes = primer.Primes(t, budget - spent);
+    if (!primes) return std::nullopt;
+    spent += primer.LastWork() + static_cast<int64_t>(primes->size() * words) / 16 + 1;
+    for (const Cube& c : *primes) {
+      CubeTable(c, n, scratch);
+      bool maximal = true;
+      for (size_t k = 0; k < static_cast<size_t>(m) && maximal; ++k) {
+        if (((set >> k) & 1) != 0) continue;
+        bool inside = true;
+        for (size_t i = 0; i < words && inside; ++i) inside = (scratch[i] & ~upper[k][i]) == 0;
+        maximal = !inside;
+      }
+      if (!maximal) continue;
+      PlaRow row{c, {}};
+      for (int32_t j = 0; j < m; ++j)
+        if (((set >> j) & 1) != 0) row.outputs.Add(j);
+      candidates.push_back(row);
+    }
+    if (spent > budget) return std::nullopt;
+  }
+
+  // Rows of the covering problem: (function, on-point) pairs.
+  const int32_t points = static_cast<int32_t>(words * 64);
+  const int64_t columnWords = static_cast<int64_t>(m) * static_cast<int64_t>(words);
+  if (budget != INT64_MAX &&
+      static_cast<int64_t>(candidates.size()) * columnWords > detail::UnateCover::kMaxMatrixWords)
+    return std::nullopt;
+  detail::UnateCover cover;
+  cover.Reset(points * m, static_cast<int32_t>(candidates.size()));
+  for (size_t c = 0; c < candidates.size(); ++c) {
+    CubeTable(candidates[c].input, n, scratch);
+    uint64_t* col = cover.Column(static_cast<int32_t>(c));
+    for (int32_t j = 0; j < m; ++j) {
+      if (!candidates[c].outputs.Has(j)) continue;
+      for (size_t i = 0; i < words; ++i)
+        col[static_cast<size_t>(j) * words + i] = scratch[i] & on[static_cast<size_t>(j)][i];
+    }
+    cover.SetWeight(static_cast<int32_t>(c),
+                    (int64_t{1} << 24) + detail::Popcount(candidates[c].input.care));
+  }
+  uint64_t* required = cover.Required();
+  for (size_t j = 0; j < static_cast<size_t>(m); ++j)
+    for (size_t i = 0; i < words; ++i) required[j * words + i] = on[j][i];
+  int64_t cost = 0;
+  std::vector<int32_t> chosen;
+  if (!cover.Solve(budget - spent, &cost, &chosen)) return std::nullopt;
+
+  PlaCover out;
+  out.variables = n;
+  out.functions = m;
+  for (const int32_t c : chosen) out.rows.push_back(candidates[static_cast<size_t>(c)]);
+  std::sort(out.rows.begin(), out.rows.end());
+  return out;
+}
+
+}  // namespace ormelo
