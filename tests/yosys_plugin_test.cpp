@@ -1,0 +1,405 @@
+// The Yosys plugin end to end: each designer-style FSM goes through
+// `ormelo_recode; fsm_map; synth`, and Icarus Verilog runs the netlist beside
+// the source over random inputs from reset. Every cycle the outputs must
+// agree, and the netlist's state register must hold the code the pass
+// logged for the state the source is in.
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/machine.h"
+#include "optimum/encoding_search.h"
+#include "tests/support/process.h"
+#include "tests/support/temp_file.h"
+
+namespace ormelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FindTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (dir.empty()) continue;
+    const fs::path candidate = fs::path(dir) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+bool ToolsRequired() {
+  const char* ci = std::getenv("CI");
+  const char* require = std::getenv("ORMELO_REQUIRE_TOOLS");
+  return (ci && *ci) || (require && std::string(require) == "1");
+}
+
+#define REQUIRE(variable, value, what)                                            \
+  const std::string variable = value;                                             \
+  if (variable.empty()) {                                                         \
+    if (ToolsRequired()) FAIL() << what << " is missing, and CI needs it";        \
+    GTEST_SKIP() << what << " is missing; install yosys-dev and iverilog to run"; \
+  }
+
+struct Ran {
+  int exitCode = -1;
+  std::string output;
+};
+
+Ran RunTool(const std::vector<std::string>& args, const fs::path& dir) {
+  test::ProcessRequest request;
+  request.program = args[0];
+  request.args.assign(args.begin() + 1, args.end());
+  request.directory = dir.string();
+  const test::ProcessResult ran = test::RunProcess(request);
+  return {ran.exitCode, ran.out + ran.err};
+}
+
+fs::path FreshDirectory(const std::string& name) {
+  const fs::path dir = test::TempDirectory() / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+struct Port {
+  std::string name;
+  int width = 1;
+};
+
+struct Design {
+  std::string module;        // also the file name under data/yosys
+  std::vector<Port> inputs;  // besides clk and rst
+  std::vector<Port> outputs;
+  std::string state;      // the state register
+  std::string resetCode;  // the source's, which keeps the all-zero code
+  std::string options;    // for ormelo_recode
+};
+
+const std::vector<Design>& Designs() {
+  static const std::vector<Design> designs = {
+      {"traffic",
+       {{"car"}, {"long_done"}, {"short_done"}},
+       {{"hwy_green"}, {"hwy_yellow"}, {"farm_green"}, {"farm_yellow"}, {"start_timer"}},
+       "state",
+       "100",
+       ""},
+      {"vending", {{"nickel"}, {"dime"}}, {{"vend"}, {"change"}, {"ready"}}, "credit", "00", ""},
+      {"arbiter",
+       {{"req", 3}},
+       {{"gnt", 3}, {"busy"}},
+       "state",
+       "000",
+       "-cost pla-terms -time-limit 3"},
+      {"memctl",
+       {{"req"}, {"write"}, {"burst"}, {"mem_ready"}},
+       {{"oe"}, {"we"}, {"addr_inc"}, {"busy"}, {"done"}},
+       "state",
+       "000",
+       "-j 1"},
+      {"serial_rx",
+       {{"tick"}, {"line"}, {"parity_ok"}},
+       {{"shift"}, {"busy"}, {"valid"}, {"error"}},
+       "state",
+       "0000",
+       "-time-limit 5"},
+  };
+  return designs;
+}
+
+// "codes 100->00 000->01 ...": source code to new code, per state.
+std::map<std::string, std::string> LoggedCodes(const std::string& log, const std::string& module,
+                                               const std::string& state) {
+  const std::regex line("FSM " + module + "\\." + state +
+                        " \\([^)]*\\): [^\\n]*; codes ([01 ->]+);");
+  std::smatch match;
+  std::map<std::string, std::string> codes;
+  if (!std::regex_search(log, match, line)) return codes;
+  std::stringstream pairs(match[1].str());
+  std::string pair;
+  while (pairs >> pair) {
+    const size_t arrow = pair.find("->");
+    if (arrow != std::string::npos) codes[pair.substr(0, arrow)] = pair.substr(arrow + 2);
+  }
+  return codes;
+}
+
+// The "old->new" pairs of the FSM's log line, in the cell's state order.
+std::vector<std::pair<std::string, std::string>> LoggedCodeList(const std::string& log) {
+  std::smatch match;
+  std::vector<std::pair<std::string, std::string>> codes;
+  if (!std::regex_search(log, match, std::regex("; codes ([01 ->]+);"))) return codes;
+  std::stringstream pairs(match[1].str());
+  std::string pair;
+  while (pairs >> pair) {
+    const size_t arrow = pair.find("->");
+    if (arrow != std::string::npos)
+      codes.emplace_back(pair.substr(0, arrow), pair.substr(arrow + 2));
+  }
+  return codes;
+}
+
+Encoding EncodingOf(const std::vector<std::string>& codes) {
+  Encoding e;
+  e.bits = static_cast<int32_t>(codes.at(0).size());
+  for (const std::string& code : codes)
+    e.codes.push_back(static_cast<uint32_t>(std::stoul(code, nullptr, 2)));
+  return e;
+}
+
+// The KISS2 that fsm_export writes of the cell, read here on its own: state
+// sN is the cell's state N, the leftmost input character is u1, and equal
+// output columns are one function, as the pass counts them.
+Machine MachineFromExport(const std::string& kiss2) {
+  Machine m;
+  std::vector<std::array<std::string, 4>> rows;
+  int32_t states = 0;
+  std::stringstream lines(kiss2);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::stringstream words(line);
+    std::array<std::string, 4> w;
+    words >> w[0] >> w[1] >> w[2] >> w[3];
+    if (w[0] == ".i") m.inputCount = std::stoi(w[1]);
+    if (w[0] == ".s") states = std::stoi(w[1]);
+    if (w[0] == ".r") m.resetState = std::stoi(w[1].substr(1));
+    if (!w[0].empty() && w[0][0] != '.' && w[0][0] != '#') rows.push_back(w);
+  }
+  for (int32_t s = 0; s < states; ++s)
+    m.stateNames.push_back(std::string(1, 's').append(std::to_string(s)));
+  std::map<std::string, size_t> columns;
+  std::vector<size_t> kept;  // the first output of each distinct column
+  for (size_t k = 0; !rows.empty() && k < rows[0][3].size(); ++k) {
+    std::string column;
+    for (const auto& r : rows) column += r[3][k] == '0' || r[3][k] == '1' ? r[3][k] : '-';
+    if (columns.emplace(column, kept.size()).second) kept.push_back(k);
+  }
+  m.outputCount = static_cast<int32_t>(kept.size());
+  for (const auto& r : rows) {
+    Transition t;
+    const size_t width = r[0].size();
+    for (size_t i = 0; i < width; ++i) {
+      const uint32_t bit = uint32_t{1} << (width - 1 - i);
+      if (r[0][i] == '0' || r[0][i] == '1') t.input.care |= bit;
+      if (r[0][i] == '1') t.input.value |= bit;
+    }
+    t.from = std::stoi(r[1].substr(1));
+    t.to = r[2][0] == 's' ? std::stoi(r[2].substr(1)) : kNoState;
+    for (size_t o = 0; o < kept.size(); ++o) {
+      const char c = r[3][kept[o]];
+      if (c == '0' || c == '1') t.outputCare |= uint64_t{1} << o;
+      if (c == '1') t.outputValue |= uint64_t{1} << o;
+    }
+    m.transitions.push_back(t);
+  }
+  return m;
+}
+
+std::string Range(int width) {
+  if (width == 1) return {};
+  std::string range = "[";
+  range += std::to_string(width - 1);
+  range += ":0] ";
+  return range;
+}
+
+std::string Testbench(const Design& d, const std::map<std::string, std::string>& codes,
+                      int cycles) {
+  const int codeBits = static_cast<int>(codes.begin()->second.size());
+  std::ostringstream v;
+  v << "module tb;\n  reg clk = 0, rst = 1;\n";
+  std::string connections = ".clk(clk), .rst(rst)";
+  for (const Port& p : d.inputs) {
+    v << "  reg " << Range(p.width) << p.name << " = 0;\n";
+    connections += ", ." + p.name + "(" + p.name + ")";
+  }
+  std::string rtl = connections, net = connections;
+  for (const Port& p : d.outputs) {
+    v << "  wire " << Range(p.width) << "rtl_" << p.name << ", net_" << p.name << ";\n";
+    rtl += ", ." + p.name + "(rtl_" + p.name + ")";
+    net += ", ." + p.name + "(net_" + p.name + ")";
+  }
+  v << "  " << d.module << " rtl(" << rtl << ");\n";
+  v << "  " << d.module << "_net net(" << net << ");\n";
+  v << "  reg [" << codeBits - 1 << ":0] expected;\n";
+  v << "  integer cycle, seed, errors;\n";
+  v << "  initial begin\n    seed = 7; errors = 0;\n";
+  v << "    for (cycle = 0; cycle < " << cycles << "; cycle = cycle + 1) begin\n";
+  v << "      rst = cycle < 2 || ($random(seed) & 63) == 0;\n";
+  for (const Port& p : d.inputs) v << "      " << p.name << " = $random(seed);\n";
+  v << "      #1;\n      if (cycle > 0) begin\n";
+  for (const Port& p : d.outputs)
+    v << "        if (rtl_" << p.name << " !== net_" << p.name << ") begin errors = errors + 1; "
+      << "$display(\"MISMATCH cycle %0d " << p.name << " %b %b\", cycle, rtl_" << p.name << ", net_"
+      << p.name << "); end\n";
+  v << "        case (rtl." << d.state << ")\n";
+  for (const auto& [from, to] : codes)
+    v << "          " << d.resetCode.size() << "'b" << from << ": expected = " << codeBits << "'b"
+      << to << ";\n";
+  v << "          default: expected = " << codeBits << "'bx;\n        endcase\n";
+  v << "        if (net." << d.state << " !== expected) begin errors = errors + 1; "
+    << "$display(\"MISMATCH cycle %0d state %b holds %b, logged %b\", cycle, rtl." << d.state
+    << ", net." << d.state << ", expected); end\n";
+  v << "      end\n      #1 clk = 1;\n      #1 clk = 0;\n    end\n";
+  v << "    $display(\"DONE errors %0d\", errors);\n    $finish;\n  end\nendmodule\n";
+  return v.str();
+}
+
+std::string Plugin() { return ORMELO_YOSYS_PLUGIN; }
+
+void PrintTo(const Design& d, std::ostream* out) { *out << d.module; }
+
+class RecodedDesign : public ::testing::TestWithParam<Design> {};
+
+TEST_P(RecodedDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  REQUIRE(iverilog, FindTool("iverilog"), "iverilog");
+  REQUIRE(vvp, FindTool("vvp"), "vvp");
+  const Design& d = GetParam();
+  const fs::path dir = FreshDirectory(d.module);
+  const std::string source = std::string(ORMELO_TEST_DATA) + "/yosys/" + d.module + ".v";
+
+  const Ran synthesis =
+      RunTool({yosys, "-m", plugin, "-p",
+               "read_verilog " + source +
+                   "; proc; fsm_detect; fsm_extract; fsm_opt; ormelo_recode -time-limit 10 -j 2 " +
+                   d.options + "; fsm_map; synth; rename " + d.module + " " + d.module +
+                   "_net; write_verilog -noattr net.v"},
+              dir);
+  ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
+  const std::map<std::string, std::string> codes = LoggedCodes(synthesis.output, d.module, d.state);
+  ASSERT_FALSE(codes.empty()) << "no line for the FSM in the log:\n" << synthesis.output;
+  ASSERT_TRUE(codes.count(d.resetCode)) << synthesis.output;
+  EXPECT_EQ(codes.at(d.resetCode), std::string(codes.begin()->second.size(), '0'));
+
+  std::ofstream(dir / "tb.v") << Testbench(d, codes, 3000);
+  const Ran compiled =
+      RunTool({iverilog, "-g2005", "-s", "tb", "-o", "sim", "tb.v", source, "net.v"}, dir);
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+  const Ran simulated = RunTool({vvp, "-n", "sim"}, dir);
+  ASSERT_EQ(simulated.exitCode, 0) << simulated.output;
+  EXPECT_NE(simulated.output.find("DONE errors 0"), std::string::npos) << simulated.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fsms, RecodedDesign, ::testing::ValuesIn(Designs()),
+                         [](const auto& param) { return param.param.module; });
+
+// The literals the line logs are what Ormelo's own cost gives the cell's
+// machine, read from fsm_export's KISS2 instead of the cell, under the old
+// and the new codes.
+TEST_P(RecodedDesign, LogsTheLiteralsOfTheOldAndNewCodes) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  const Design& d = GetParam();
+  const fs::path dir = FreshDirectory(d.module + "_kiss2");
+  const std::string source = std::string(ORMELO_TEST_DATA) + "/yosys/" + d.module + ".v";
+  const Ran ran = RunTool({yosys, "-m", plugin, "-p",
+                           "read_verilog " + source +
+                               "; proc; fsm_detect; fsm_extract; fsm_opt; fsm_export -o fsm.kiss2; "
+                               "ormelo_recode -time-limit 3 -j 2 " +
+                               d.options},
+                          dir);
+  ASSERT_EQ(ran.exitCode, 0) << ran.output;
+  std::smatch figures;
+  ASSERT_TRUE(std::regex_search(ran.output, figures,
+                                std::regex("; literals ([0-9]+) before, ([0-9]+) after")))
+      << ran.output;
+  const auto codes = LoggedCodeList(ran.output);
+  ASSERT_FALSE(codes.empty()) << ran.output;
+  std::vector<std::string> before, after;
+  for (const auto& [from, to] : codes) {
+    before.push_back(from);
+    after.push_back(to);
+  }
+
+  const Machine machine = MachineFromExport(test::ReadFile(dir / "fsm.kiss2"));
+  ASSERT_EQ(machine.StateCount(), static_cast<int32_t>(codes.size()));
+  Machine open = machine;  // Yosys's reset code need not be zero
+  open.resetState = kNoState;
+  const auto old = CostEncoding(open, EncodingOf(before));
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->cost.literals, std::stoi(figures[1].str()));
+  const auto recoded = CostEncoding(machine, EncodingOf(after));
+  ASSERT_TRUE(recoded.has_value());
+  EXPECT_EQ(recoded->cost.literals, std::stoi(figures[2].str()));
+}
+
+// A machine beyond Ormelo's limits, or one whose designer chose an encoding,
+// keeps its codes (fsm_map still maps it), and the log says why.
+TEST(YosysPlugin, LeavesSomeMachinesAsTheyAre) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  // Every bit of go is a control input of its own: with rst, 34 of them.
+  const std::string body = R"(  integer i;
+  always @(posedge clk) state <= rst ? 2'd0 : next;
+  always @* begin
+    next = state;
+    on = state == 2'd2;
+    case (state)
+      2'd0: for (i = 0; i < WIDTH; i = i + 1) if (go[i]) next = 2'd1;
+      2'd1: next = 2'd2;
+      default: next = 2'd0;
+    endcase
+  end
+endmodule
+)";
+  struct Case {
+    const char* name;
+    std::string declarations;
+    std::string encoding;  // the cell's fsm_encoding after the pass
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"wide", "parameter WIDTH = 33;\n  reg [1:0] state, next;\n", "auto",
+       "left as Yosys found it: 34 control inputs, more than the 32 Ormelo takes"},
+      {"chosen",
+       "parameter WIDTH = 2;\n  (* fsm_encoding = \"one-hot\" *) reg [1:0] state;\n  reg [1:0] "
+       "next;\n",
+       "one-hot", "left as it is: its fsm_encoding is `one-hot'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = FreshDirectory(c.name);
+    std::ofstream(dir / "fsm.v")
+        << "module fsm(input clk, input rst, input [32:0] go, output reg on);\n  " << c.declarations
+        << body;
+    const Ran ran = RunTool({yosys, "-m", plugin, "-p",
+                             "read_verilog fsm.v; proc; fsm_detect; fsm_extract; fsm_opt; "
+                             "ormelo_recode; select -assert-count 1 t:$fsm a:fsm_encoding=" +
+                                 c.encoding + "; fsm_map; select -assert-count 0 t:$fsm"},
+                            dir);
+    ASSERT_EQ(ran.exitCode, 0) << ran.output;
+    EXPECT_NE(ran.output.find(c.logged), std::string::npos) << ran.output;
+  }
+}
+
+TEST(YosysPlugin, DocumentsItselfAndRefusesBadOptions) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  const fs::path dir = FreshDirectory("help");
+  const Ran help = RunTool({yosys, "-m", plugin, "-p", "help ormelo_recode"}, dir);
+  ASSERT_EQ(help.exitCode, 0) << help.output;
+  for (const char* option : {"ormelo_recode [options] [selection]", "-time-limit <seconds>",
+                             "-j <threads>", "-cost literals|pla-terms"})
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  for (const char* bad : {"-cost gates", "-time-limit 0", "-j many"}) {
+    const Ran ran = RunTool({yosys, "-m", plugin, "-p", std::string("ormelo_recode ") + bad}, dir);
+    EXPECT_NE(ran.exitCode, 0) << bad << ":\n" << ran.output;
+  }
+}
+
+}  // namespace
+}  // namespace ormelo

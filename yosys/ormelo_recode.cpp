@@ -1,0 +1,225 @@
+// The ormelo_recode pass: Ormelo's optimum state codes for the $fsm cells
+// that fsm_extract made, in place of fsm_recode.
+
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kernel/yosys.h"
+#include "optimum/encoding_search.h"
+#include "passes/fsm/fsmdata.h"
+#include "yosys/fsm_machine.h"
+#include "yosys/state_wire_guard.h"
+
+USING_YOSYS_NAMESPACE
+PRIVATE_NAMESPACE_BEGIN
+
+using ormelo::EncodingOptions;
+using ormelo::EncodingResult;
+using ormelo::kNoState;
+using ormelo::yosys::CodeText;
+using ormelo::yosys::EncodingFromFsm;
+using ormelo::yosys::FsmMachine;
+using ormelo::yosys::MachineFromFsm;
+using ormelo::yosys::StateWireGuard;
+using ormelo::yosys::WriteEncoding;
+
+std::vector<std::string> SignalNames(const RTLIL::SigSpec& sig) {
+  std::vector<std::string> names;
+  for (int i = 0; i < GetSize(sig); ++i) names.push_back(log_signal(sig[i]));
+  return names;
+}
+
+// Yosys's codes as Ormelo scores them, when they are plain 0/1 codes of at
+// most eight bits; the reset state need not have the zero code here.
+std::optional<EncodingResult> CostOfCurrentCodes(const FsmData& fsm, const ormelo::Machine& machine,
+                                                 const EncodingOptions& options) {
+  const std::optional<ormelo::Encoding> current = EncodingFromFsm(fsm);
+  if (!current) return std::nullopt;
+  ormelo::Machine open = machine;
+  open.resetState = kNoState;
+  EncodingOptions costOptions;
+  costOptions.kind = options.kind;
+  try {
+    return ormelo::CostEncoding(open, *current, costOptions);
+  } catch (const std::exception& e) {
+    log_warning("Ormelo could not score the current codes: %s\n", e.what());
+    return std::nullopt;
+  }
+}
+
+void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& base,
+            StateWireGuard& guard) {
+  const std::string fsmName = log_id(cell->parameters[ID::NAME].decode_string());
+  const std::string where =
+      stringf("FSM %s.%s (%s)", log_id(module), fsmName.c_str(), log_id(cell));
+  const std::string encodingAttr = cell->get_string_attribute(ID::fsm_encoding);
+  if (!encodingAttr.empty() && encodingAttr != "auto") {
+    log("%s: left as it is: its fsm_encoding is `%s'.\n", where.c_str(), encodingAttr.c_str());
+    return;
+  }
+
+  FsmData fsm;
+  fsm.copy_from_cell(cell);
+  const FsmMachine converted = MachineFromFsm(fsm, SignalNames(cell->getPort(ID::CTRL_IN)),
+                                              SignalNames(cell->getPort(ID::CTRL_OUT)));
+  const std::string shape = stringf("%d states, %d inputs, %d outputs", GetSize(fsm.state_table),
+                                    fsm.num_inputs, fsm.num_outputs);
+  if (!converted.refusal.empty()) {
+    log("%s: %s; left as Yosys found it: %s.\n", where.c_str(), shape.c_str(),
+        converted.refusal.c_str());
+    return;
+  }
+  const ormelo::Machine& machine = converted.machine;
+
+  EncodingOptions options = base;
+  options.resetState = machine.resetState;
+  std::optional<EncodingResult> result;
+  try {
+    result = ormelo::FindBestEncoding(machine, options);
+  } catch (const std::exception& e) {
+    log_warning("%s: left as Yosys found it: Ormelo's search failed its own check: %s\n",
+                where.c_str(), e.what());
+    return;
+  }
+  if (!result || !ormelo::IsValidEncoding(machine, result->encoding) ||
+      (machine.resetState != kNoState &&
+       result->encoding.codes[static_cast<size_t>(machine.resetState)] != 0)) {
+    log("%s: %s; left as Yosys found it: Ormelo found no encoding for it.\n", where.c_str(),
+        shape.c_str());
+    return;
+  }
+
+  const std::optional<EncodingResult> before = CostOfCurrentCodes(fsm, machine, options);
+  std::string codes;
+  for (size_t s = 0; s < fsm.state_table.size(); ++s) {
+    codes += s == 0 ? "" : " ";
+    codes += fsm.state_table[s].as_string();
+    codes += "->";
+    codes += CodeText(result->encoding.codes[s], result->encoding.bits);
+  }
+  std::string figures = stringf("literals %s before, %d after",
+                                before ? std::to_string(before->cost.literals).c_str() : "n/a",
+                                result->cost.literals);
+  if (options.figure == ormelo::CostFigure::PlaTerms)
+    figures += stringf("; PLA terms %s before, %d after",
+                       before ? std::to_string(before->plaTerms).c_str() : "n/a", result->plaTerms);
+  std::string outcome;
+  if (result->proven)
+    outcome = "proven optimal";
+  else if (result->lowerBound.literals > 0)
+    outcome = stringf("not proven, lower bound %d literals", result->lowerBound.literals);
+  else
+    outcome = "not proven, no lower bound";
+  if (!result->exactMinimisation) outcome += " (covers not exact minima)";
+  std::string distinct;
+  if (machine.outputCount != fsm.num_outputs)
+    distinct = stringf(" (%d distinct)", machine.outputCount);
+  log("%s: %s%s; codes %s; %s; %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
+      codes.c_str(), figures.c_str(), outcome.c_str());
+
+  WriteEncoding(fsm, result->encoding);
+  fsm.copy_to_cell(cell);
+  // fsm_recode leaves a cell of user codes alone.
+  cell->attributes[ID::fsm_encoding] = RTLIL::Const("user");
+  guard.Expect(module, cell->parameters[ID::NAME].decode_string(), result->encoding.bits);
+}
+
+struct OrmeloRecodePass : public Pass {
+  OrmeloRecodePass() : Pass("ormelo_recode", "recode FSM states with Ormelo's optimum encoding") {}
+
+  void help() override {
+    //   |---v---|---v---|---v---|---v---|---v---|---v---|---v---|---v---|---v---|---v---|
+    log("\n");
+    log("    ormelo_recode [options] [selection]\n");
+    log("\n");
+    log("This pass gives the states of every selected FSM cell new codes: those of\n");
+    log("the encoding whose exact minimum next-state and output equations (D\n");
+    log("flip-flops, one sum of products per function) cost least, found by Ormelo.\n");
+    log("(For machines of many control inputs the equations are good covers rather\n");
+    log("than exact minima; the log line says so.)\n");
+    log("Run it in place of fsm_recode, between fsm_opt and fsm_map:\n");
+    log("\n");
+    log("    proc; fsm_detect; fsm_extract; fsm_opt; ormelo_recode; fsm_map; synth\n");
+    log("\n");
+    log("The codes have as few bits as the states need. A reset state keeps the\n");
+    log("all-zero code. Codes no state uses, next states the design leaves open (x)\n");
+    log("and undefined control outputs are don't-cares. Control outputs that take the\n");
+    log("same values on every transition count as one function.\n");
+    log("\n");
+    log("One line is logged per FSM: its states, control inputs and outputs, every\n");
+    log("state's old and new code, the literals of the equations under the old codes\n");
+    log("and under the new ones, and whether the new codes are proven optimal or, if\n");
+    log("the time ran out first, the lower bound the search reached.\n");
+    log("\n");
+    log("A cell is left as it is when its fsm_encoding attribute asks for something\n");
+    log("other than 'auto', and left as Yosys found it (with the reason logged) when\n");
+    log("the machine is beyond what Ormelo takes: more than 32 control inputs, more\n");
+    log("than 64 distinct control outputs or more than 8 code bits.\n");
+    log("\n");
+    log("A recoded cell gets fsm_encoding 'user', so that fsm_recode keeps its codes,\n");
+    log("and the state register fsm_map builds from it gets fsm_encoding 'none', so\n");
+    log("that the fsm pass inside synth does not extract and recode it again.\n");
+    log("\n");
+    log("    -time-limit <seconds>\n");
+    log("        stop each search after this long and take the best encoding found\n");
+    log("        (default: 60).\n");
+    log("\n");
+    log("    -j <threads>\n");
+    log("        search with this many threads (default: 0, every core).\n");
+    log("\n");
+    log("    -cost literals|pla-terms\n");
+    log("        what the search minimises: the total literals of the equations,\n");
+    log("        then their products (default), or the rows of one shared\n");
+    log("        multi-output cover of every function.\n");
+    log("\n");
+  }
+
+  void execute(std::vector<std::string> args, RTLIL::Design* design) override {
+    log_header(design, "Executing ORMELO_RECODE pass (Ormelo's state encodings).\n");
+    EncodingOptions options;
+    size_t argidx;
+    for (argidx = 1; argidx < args.size(); argidx++) {
+      const std::string& arg = args[argidx];
+      const bool hasValue = argidx + 1 < args.size();
+      if (arg == "-time-limit" && hasValue) {
+        const std::string& value = args[++argidx];
+        char* end = nullptr;
+        options.timeLimitSeconds = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(options.timeLimitSeconds > 0))
+          cmd_error(args, argidx, "expected a positive number of seconds");
+        continue;
+      }
+      if (arg == "-j" && hasValue) {
+        const std::string& value = args[++argidx];
+        char* end = nullptr;
+        const long threads = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || threads < 0 || threads > 1024)
+          cmd_error(args, argidx, "expected a thread count, 0 for every core");
+        options.threads = static_cast<int32_t>(threads);
+        continue;
+      }
+      if (arg == "-cost" && hasValue) {
+        const std::string& value = args[++argidx];
+        if (value == "literals")
+          options.figure = ormelo::CostFigure::Literals;
+        else if (value == "pla-terms")
+          options.figure = ormelo::CostFigure::PlaTerms;
+        else
+          cmd_error(args, argidx, "expected literals or pla-terms");
+        continue;
+      }
+      break;
+    }
+    extra_args(args, argidx, design);
+
+    StateWireGuard& guard = StateWireGuard::Watch(design);
+    for (auto module : design->selected_modules())
+      for (auto cell : module->selected_cells())
+        if (cell->type == ID($fsm)) Recode(module, cell, options, guard);
+  }
+} OrmeloRecodePass;
+
+PRIVATE_NAMESPACE_END
