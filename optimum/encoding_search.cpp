@@ -45,7 +45,8 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
     empty = empty && t.on[w] == 0;
     full = full && t.on[w] == t.care[w];
   }
-  if (empty || full) return SopCost{};
+  if (empty) return SopCost{};
+  if (full) return SopCost{0, 1};  // the constant 1: one product of no literal
   key_.resize(2 * words + 1);
   key_[0] = static_cast<uint64_t>(t.variables);
   std::copy(t.on.begin(), t.on.end(), key_.begin() + 1);

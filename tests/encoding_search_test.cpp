@@ -79,7 +79,9 @@ class Reference {
     const uint64_t width = n == 6 ? ~uint64_t{0} : (uint64_t{1} << (1u << n)) - 1;
     on &= care & width;
     const uint64_t allowed = (on | ~care) & width;
-    if (on == 0 || allowed == width) return {0, 0};
+    if (on == 0) return {0, 0};
+    // The constant 1 is one product with no literal.
+    if (allowed == width) return {0, 1};
     const auto key = std::make_tuple(on, allowed, n);
     if (const auto it = cache_.find(key); it != cache_.end()) return it->second;
     primes_.clear();
@@ -376,7 +378,9 @@ TEST(EncodingSearch, SettlesMassiveTies) {
     for (int32_t s = 0; s < states; ++s) m.stateNames.push_back(std::to_string(s));
     Transition t;
     t.input = InputCube{1, 1};
-    t.to = states - 1;
+    // Staying in state 0: every encoding ties for JK, and for D every one
+    // that gives state 0 the code 0 (a constant 1 costs a product).
+    t.to = 0;
     m.transitions.push_back(t);
     for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::JK}) {
       EncodingOptions options;
