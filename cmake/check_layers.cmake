@@ -16,8 +16,10 @@ set(ALLOWED_io model text logic search optimum)
 set(ALLOWED_run model text logic search optimum io)
 set(ALLOWED_cli model text logic search optimum io run)
 set(ALLOWED_app model text logic search optimum io run)
+# The Yosys plugin also includes Yosys's own headers (kernel/, passes/).
+set(ALLOWED_yosys model logic optimum kernel passes)
 
-set(LAYERS model text patterns sets constraints logic search optimum io run cli app)
+set(LAYERS model text patterns sets constraints logic search optimum io run cli app yosys)
 
 # Headers that stay inside their own folder (tests and benchmarks may look).
 set(INTERNAL logic/cover.h logic/cover_search.h logic/products.h search/search_work.h
@@ -51,7 +53,7 @@ foreach(layer IN LISTS LAYERS)
         file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
         message(SEND_ERROR "${shown}: ${layer}/ may not use ${used}/ (${line})")
         math(EXPR failures "${failures} + 1")
-      elseif(known LESS 0)
+      elseif(known LESS 0 AND allowed LESS 0)
         file(RELATIVE_PATH shown "${SOURCE_DIR}" "${source}")
         message(SEND_ERROR "${shown}: includes ${used}/, which is no library folder (${line})")
         math(EXPR failures "${failures} + 1")

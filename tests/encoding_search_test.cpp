@@ -253,7 +253,7 @@ TEST(EncodingSearch, MatchesEveryAssignmentOnSmallMachines) {
   CheckAgainstEveryAssignment(14, 16, 3, 5);
 }
 
-TEST(EncodingSearchSlow, MatchesEveryAssignmentOnSixStates) {
+TEST(SlowEncodingSearch, MatchesEveryAssignmentOnSixStates) {
   CheckAgainstEveryAssignment(41, 6, 6, 6);
 }
 
@@ -310,7 +310,7 @@ void CheckAgainstFastPath(uint32_t seed, int32_t rounds) {
 
 TEST(EncodingSearch, MatchesTheOneInputFastPath) { CheckAgainstFastPath(15, 500); }
 
-TEST(EncodingSearchSlow, MatchesTheOneInputFastPathOnThousands) { CheckAgainstFastPath(16, 3000); }
+TEST(SlowEncodingSearch, MatchesTheOneInputFastPathOnThousands) { CheckAgainstFastPath(16, 3000); }
 
 TEST(EncodingSearch, ProvenResultIsTheSameOnAnyThreadCount) {
   std::mt19937 random(4);
