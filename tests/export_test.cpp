@@ -39,36 +39,13 @@ namespace ormelo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FindTool;
+using test::ToolsRequired;
 
 // ---- tools -----------------------------------------------------------------
 
 // The simulators run with the Linux build; a Windows build (under Wine)
 // finds none and skips.
-std::string FindTool(const std::string& name) {
-#ifdef _WIN32
-  (void)name;
-  return {};
-#else
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    const fs::path candidate = fs::path(dir) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-#endif
-}
-
-bool ToolsRequired() {
-#ifdef _WIN32
-  return false;
-#endif
-  const char* ci = std::getenv("CI");
-  const char* require = std::getenv("ORMELO_REQUIRE_TOOLS");
-  return (ci && *ci) || (require && std::string(require) == "1");
-}
 
 // On a developer machine a missing tool skips the test; in CI it fails it.
 #define REQUIRE_TOOL(variable, name)                                           \

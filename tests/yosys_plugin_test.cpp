@@ -27,24 +27,8 @@ namespace ormelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FindTool(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    const fs::path candidate = fs::path(dir) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return {};
-}
-
-bool ToolsRequired() {
-  const char* ci = std::getenv("CI");
-  const char* require = std::getenv("ORMELO_REQUIRE_TOOLS");
-  return (ci && *ci) || (require && std::string(require) == "1");
-}
+using test::FindTool;
+using test::ToolsRequired;
 
 #define REQUIRE(variable, value, what)                                            \
   const std::string variable = value;                                             \

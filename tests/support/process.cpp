@@ -1,5 +1,10 @@
 #include "tests/support/process.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
 #include "tests/support/temp_file.h"
 
 #ifdef _WIN32
@@ -127,6 +132,33 @@ ProcessResult RunProcess(const ProcessRequest& request) {
   if (request.stdoutTo.kind == Redirect::Captured) result.out = ReadFile(out.path());
   result.err = ReadFile(err.path());
   return result;
+}
+
+std::string FindTool(const std::string& name) {
+#ifdef _WIN32
+  (void)name;
+  return {};
+#else
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    if (dir.empty()) continue;
+    const std::filesystem::path candidate = std::filesystem::path(dir) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+#endif
+}
+
+bool ToolsRequired() {
+#ifdef _WIN32
+  return false;
+#else
+  const char* ci = std::getenv("CI");
+  const char* require = std::getenv("ORMELO_REQUIRE_TOOLS");
+  return (ci && *ci) || (require && std::string(require) == "1");
+#endif
 }
 
 }  // namespace ormelo::test

@@ -37,4 +37,12 @@ struct ProcessResult {
 // Runs the program to its end, with no shell in between.
 ProcessResult RunProcess(const ProcessRequest& request);
 
+// The full path of an executable found on PATH, or "" (always "" on
+// Windows, where the tools the tests run are not installed).
+std::string FindTool(const std::string& name);
+
+// Whether a missing tool fails the test instead of skipping it: in CI, or
+// with ORMELO_REQUIRE_TOOLS=1.
+bool ToolsRequired();
+
 }  // namespace ormelo::test
