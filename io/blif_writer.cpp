@@ -35,11 +35,9 @@ void BlifNames(std::string& out, const Cover& cover, const std::vector<std::stri
 }  // namespace
 
 std::string ExportBlif(const Machine& m, const EncodingResult& e, std::string_view modelName) {
-  CheckFits(m, e);
-  const std::vector<std::string> ports =
-      PortNames(m.inputNames, m.inputCount, m.outputNames, m.outputCount, e.encoding.bits);
-  std::vector<std::string> names = VariableNames(m.inputCount, e.encoding.bits);
-  std::copy(ports.begin(), ports.begin() + m.inputCount, names.begin());
+  const NetlistNames netlist = NetlistNamesOf(m, e);
+  const std::vector<std::string>& ports = netlist.ports;
+  const std::vector<std::string>& names = netlist.variables;
   const bool reset = m.resetState >= 0 && m.resetState < m.StateCount();
   const uint32_t resetCode = reset ? e.encoding.codes[static_cast<size_t>(m.resetState)] : 0;
   const int32_t bits = e.encoding.bits;

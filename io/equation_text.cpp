@@ -1,7 +1,9 @@
 #include "io/equation_text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "io/identifiers.h"
 #include "io/printable.h"
 #include "logic/equation.h"
 
@@ -64,6 +66,15 @@ std::vector<std::string> NextStateTexts(const Machine& machine, const EncodingRe
 
 std::vector<std::string> OutputTexts(const Machine& machine, const EncodingResult& result) {
   return Texts(machine, result, result.outputs, true);
+}
+
+NetlistNames NetlistNamesOf(const Machine& m, const EncodingResult& e) {
+  CheckFits(m, e);
+  NetlistNames n;
+  n.ports = PortNames(m.inputNames, m.inputCount, m.outputNames, m.outputCount, e.encoding.bits);
+  n.variables = VariableNames(m.inputCount, e.encoding.bits);
+  std::copy(n.ports.begin(), n.ports.begin() + m.inputCount, n.variables.begin());
+  return n;
 }
 
 }  // namespace ormelo

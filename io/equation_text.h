@@ -29,4 +29,12 @@ void CheckFits(const Machine& machine, const EncodingResult& result);
 std::vector<std::string> NextStateTexts(const Machine& machine, const EncodingResult& result);
 std::vector<std::string> OutputTexts(const Machine& machine, const EncodingResult& result);
 
+// What a netlist writer calls things: its ports (inputs, then outputs) and
+// the covers' variables, the inputs named as their ports. CheckFits first.
+struct NetlistNames {
+  std::vector<std::string> ports;
+  std::vector<std::string> variables;
+};
+NetlistNames NetlistNamesOf(const Machine& machine, const EncodingResult& result);
+
 }  // namespace ormelo

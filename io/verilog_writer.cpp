@@ -49,11 +49,9 @@ std::string CodeList(int32_t bits, Each each) {
 }  // namespace
 
 std::string ExportVerilog(const Machine& m, const EncodingResult& e, std::string_view moduleName) {
-  CheckFits(m, e);
-  const std::vector<std::string> ports =
-      PortNames(m.inputNames, m.inputCount, m.outputNames, m.outputCount, e.encoding.bits);
-  std::vector<std::string> names = VariableNames(m.inputCount, e.encoding.bits);
-  std::copy(ports.begin(), ports.begin() + m.inputCount, names.begin());
+  const NetlistNames netlist = NetlistNamesOf(m, e);
+  const std::vector<std::string>& ports = netlist.ports;
+  const std::vector<std::string>& names = netlist.variables;
   const std::vector<std::string> ids = StateIdentifiers(m.stateNames);
   const int32_t bits = e.encoding.bits;
   const std::string top = std::to_string(bits - 1);

@@ -42,6 +42,7 @@ std::string DataPath(const std::string& name) { return std::string(ORMELO_TEST_D
 std::string Slurp(const std::string& path) { return ReadFile(path); }
 
 using RunResult = ormelo::test::ProcessResult;
+using ormelo::test::Lines;
 
 RunResult Solve(const std::vector<std::string>& args, const std::string& input = "",
                 Redirect stdinFrom = {}, Redirect stdoutTo = {}) {
@@ -49,13 +50,6 @@ RunResult Solve(const std::vector<std::string>& args, const std::string& input =
       ormelo::test::RunProcess({ORMELO_SOLVE, args, input, stdinFrom, stdoutTo});
   if (result.exitCode < 0) ADD_FAILURE() << ORMELO_SOLVE << " did not start or end normally";
   return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 Json ParseJson(const std::string& text) {

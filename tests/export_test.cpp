@@ -40,7 +40,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FindTool;
+using test::ToolRun;
 using test::ToolsRequired;
+
+// In a test folder.
+ToolRun RunTool(const std::vector<std::string>& args, const fs::path& dir) {
+  return test::RunTool(args, dir.string());
+}
 
 // ---- tools -----------------------------------------------------------------
 
@@ -54,20 +60,6 @@ using test::ToolsRequired;
     if (ToolsRequired()) FAIL() << name << " is not on PATH, and CI needs it"; \
     GTEST_SKIP() << name << " is not installed; install it to run this test";  \
   }
-
-struct RunResult {
-  int exitCode = -1;
-  std::string output;  // stdout, then stderr
-};
-
-RunResult RunTool(const std::vector<std::string>& args, const fs::path& dir) {
-  test::ProcessRequest request;
-  request.program = args[0];
-  request.args.assign(args.begin() + 1, args.end());
-  request.directory = dir.string();
-  const test::ProcessResult ran = test::RunProcess(request);
-  return {ran.exitCode, ran.out + ran.err};
-}
 
 class TempDir {
  public:
@@ -350,10 +342,10 @@ std::string Simulate(const std::string& iverilog, const std::string& vvp, const 
                      const std::string& design, const std::string& testbench) {
   dir.Write("design.v", design);
   dir.Write("tb.v", testbench);
-  const RunResult compiled =
+  const ToolRun compiled =
       RunTool({iverilog, "-g2005", "-Wall", "-o", "sim", "tb.v", "design.v"}, dir.path());
   if (compiled.exitCode != 0) return "iverilog: " + compiled.output + "\n" + design;
-  const RunResult ran = RunTool({vvp, "-n", "sim"}, dir.path());
+  const ToolRun ran = RunTool({vvp, "-n", "sim"}, dir.path());
   if (ran.exitCode != 0 || ran.output.find("PASS") == std::string::npos ||
       ran.output.find("FAIL") != std::string::npos) {
     return "vvp: " + ran.output + "\n" + design;
@@ -383,10 +375,10 @@ TEST_P(Exported, BlifIsReadAndSimulatesTheMachine) {
   const std::string blif = ExportBlif(c.encoded.machine, c.encoded.result, c.module);
   TempDir dir;
   dir.Write("machine.blif", blif);
-  const RunResult read = RunTool(
+  const ToolRun read = RunTool(
       {yosys, "-q", "-p", "read_blif machine.blif; hierarchy -check; check -assert"}, dir.path());
   ASSERT_EQ(read.exitCode, 0) << read.output << blif;
-  const RunResult written =
+  const ToolRun written =
       RunTool({abc, "-c", "read_blif machine.blif; write_verilog abc.v"}, dir.path());
   ASSERT_EQ(written.exitCode, 0) << written.output << blif;
   std::string design = test::ReadFile(dir.path() / "abc.v");
@@ -407,7 +399,7 @@ TEST_P(Exported, BlifSynthesisesToClockedFlipFlops) {
   const std::string blif = ExportBlif(c.encoded.machine, c.encoded.result, c.module);
   TempDir dir;
   dir.Write("machine.blif", blif);
-  const RunResult synth = RunTool(
+  const ToolRun synth = RunTool(
       {yosys, "-q", "-p",
        "read_blif machine.blif; setattr -set keep 1 w:x1 w:x2 w:x3; synth -top " + c.module +
            "; select -assert-count 3 t:$_DFF_P_"

@@ -23,6 +23,7 @@ namespace {
 using ormelo::test::Json;
 using ormelo::test::TempFile;
 using RunResult = ormelo::test::ProcessResult;
+using ormelo::test::Lines;
 
 std::string DataPath(const std::string& name) { return std::string(ORMELO_TEST_DATA) + "/" + name; }
 
@@ -30,13 +31,6 @@ RunResult Solve(const std::vector<std::string>& args, const std::string& input =
   const RunResult result = ormelo::test::RunProcess({ORMELO_SOLVE, args, input, {}, {}});
   if (result.exitCode < 0) ADD_FAILURE() << ORMELO_SOLVE << " did not start or end normally";
   return result;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 Json ParseJson(const std::string& text) {

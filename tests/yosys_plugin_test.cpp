@@ -28,7 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FindTool;
+using test::ToolRun;
 using test::ToolsRequired;
+
+// In a test folder.
+ToolRun RunTool(const std::vector<std::string>& args, const fs::path& dir) {
+  return test::RunTool(args, dir.string());
+}
 
 #define REQUIRE(variable, value, what)                                            \
   const std::string variable = value;                                             \
@@ -36,20 +42,6 @@ using test::ToolsRequired;
     if (ToolsRequired()) FAIL() << what << " is missing, and CI needs it";        \
     GTEST_SKIP() << what << " is missing; install yosys-dev and iverilog to run"; \
   }
-
-struct Ran {
-  int exitCode = -1;
-  std::string output;
-};
-
-Ran RunTool(const std::vector<std::string>& args, const fs::path& dir) {
-  test::ProcessRequest request;
-  request.program = args[0];
-  request.args.assign(args.begin() + 1, args.end());
-  request.directory = dir.string();
-  const test::ProcessResult ran = test::RunProcess(request);
-  return {ran.exitCode, ran.out + ran.err};
-}
 
 fs::path FreshDirectory(const std::string& name) {
   const fs::path dir = test::TempDirectory() / name;
@@ -256,7 +248,7 @@ TEST_P(RecodedDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
   const fs::path dir = FreshDirectory(d.module);
   const std::string source = std::string(ORMELO_TEST_DATA) + "/yosys/" + d.module + ".v";
 
-  const Ran synthesis =
+  const ToolRun synthesis =
       RunTool({yosys, "-m", plugin, "-p",
                "read_verilog " + source +
                    "; proc; fsm_detect; fsm_extract; fsm_opt; ormelo_recode -time-limit 10 -j 2 " +
@@ -270,10 +262,10 @@ TEST_P(RecodedDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
   EXPECT_EQ(codes.at(d.resetCode), std::string(codes.begin()->second.size(), '0'));
 
   std::ofstream(dir / "tb.v") << Testbench(d, codes, 3000);
-  const Ran compiled =
+  const ToolRun compiled =
       RunTool({iverilog, "-g2005", "-s", "tb", "-o", "sim", "tb.v", source, "net.v"}, dir);
   ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
-  const Ran simulated = RunTool({vvp, "-n", "sim"}, dir);
+  const ToolRun simulated = RunTool({vvp, "-n", "sim"}, dir);
   ASSERT_EQ(simulated.exitCode, 0) << simulated.output;
   EXPECT_NE(simulated.output.find("DONE errors 0"), std::string::npos) << simulated.output;
 }
@@ -290,12 +282,13 @@ TEST_P(RecodedDesign, LogsTheLiteralsOfTheOldAndNewCodes) {
   const Design& d = GetParam();
   const fs::path dir = FreshDirectory(d.module + "_kiss2");
   const std::string source = std::string(ORMELO_TEST_DATA) + "/yosys/" + d.module + ".v";
-  const Ran ran = RunTool({yosys, "-m", plugin, "-p",
-                           "read_verilog " + source +
-                               "; proc; fsm_detect; fsm_extract; fsm_opt; fsm_export -o fsm.kiss2; "
-                               "ormelo_recode -time-limit 3 -j 2 " +
-                               d.options},
-                          dir);
+  const ToolRun ran =
+      RunTool({yosys, "-m", plugin, "-p",
+               "read_verilog " + source +
+                   "; proc; fsm_detect; fsm_extract; fsm_opt; fsm_export -o fsm.kiss2; "
+                   "ormelo_recode -time-limit 3 -j 2 " +
+                   d.options},
+              dir);
   ASSERT_EQ(ran.exitCode, 0) << ran.output;
   std::smatch figures;
   ASSERT_TRUE(std::regex_search(ran.output, figures,
@@ -360,11 +353,11 @@ endmodule
     std::ofstream(dir / "fsm.v")
         << "module fsm(input clk, input rst, input [32:0] go, output reg on);\n  " << c.declarations
         << body;
-    const Ran ran = RunTool({yosys, "-m", plugin, "-p",
-                             "read_verilog fsm.v; proc; fsm_detect; fsm_extract; fsm_opt; "
-                             "ormelo_recode; select -assert-count 1 t:$fsm a:fsm_encoding=" +
-                                 c.encoding + "; fsm_map; select -assert-count 0 t:$fsm"},
-                            dir);
+    const ToolRun ran = RunTool({yosys, "-m", plugin, "-p",
+                                 "read_verilog fsm.v; proc; fsm_detect; fsm_extract; fsm_opt; "
+                                 "ormelo_recode; select -assert-count 1 t:$fsm a:fsm_encoding=" +
+                                     c.encoding + "; fsm_map; select -assert-count 0 t:$fsm"},
+                                dir);
     ASSERT_EQ(ran.exitCode, 0) << ran.output;
     EXPECT_NE(ran.output.find(c.logged), std::string::npos) << ran.output;
   }
@@ -374,13 +367,14 @@ TEST(YosysPlugin, DocumentsItselfAndRefusesBadOptions) {
   REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
   REQUIRE(yosys, FindTool("yosys"), "yosys");
   const fs::path dir = FreshDirectory("help");
-  const Ran help = RunTool({yosys, "-m", plugin, "-p", "help ormelo_recode"}, dir);
+  const ToolRun help = RunTool({yosys, "-m", plugin, "-p", "help ormelo_recode"}, dir);
   ASSERT_EQ(help.exitCode, 0) << help.output;
   for (const char* option : {"ormelo_recode [options] [selection]", "-time-limit <seconds>",
                              "-j <threads>", "-cost literals|pla-terms"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   for (const char* bad : {"-cost gates", "-time-limit 0", "-j many"}) {
-    const Ran ran = RunTool({yosys, "-m", plugin, "-p", std::string("ormelo_recode ") + bad}, dir);
+    const ToolRun ran =
+        RunTool({yosys, "-m", plugin, "-p", std::string("ormelo_recode ") + bad}, dir);
     EXPECT_NE(ran.exitCode, 0) << bad << ":\n" << ran.output;
   }
 }

@@ -161,4 +161,20 @@ bool ToolsRequired() {
 #endif
 }
 
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& dir) {
+  ProcessRequest request;
+  request.program = args[0];
+  request.args.assign(args.begin() + 1, args.end());
+  request.directory = dir;
+  const ProcessResult ran = RunProcess(request);
+  return {ran.exitCode, ran.out + ran.err};
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace ormelo::test

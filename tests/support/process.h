@@ -37,6 +37,19 @@ struct ProcessResult {
 // Runs the program to its end, with no shell in between.
 ProcessResult RunProcess(const ProcessRequest& request);
 
+// What a tool run by a test gave: its exit status and everything it
+// printed, standard output then standard error.
+struct ToolRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+// Runs args[0] with the rest as its arguments, in the folder dir.
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& dir);
+
+// The text's lines, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
 // The full path of an executable found on PATH, or "" (always "" on
 // Windows, where the tools the tests run are not installed).
 std::string FindTool(const std::string& name);
