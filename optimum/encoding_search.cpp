@@ -246,6 +246,18 @@ using detail::Clock;
   throw std::logic_error("encoding search self-check: " + what);
 }
 
+// The shared cover implements every function, whichever covers it was
+// built from.
+void CheckSharedCover(const MachineFunctions& mf, const EncodingResult& r) {
+  if (static_cast<int32_t>(r.pla.rows.size()) != r.plaTerms ||
+      r.pla.functions != mf.FunctionCount() || r.pla.variables != mf.Variables())
+    Defect("shared cover size");
+  detail::SearchContext context;
+  context.functions = &mf;
+  if (!Implements(r.pla, detail::Evaluator(context).Functions(r.encoding.codes)))
+    Defect("shared cover differs");
+}
+
 // Everything the result claims, checked against the machine on cubes.
 void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& r) {
   const Machine& m = mf.GetMachine();
@@ -268,13 +280,7 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
     total += c.Cost();
   }
   if (total != r.cost) Defect("literal or product count");
-  if (static_cast<int32_t>(r.pla.rows.size()) != r.plaTerms ||
-      r.pla.functions != mf.FunctionCount() || r.pla.variables != mf.Variables())
-    Defect("shared cover size");
-  detail::SearchContext context;
-  context.functions = &mf;
-  if (!Implements(r.pla, detail::Evaluator(context).Functions(r.encoding.codes)))
-    Defect("shared cover differs");
+  CheckSharedCover(mf, r);
   if (r.lowerBound > r.cost) Defect("lower bound above the cost");
   if (r.proven && r.lowerBound != r.cost) Defect("proven but bound below the cost");
 }
@@ -493,6 +499,35 @@ std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encodin
   r.lowerBound = SopCost{};
   SelfCheck(mf, context.reset, r);
   return r;
+}
+
+bool AddSharedCover(const Machine& machine, const EncodingOptions& options,
+                    EncodingResult& result) {
+  const Encoding& encoding = result.encoding;
+  const auto prepared = Prepare(machine, options, options.bits != 0 ? options.bits : encoding.bits);
+  if (!prepared || encoding.bits != prepared->bits || !IsValidEncoding(machine, encoding))
+    return false;
+  if (prepared->reset != kNoState && encoding.codes[static_cast<size_t>(prepared->reset)] != 0)
+    return false;
+  const MachineFunctions mf(machine, options.kind, prepared->bits);
+  if (result.kind != options.kind ||
+      static_cast<int32_t>(result.nextState.size()) != mf.NextStateCount() ||
+      static_cast<int32_t>(result.outputs.size()) != machine.outputCount)
+    Defect("the covers are not the machine's functions");
+  std::vector<Cover> covers = result.nextState;
+  covers.insert(covers.end(), result.outputs.begin(), result.outputs.end());
+  for (const Cover& c : covers)
+    if (c.variables != mf.Variables()) Defect("cover variable count");
+  detail::SearchContext context;
+  context.functions = &mf;
+  context.reset = prepared->reset;
+  context.exact = mf.TablesFit();
+  context.start = Clock::now();
+  context.deadline = Clock::time_point::max();
+  result.pla = detail::Evaluator(context).SharedCover(encoding.codes, &covers);
+  result.plaTerms = static_cast<int32_t>(result.pla.rows.size());
+  CheckSharedCover(mf, result);
+  return true;
 }
 
 }  // namespace ormelo
