@@ -5,7 +5,8 @@
 // Stage "optimum" is BestEncoding and the JSON of its result alone, where
 // the per-machine cost of the optimum shows without the search's noise.
 // As in optimum_bench, each machine is timed on its own, best of three
-// runs, and the median and p99 over the machines are the counters.
+// runs, and the median and p99 over the machines are the counters; the
+// runs are three passes over the batch.
 
 #include <benchmark/benchmark.h>
 
@@ -69,15 +70,19 @@ void BM_BatchLine(benchmark::State& state) {
   ormelo::EncodingOptions encoding;
   encoding.kind = options.kind;
   const std::vector<std::string> lines = Lines();
+  // The optimum stage is given the machine, read outside the timing.
+  std::vector<ormelo::Machine> machines;
+  for (const std::string& line : lines)
+    machines.push_back(ormelo::MachineFromCells(*ormelo::CellsFromList(line)));
   ormelo::Solver solver(options, &ormelo::BestEncoding, ormelo::kNoState);
   std::ostringstream text;
   std::vector<double> best(lines.size(), 1e30);
   size_t bytes = 0;
+  // Each run a pass over the whole batch, as a batch meets its machines: a
+  // slow spell of the computer then costs a machine one run, not all three.
   for (auto _ : state) {
-    for (size_t i = 0; i < lines.size(); ++i) {
-      // Outside the timing in the optimum stage: the machine it is given.
-      ormelo::Machine machine = ormelo::MachineFromCells(*ormelo::CellsFromList(lines[i]));
-      for (int run = 0; run < kRunsPerMachine; ++run) {
+    for (int run = 0; run < kRunsPerMachine; ++run) {
+      for (size_t i = 0; i < lines.size(); ++i) {
         text.str("");
         const auto start = Clock::now();
         if (wholeLine) {
@@ -89,10 +94,10 @@ void BM_BatchLine(benchmark::State& state) {
           ormelo::Report report;
           report.outcome = ormelo::StartOutcome::Searched;
           report.catalogueRun = false;
-          report.nstates = machine.StateCount();
-          report.machine = &machine;
+          report.nstates = machines[i].StateCount();
+          report.machine = &machines[i];
           report.optimumAsked = true;
-          report.optimum = ormelo::BestEncoding(machine, encoding);
+          report.optimum = ormelo::BestEncoding(machines[i], encoding);
           ormelo::WriteJson(text, report, ormelo::JsonLayout::OneLine);
         }
         best[i] = std::min(best[i], Microseconds(Clock::now() - start));
