@@ -182,12 +182,11 @@ MultiFunction Evaluator::Functions(const std::vector<uint32_t>& codes) {
   return m;
 }
 
-PlaCover Evaluator::SharedCover(const std::vector<uint32_t>& codes,
-                                const std::vector<Cover>* single) {
+PlaCover Evaluator::SharedCover(const MultiFunction& functions, const std::vector<Cover>* single) {
   // While searching the fast heuristic; for the result the exact cover where
   // it is in reach, else the thorough heuristic.
-  PlaCover pla = single == nullptr ? MinimiseMultiOutput(Functions(codes), Effort::Fast)
-                                   : Minimise(Functions(codes), kCoverBudget).cover;
+  PlaCover pla = single == nullptr ? MinimiseMultiOutput(functions, Effort::Fast)
+                                   : Minimise(functions, kCoverBudget).cover;
   if (single != nullptr) {
     PlaCover merged = PlaFromCovers(*single, context_->functions->Variables());
     if (merged.rows.size() < pla.rows.size()) pla = std::move(merged);
@@ -197,7 +196,7 @@ PlaCover Evaluator::SharedCover(const std::vector<uint32_t>& codes,
 
 Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
   if (context_->figure == CostFigure::Literals) return Cost(codes, limit, false);
-  const PlaCover pla = SharedCover(codes, nullptr);
+  const PlaCover pla = SharedCover(Functions(codes), nullptr);
   int32_t literals = 0;
   for (const PlaRow& r : pla.rows) literals += r.input.Literals();
   return Score{static_cast<int32_t>(pla.rows.size()), literals};
@@ -246,6 +245,16 @@ using detail::Clock;
   throw std::logic_error("encoding search self-check: " + what);
 }
 
+// The shared cover implements every function (the machine's under the
+// result's codes), whichever covers it was built from.
+void CheckSharedCover(const MachineFunctions& mf, const EncodingResult& r,
+                      const MultiFunction& functions) {
+  if (static_cast<int32_t>(r.pla.rows.size()) != r.plaTerms ||
+      r.pla.functions != mf.FunctionCount() || r.pla.variables != mf.Variables())
+    Defect("shared cover size");
+  if (!Implements(r.pla, functions)) Defect("shared cover differs");
+}
+
 // Everything the result claims, checked against the machine on cubes.
 void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& r) {
   const Machine& m = mf.GetMachine();
@@ -268,13 +277,9 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
     total += c.Cost();
   }
   if (total != r.cost) Defect("literal or product count");
-  if (static_cast<int32_t>(r.pla.rows.size()) != r.plaTerms ||
-      r.pla.functions != mf.FunctionCount() || r.pla.variables != mf.Variables())
-    Defect("shared cover size");
   detail::SearchContext context;
   context.functions = &mf;
-  if (!Implements(r.pla, detail::Evaluator(context).Functions(r.encoding.codes)))
-    Defect("shared cover differs");
+  CheckSharedCover(mf, r, detail::Evaluator(context).Functions(r.encoding.codes));
   if (r.lowerBound > r.cost) Defect("lower bound above the cost");
   if (r.proven && r.lowerBound != r.cost) Defect("proven but bound below the cost");
 }
@@ -292,7 +297,7 @@ EncodingResult Build(const detail::SearchContext& context, const std::vector<uin
   r.nextState.assign(covers.begin(), covers.begin() + next);
   r.outputs.assign(covers.begin() + next, covers.end());
   for (const Cover& c : covers) r.cost += c.Cost();
-  r.pla = evaluator.SharedCover(codes, &covers);
+  r.pla = evaluator.SharedCover(evaluator.Functions(codes), &covers);
   r.plaTerms = static_cast<int32_t>(r.pla.rows.size());
   return r;
 }
@@ -493,6 +498,37 @@ std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encodin
   r.lowerBound = SopCost{};
   SelfCheck(mf, context.reset, r);
   return r;
+}
+
+bool AddSharedCover(const Machine& machine, const EncodingOptions& options,
+                    EncodingResult& result) {
+  const Encoding& encoding = result.encoding;
+  const auto prepared = Prepare(machine, options, options.bits != 0 ? options.bits : encoding.bits);
+  if (!prepared || encoding.bits != prepared->bits || !IsValidEncoding(machine, encoding))
+    return false;
+  if (prepared->reset != kNoState && encoding.codes[static_cast<size_t>(prepared->reset)] != 0)
+    return false;
+  const MachineFunctions mf(machine, options.kind, prepared->bits);
+  if (result.kind != options.kind ||
+      static_cast<int32_t>(result.nextState.size()) != mf.NextStateCount() ||
+      static_cast<int32_t>(result.outputs.size()) != machine.outputCount)
+    Defect("the covers are not the machine's functions");
+  std::vector<Cover> covers = result.nextState;
+  covers.insert(covers.end(), result.outputs.begin(), result.outputs.end());
+  for (const Cover& c : covers)
+    if (c.variables != mf.Variables()) Defect("cover variable count");
+  detail::SearchContext context;
+  context.functions = &mf;
+  context.reset = prepared->reset;
+  context.exact = mf.TablesFit();
+  context.start = Clock::now();
+  context.deadline = Clock::time_point::max();
+  detail::Evaluator evaluator(context);
+  const MultiFunction functions = evaluator.Functions(encoding.codes);
+  result.pla = evaluator.SharedCover(functions, &covers);
+  result.plaTerms = static_cast<int32_t>(result.pla.rows.size());
+  CheckSharedCover(mf, result, functions);
+  return true;
 }
 
 }  // namespace ormelo

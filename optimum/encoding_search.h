@@ -84,4 +84,14 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
 std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
                                            const EncodingOptions& options = {});
 
+// The shared cover of a result that has its encoding and single covers
+// (nextState, outputs) but no pla yet, such as FindOptimum's: sets pla and
+// plaTerms as CostEncoding would from those covers, which are not
+// minimised again. The shared cover is checked against the machine; the
+// single covers only as far as they enter it. Of the options only kind,
+// resetState and bits are used, as for CostEncoding; false where
+// CostEncoding gives nullopt. Throws std::logic_error for covers that do
+// not fit the machine or a shared cover that does not implement it.
+bool AddSharedCover(const Machine& machine, const EncodingOptions& options, EncodingResult& result);
+
 }  // namespace ormelo

@@ -73,9 +73,10 @@ class Evaluator {
   std::vector<Cover> Covers(const std::vector<uint32_t>& codes);
   // Every function under a whole encoding, for the multi-output minimiser.
   MultiFunction Functions(const std::vector<uint32_t>& codes);
-  // A shared cover: the multi-output minimiser's, or, for the result (given
-  // its single covers), those covers' products when they need fewer rows.
-  PlaCover SharedCover(const std::vector<uint32_t>& codes, const std::vector<Cover>* single);
+  // A shared cover of Functions(codes): the multi-output minimiser's, or,
+  // for the result (given its single covers), those covers' products when
+  // they need fewer rows.
+  PlaCover SharedCover(const MultiFunction& functions, const std::vector<Cover>* single);
 
   int64_t Evaluations() const { return evaluations_; }
   // Whether some function went past the exact minimiser's budget.

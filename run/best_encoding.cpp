@@ -13,11 +13,9 @@ std::optional<EncodingResult> BestEncoding(const Machine& machine, const Encodin
     fast.bits = 3;
     if (std::optional<EncodingResult> found = FindOptimum(machine, fast)) {
       // The fast path counts distinct products; the shared cover is the
-      // general search's, for the same codes.
-      const std::optional<EncodingResult> shared = CostEncoding(machine, found->encoding, fast);
-      if (!shared) throw std::logic_error("the optimum's codes do not cost as an encoding");
-      found->pla = shared->pla;
-      found->plaTerms = shared->plaTerms;
+      // general search's, built from the covers it already has.
+      if (!AddSharedCover(machine, fast, *found))
+        throw std::logic_error("the optimum's codes do not cost as an encoding");
       return found;
     }
   }
@@ -31,18 +29,16 @@ std::optional<EncodingResult> CostCodes(const Machine& machine, const Encoding& 
   EncodingOptions options;
   options.kind = kind;
   options.bits = encoding.bits;
-  std::optional<EncodingResult> general = CostEncoding(free, encoding, options);
-  if (!general) return std::nullopt;
   if (encoding.bits == 3) {
     if (std::optional<EncodingResult> fast = CostEncoding(free, encoding, kind)) {
-      fast->pla = general->pla;
-      fast->plaTerms = general->plaTerms;
+      // Codes the general costing refuses are refused here too.
+      if (!AddSharedCover(free, options, *fast)) return std::nullopt;
       fast->proven = false;
       fast->lowerBound = SopCost{};
       return fast;
     }
   }
-  return general;
+  return CostEncoding(free, encoding, options);
 }
 
 }  // namespace ormelo

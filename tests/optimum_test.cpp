@@ -425,4 +425,65 @@ TEST(FindOptimum, RefusesMachinesOutOfRange) {
   EXPECT_FALSE(ormelo::FindOptimum(m).has_value());
 }
 
+// The optimum's own covers, which may be other minima of the same cost than
+// the general costing's, give the same shared cover as that costing does.
+TEST(AddSharedCover, MatchesTheGeneralCostingOnTheOptimumsCovers) {
+  const FlipFlopKind kinds[] = {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK};
+  std::mt19937 rng(20261220);
+  for (int i = 0; i < 300; ++i) {
+    const int states = 2 + static_cast<int>(rng() % 7);
+    const OneInputTable m = RandomMachine(rng, states, static_cast<int>(rng() % (states + 1)),
+                                          static_cast<int>(rng() % 3), rng() % 4 == 0);
+    EncodingOptions options;
+    options.kind = kinds[rng() % 3];
+    if (rng() % 3 == 0) options.resetState = static_cast<int>(rng() % states);
+    SCOPED_TRACE(Describe(m, options));
+    const ormelo::Machine machine = ormelo::test::MachineOf(m);
+    const auto found = ormelo::FindOptimum(machine, options);
+    ASSERT_TRUE(found.has_value());
+    const auto general = ormelo::CostEncoding(machine, found->encoding, options);
+    ASSERT_TRUE(general.has_value());
+    ormelo::EncodingResult shared = *found;
+    ASSERT_TRUE(ormelo::AddSharedCover(machine, options, shared));
+    ASSERT_EQ(shared.pla.rows, general->pla.rows);
+    EXPECT_EQ(shared.plaTerms, general->plaTerms);
+    EXPECT_EQ(shared.nextState, found->nextState);
+    EXPECT_EQ(shared.cost, found->cost);
+  }
+}
+
+TEST(AddSharedCover, RefusesWhatCostingRefusesAndChecksTheCover) {
+  std::mt19937 rng(8);
+  const ormelo::Machine m = ormelo::test::MachineOf(RandomMachine(rng, 7, 1, 2, false));
+  EncodingOptions options;
+  options.kind = FlipFlopKind::JK;
+  const auto found = ormelo::FindOptimum(m, options);
+  ASSERT_TRUE(found.has_value());
+  ormelo::EncodingResult r = *found;
+  EncodingOptions reset = options;
+  reset.resetState = found->encoding.codes[0] == 0 ? 1 : 0;
+  EXPECT_FALSE(ormelo::AddSharedCover(m, reset, r));
+  EncodingOptions wide = options;
+  wide.bits = 4;
+  EXPECT_FALSE(ormelo::AddSharedCover(m, wide, r));
+  // Covers that claim nothing would share no row: the check of the shared
+  // cover against the machine, not the covers, has to catch that.
+  using Change = void (*)(ormelo::EncodingResult&);
+  const std::pair<const char*, Change> changes[] = {
+      {"empty covers",
+       [](ormelo::EncodingResult& o) {
+         for (ormelo::Cover& c : o.nextState) c.cubes.clear();
+         for (ormelo::Cover& c : o.outputs) c.cubes.clear();
+       }},
+      {"cover count", [](ormelo::EncodingResult& o) { o.outputs.pop_back(); }},
+      {"variables", [](ormelo::EncodingResult& o) { o.nextState[1].variables = 5; }},
+      {"kind", [](ormelo::EncodingResult& o) { o.kind = FlipFlopKind::D; }},
+  };
+  for (const auto& [what, change] : changes) {
+    ormelo::EncodingResult wrong = *found;
+    change(wrong);
+    EXPECT_THROW(ormelo::AddSharedCover(m, options, wrong), std::logic_error) << what;
+  }
+}
+
 }  // namespace
