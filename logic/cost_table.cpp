@@ -101,18 +101,25 @@ uint8_t Deposit(unsigned bits, uint8_t mask) {
   return static_cast<uint8_t>(out);
 }
 
-struct Tables {
+}  // namespace
+
+struct CostTables4 {
   std::array<uint16_t, 1 << 16> full;                  // completely specified functions
   std::array<uint16_t, 1 << 16> three;                 // of x1, x2, x3 (any three): care << 8 | on
   std::array<uint16_t, 1 << 14> shape0;                // kKeep[0]
   std::array<std::array<uint16_t, 1 << 12>, 3> shape;  // kKeep[1..3]
   std::array<std::array<uint8_t, 256>, 4> squeeze;     // a byte's kept codes, packed
+  std::array<uint8_t, 256> identity;                   // every code kept
+  // The cheaper of each entry above and its complement on the same points.
+  std::array<uint16_t, 1 << 16> fullEither;
+  std::array<uint16_t, 1 << 14> shape0Either;
+  std::array<std::array<uint16_t, 1 << 12>, 3> shapeEither;
 
   uint16_t Best(uint16_t on, uint16_t dc) const {
     return LeastOverSubsets(dc, [&](unsigned s) { return full[on | s]; });
   }
 
-  Tables() {
+  CostTables4() {
     full.fill(0xFFFF);
     std::vector<uint16_t> stack;
     for (uint32_t f = 0; f < full.size(); ++f) {
@@ -132,6 +139,7 @@ struct Tables {
         }
       }
     }
+    for (unsigned b = 0; b < 256; ++b) identity[b] = static_cast<uint8_t>(b);
     three.fill(0);
     for (unsigned care = 0; care < 256; ++care) {
       const unsigned dc = ~care & 0xFF;
@@ -163,22 +171,84 @@ struct Tables {
         out[i] = Best(static_cast<uint16_t>(lo | hi << 8), dc);
       }
     }
+    auto either = [](const uint16_t* table, uint16_t* out, size_t size) {
+      for (size_t i = 0; i < size; ++i) out[i] = std::min(table[i], table[i ^ (size - 1)]);
+    };
+    either(full.data(), fullEither.data(), full.size());
+    either(shape0.data(), shape0Either.data(), shape0.size());
+    for (int t = 0; t < 3; ++t) either(shape[t].data(), shapeEither[t].data(), shape[t].size());
   }
 };
 
-const Tables& Get() {
-  static const std::unique_ptr<const Tables> tables = std::make_unique<const Tables>();
+namespace {
+
+const CostTables4& Get() {
+  static const std::unique_ptr<const CostTables4> tables = std::make_unique<const CostTables4>();
   return *tables;
 }
 
+// The pair shapes' don't-cares as they stand before any renaming: code 7
+// unused in both halves, then with it 6, 1 or 0.
+constexpr uint8_t kPairsInPlace[4] = {0x80, 0xC0, 0x82, 0x81};
+
 }  // namespace
+
+PackedCosts::PackedCosts()
+    : tables_(&Get()),
+      complete_(tables_->full.data()),
+      completeEither_(tables_->fullEither.data()) {}
+
+uint32_t PackedCosts::Incomplete(Function4 f) const {
+  const auto dc = static_cast<uint16_t>(~f.care);
+  if (Count(dc) > 4) return Pack(MinimumCost(f));
+  const auto on = static_cast<uint16_t>(f.on & f.care);
+  return LeastOverSubsets(dc, [&](unsigned s) { return tables_->full[on | s]; });
+}
+
+uint32_t PackedCosts::OneHalf(Function4 f, int b, bool value) const {
+  const int shift = value ? 1 << b : 0;
+  const auto care = LowHalf(static_cast<uint16_t>(f.care >> shift), b);
+  const auto on = LowHalf(static_cast<uint16_t>(f.on >> shift), b);
+  return tables_->three[static_cast<size_t>(care) << 8 | (on & care)];
+}
+
+PackedCosts::SameCare PackedCosts::Shaped(uint16_t care) const {
+  const CostTables4& t = *tables_;
+  SameCare c;
+  c.care_ = care;
+  const auto dc = static_cast<uint16_t>(~care);
+  const unsigned pairs = dc & (dc >> 8) & 0xFFu;
+  for (int shapeIndex = 0; shapeIndex < 4; ++shapeIndex) {
+    if (pairs != kPairsInPlace[shapeIndex]) continue;
+    const uint8_t keep = kKeep[shapeIndex];
+    const auto singles = static_cast<uint16_t>(dc & (keep * 0x0101u));
+    if (Count(singles) > 4) break;
+    c.table_ = shapeIndex == 0 ? t.shape0.data() : t.shape[shapeIndex - 1].data();
+    c.either_ = shapeIndex == 0 ? t.shape0Either.data() : t.shapeEither[shapeIndex - 1].data();
+    c.squeeze_ = t.squeeze[shapeIndex].data();
+    c.width_ = Count(keep);
+    c.singles_ =
+        static_cast<unsigned>(c.squeeze_[singles & 0xFF] | c.squeeze_[singles >> 8] << c.width_);
+    return c;
+  }
+  if (Count(dc) <= 4) {
+    c.table_ = t.full.data();
+    c.either_ = t.fullEither.data();
+    c.squeeze_ = t.identity.data();
+    c.width_ = 8;
+    c.singles_ = dc;
+    return c;
+  }
+  c.general_ = this;
+  return c;
+}
 
 SopCost MinimumCost(Function4 f) {
   uint16_t care = f.care;
   uint16_t on = static_cast<uint16_t>(f.on & care);
   if (on == 0) return SopCost{};
   if (on == care) return SopCost{0, 1};
-  const Tables& t = Get();
+  const CostTables4& t = Get();
 
   for (int b = 0; b < 4; ++b) {
     const int shift = 1 << b;
@@ -196,9 +266,10 @@ SopCost MinimumCost(Function4 f) {
     return Unpack(t.Best(on, dc));
   }
 
-  // Rename and complement x1..x3 so that the first unused code becomes 7
-  // and a second one 6, 1 or 0.
-  const unsigned toSeven = static_cast<unsigned>(std::countr_zero(pairs)) ^ 7u;
+  // Rename and complement x1..x3 so that the highest unused code becomes 7
+  // and the next highest 6, 1 or 0. Callers that cost many functions with
+  // the same unused codes can put them there first and skip this.
+  const unsigned toSeven = static_cast<unsigned>(31 - std::countl_zero(pairs)) ^ 7u;
   for (int b = 0; b < 3; ++b) {
     if (((toSeven >> b) & 1u) == 0) continue;
     on = Flip(on, b);
@@ -207,7 +278,7 @@ SopCost MinimumCost(Function4 f) {
   pairs = (dc & 0x7Fu) & (dc >> 8);
   int shapeIndex = 0;
   if (pairs != 0) {
-    const unsigned second = static_cast<unsigned>(std::countr_zero(pairs));
+    const unsigned second = static_cast<unsigned>(31 - std::countl_zero(pairs));
     const int apart = Count(second ^ 7u);
     int moved = -1;
     if (apart == 1) moved = std::countr_zero(~second & 7u);

@@ -37,6 +37,100 @@ Cover MinimumCover(Function4 f, CoverOrder order);
 // few milliseconds).
 SopCost MinimumCost(Function4 f);
 
+struct CostTables4;  // the look-up tables behind MinimumCost
+
+// MinimumCost for callers that cost a great many functions in a row, as one
+// number, literals << 8 | products: sums of up to 31 such costs compare as
+// their SopCosts would.
+class PackedCosts {
+ public:
+  PackedCosts();  // builds the tables on first use
+
+  uint32_t operator()(Function4 f) const {
+    if (f.care == 0xFFFF) return complete_[f.on];
+    return Incomplete(f);
+  }
+
+  // The costs of functions that share one care set, such as the next-state
+  // functions of one encoding: what the look-up needs is worked out once.
+  // Fast where the don't-cares are a few points, or the codes no state uses
+  // (in both halves of u) sit where the look-up wants them: the highest at
+  // 7, the next highest at 6, 1 or 0.
+  class SameCare {
+   public:
+    uint32_t operator()(uint16_t on) const { return Look(table_, on); }
+
+    // The cheaper of the function and its complement (on the same care set).
+    uint32_t EitherWay(uint16_t on) const {
+      if (general_ != nullptr)
+        return Least(Look(nullptr, on), Look(nullptr, static_cast<uint16_t>(~on)));
+      return Look(either_, on);
+    }
+
+   private:
+    friend class PackedCosts;
+    static uint16_t Least(uint32_t a, uint32_t b) { return static_cast<uint16_t>(a < b ? a : b); }
+
+    uint32_t Look(const uint16_t* table, uint16_t on) const {
+      if (general_ != nullptr) return general_->Incomplete(Function4{on, care_});
+      const auto g = static_cast<uint16_t>(on & care_);
+      const unsigned base = squeeze_[g & 0xFF] | static_cast<unsigned>(squeeze_[g >> 8]) << width_;
+      uint16_t best = table[base];
+      for (unsigned s = singles_; s != 0; s = (s - 1) & singles_)
+        best = Least(best, table[base | s]);
+      return best;
+    }
+
+    uint16_t care_ = 0xFFFF;
+    const uint16_t* table_ = nullptr;
+    const uint16_t* either_ = nullptr;  // per entry, the cheaper of it and its complement
+    const uint8_t* squeeze_ = nullptr;
+    int width_ = 0;
+    unsigned singles_ = 0;                  // the table's don't-care bits
+    const PackedCosts* general_ = nullptr;  // none of the above applies
+  };
+
+  // For care sets other than every point.
+  SameCare WithCare(uint16_t care) const { return Shaped(care); }
+
+  // The same for completely specified functions: one look-up.
+  class Complete {
+   public:
+    uint32_t operator()(uint16_t on) const { return table_[on]; }
+    uint32_t EitherWay(uint16_t on) const { return either_[on]; }
+
+   private:
+    friend class PackedCosts;
+    const uint16_t* table_ = nullptr;
+    const uint16_t* either_ = nullptr;
+  };
+  Complete WithEveryPoint() const {
+    Complete c;
+    c.table_ = complete_;
+    c.either_ = completeEither_;
+    return c;
+  }
+
+  // A function that cares only for points where bit b of the point (b = 3:
+  // u, 2: x1, 1: x2, 0: x3) is `value`: one look-up.
+  uint32_t OneHalf(Function4 f, int b, bool value) const;
+
+  static constexpr uint32_t Pack(SopCost c) {
+    return static_cast<uint32_t>(c.literals) << 8 | static_cast<uint32_t>(c.products);
+  }
+  static constexpr SopCost Unpack(uint32_t packed) {
+    return SopCost{static_cast<int32_t>(packed >> 8), static_cast<int32_t>(packed & 0xFF)};
+  }
+
+ private:
+  uint32_t Incomplete(Function4 f) const;
+  SameCare Shaped(uint16_t care) const;
+
+  const CostTables4* tables_;
+  const uint16_t* complete_;        // by on-set, packed the same way
+  const uint16_t* completeEither_;  // the cheaper of each and its complement
+};
+
 // Whether the cover over the four variables is f at every point f cares for.
 bool Implements(const Cover& cover, Function4 f);
 

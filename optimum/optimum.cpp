@@ -56,9 +56,32 @@ Codes UnpackCodes(uint32_t packed, int n) {
   return codes;
 }
 
-// One member of every class: the one with the smallest code list, which
-// gives A the code 000 (any member XOR A's code is in the class); and per
-// complement mask, the smallest code list among the members with that mask.
+// The code bits of each member of a class, rearranged and complemented.
+Codes MemberOf(const Codes& codes, int n, int order, unsigned mask) {
+  Codes out{};
+  for (int s = 0; s < n; ++s) out[static_cast<size_t>(s)] = kBitOrders.code[order][codes[s] ^ mask];
+  return out;
+}
+
+// Whether the codes no state uses already sit where the look-up of a
+// function with those don't-cares needs no renaming: the highest at 7, the
+// next highest at 6, 1 or 0 (one, two or three bits away).
+bool UnusedInPlace(const Codes& codes, int n) {
+  unsigned unused = 0xFF;
+  for (int s = 0; s < n; ++s) unused &= ~(1u << codes[static_cast<size_t>(s)]);
+  if (unused == 0) return true;
+  if ((unused & 0x80u) == 0) return false;
+  const unsigned rest = unused & 0x7Fu;
+  if (rest == 0) return true;
+  const int second = 31 - std::countl_zero(rest);
+  return second == 6 || second == 1 || second == 0;
+}
+
+// One member of every class, and per complement mask, the smallest code
+// list among the class's members with that mask (relative to this member).
+// The member is the one with the smallest code list (which gives A the code
+// 000), unless another puts the unused codes where the cost look-up wants
+// them: every member costs the same.
 struct Representative {
   Codes codes;
   std::array<uint32_t, 8> smallest;
@@ -71,19 +94,22 @@ std::vector<Representative> BuildRepresentatives(int n) {
   auto place = [&](auto& self, int s) -> void {
     if (s == n) {
       const uint32_t packed = PackCodes(codes, n);
-      for (int k = 1; k < 6; ++k) {
-        Codes moved{};
-        for (int i = 0; i < n; ++i) moved[i] = kBitOrders.code[k][codes[i]];
-        if (PackCodes(moved, n) < packed) return;
-      }
+      for (int k = 1; k < 6; ++k)
+        if (PackCodes(MemberOf(codes, n, k, 0), n) < packed) return;
       Representative r{codes, {}};
+      for (int k = 0; k < 6 && !UnusedInPlace(r.codes, n); ++k)
+        for (unsigned mask = 0; mask < 8; ++mask) {
+          const Codes member = MemberOf(codes, n, k, mask);
+          if (UnusedInPlace(member, n)) {
+            r.codes = member;
+            break;
+          }
+        }
       for (unsigned mask = 0; mask < 8; ++mask) {
         r.smallest[mask] = UINT32_MAX;
-        for (int k = 0; k < 6; ++k) {
-          uint32_t moved = 0;
-          for (int i = 0; i < n; ++i) moved = moved << 3 | kBitOrders.code[k][codes[i] ^ mask];
-          r.smallest[mask] = std::min(r.smallest[mask], moved);
-        }
+        for (int k = 0; k < 6; ++k)
+          r.smallest[mask] =
+              std::min(r.smallest[mask], PackCodes(MemberOf(r.codes, n, k, mask), n));
       }
       out.push_back(r);
       return;
@@ -100,15 +126,69 @@ std::vector<Representative> BuildRepresentatives(int n) {
   return out;
 }
 
-const std::vector<Representative>& Representatives(int n) {
-  static std::array<std::vector<Representative>, kOptimumMaxStates + 1> cache;
+// Classes are costed kChunk at a time, their next-state functions built
+// together, four classes to a 64-bit word: and and or keep the 16-bit lanes
+// apart.
+constexpr size_t kChunk = 32;
+constexpr size_t kLanes = 4;
+constexpr size_t kWords = kChunk / kLanes;
+
+uint16_t Lane(const uint64_t* words, size_t i) {
+  return static_cast<uint16_t>(words[i / kLanes] >> (16 * (i % kLanes)));
+}
+
+// Every class of one state count, laid out for that: per half of u and
+// state, per class, the point of its code in a truth table; per code bit
+// and state, per class, 0xFFFF where that bit of its code is 1.
+struct ClassTable {
+  std::vector<Representative> reps;
+  size_t stride = 0;            // words per row: the classes, padded to whole chunks
+  std::vector<uint64_t> place;  // [u][state][class]
+  std::vector<uint64_t> bit;    // [code bit][state][class]
+
+  const uint64_t* Place(unsigned u, int s) const {
+    return place.data() + (u * kOptimumMaxStates + static_cast<size_t>(s)) * stride;
+  }
+  const uint64_t* Bit(int b, int s) const {
+    return bit.data() + static_cast<size_t>(b * kOptimumMaxStates + s) * stride;
+  }
+};
+
+ClassTable BuildClassTable(int n) {
+  ClassTable t;
+  t.reps = BuildRepresentatives(n);
+  t.stride = (t.reps.size() + kChunk - 1) / kChunk * kWords;
+  t.place.assign(2 * static_cast<size_t>(kOptimumMaxStates) * t.stride, 0);
+  t.bit.assign(3 * static_cast<size_t>(kOptimumMaxStates) * t.stride, 0);
+  for (size_t i = 0; i < t.reps.size(); ++i) {
+    const size_t word = i / kLanes;
+    const auto shift = static_cast<int>(16 * (i % kLanes));
+    for (int s = 0; s < n; ++s) {
+      const unsigned code = t.reps[i].codes[static_cast<size_t>(s)];
+      for (unsigned u = 0; u < 2; ++u)
+        t.place[(u * kOptimumMaxStates + static_cast<size_t>(s)) * t.stride + word] |=
+            uint64_t{1} << (8 * u + code) << shift;
+      for (int b = 0; b < 3; ++b)
+        if ((code >> b) & 1u)
+          t.bit[static_cast<size_t>(b * kOptimumMaxStates + s) * t.stride + word] |=
+              uint64_t{0xFFFF} << shift;
+    }
+  }
+  return t;
+}
+
+const ClassTable& Classes(int n) {
+  static std::array<ClassTable, kOptimumMaxStates + 1> cache;
   static std::array<std::once_flag, kOptimumMaxStates + 1> once;
-  std::call_once(once[n], [n] { cache[n] = BuildRepresentatives(n); });
+  std::call_once(once[n], [n] { cache[n] = BuildClassTable(n); });
   return cache[n];
 }
 
 // Points of the truth tables where x1, x2 or x3 (code bit 2, 1, 0) is 1.
 constexpr uint16_t kBitSet[3] = {0xAAAA, 0xCCCC, 0xF0F0};
+
+// The complement masks that leave code bit 0, 1 or 2 as it is.
+constexpr unsigned kPlainMasks[3] = {0x55u, 0x33u, 0x0Fu};
 
 struct Cell {
   uint8_t state;
@@ -208,6 +288,125 @@ std::vector<Function4> EquationFunctions(const Transitions& tr, const Codes& cod
   return out;
 }
 
+// The next-state functions of a chunk of classes: per class, the points
+// with a next state and, per code bit, where it is 1.
+struct ChunkFunctions {
+  uint64_t care[kWords] = {};
+  uint64_t on[3][kWords] = {};
+};
+
+ChunkFunctions ChunkOf(const ClassTable& classes, const Transitions& tr, size_t word) {
+  ChunkFunctions f;
+  for (int c = 0; c < tr.count; ++c) {
+    const Cell& cell = tr.cells[c];
+    const uint64_t* place = classes.Place(cell.u, cell.state) + word;
+    const uint64_t* bit0 = classes.Bit(0, cell.next) + word;
+    const uint64_t* bit1 = classes.Bit(1, cell.next) + word;
+    const uint64_t* bit2 = classes.Bit(2, cell.next) + word;
+    for (size_t w = 0; w < kWords; ++w) {
+      f.care[w] |= place[w];
+      f.on[0][w] |= place[w] & bit0[w];
+      f.on[1][w] |= place[w] & bit1[w];
+      f.on[2][w] |= place[w] & bit2[w];
+    }
+  }
+  return f;
+}
+
+// Costs every class and keeps the cheapest, then the smallest code list.
+struct ClassWalk {
+  const ClassTable& classes;
+  const Transitions& tr;
+  const OutputCells& outputs;
+  int outputCount;
+  int32_t reset;
+  PackedCosts costOf;
+  std::pair<uint16_t, PackedCosts::SameCare> sameCare{0xFFFF, {}};
+
+  static constexpr uint32_t kNone = 0x7FFFFFFF;
+  uint32_t bestCost = kNone;
+  uint32_t bestCodes = 0;
+
+  template <FlipFlopKind kKind, bool kReset>
+  void Run() {
+    const size_t count = classes.reps.size();
+    for (size_t start = 0; start < count; start += kChunk) {
+      const ChunkFunctions f = ChunkOf(classes, tr, start / kLanes);
+      const size_t end = std::min(count, start + kChunk);
+      for (size_t i = start; i < end; ++i) {
+        const size_t j = i - start;
+        Consider<kKind, kReset>(classes.reps[i], Lane(f.care, j), Lane(f.on[0], j),
+                                Lane(f.on[1], j), Lane(f.on[2], j));
+      }
+    }
+  }
+
+  // A class's cost. masks: the complement masks that keep the reset state at
+  // 000 and reach that cost. T and JK costs do not depend on the mask: Ti
+  // keeps its values, and Ji and Ki trade places.
+  template <FlipFlopKind kKind, bool kReset>
+  void Consider(const Representative& rep, uint16_t care, uint16_t on0, uint16_t on1,
+                uint16_t on2) {
+    const uint16_t next[3] = {on0, on1, on2};
+    if (care == 0xFFFF)
+      Consider<kKind, kReset>(rep, care, next, costOf.WithEveryPoint());
+    else {
+      // Classes in a row often share their care set (the unused codes sit
+      // in the same place in each).
+      if (care != sameCare.first) sameCare = {care, costOf.WithCare(care)};
+      Consider<kKind, kReset>(rep, care, next, sameCare.second);
+    }
+  }
+
+  // costs: the cost of a function with the care set care, by its on-set.
+  template <FlipFlopKind kKind, bool kReset, typename Costs>
+  void Consider(const Representative& rep, uint16_t care, const uint16_t next[3],
+                const Costs& costs) {
+    const unsigned resetCode = kReset ? rep.codes[static_cast<size_t>(reset)] : 0;
+    unsigned masks = kReset ? 1u << resetCode : 0xFFu;
+    uint32_t cost = 0;
+    for (int b = 0; b < 3; ++b) {
+      if constexpr (kKind == FlipFlopKind::D) {
+        const auto flipped = static_cast<uint16_t>(~next[b]);
+        if constexpr (kReset) {
+          // The one mask complements bit b where the reset state's code has it.
+          cost += costs((resetCode >> b) & 1u ? flipped : next[b]);
+        } else {
+          // Which way is cheaper matters only to a class that wins (below).
+          cost += costs.EitherWay(next[b]);
+        }
+      } else if constexpr (kKind == FlipFlopKind::T) {
+        cost += costs(static_cast<uint16_t>(next[b] ^ kBitSet[b]));
+      } else {
+        // Ji cares only where xi is 0, Ki only where it is 1.
+        cost += costOf.OneHalf({next[b], static_cast<uint16_t>(care & ~kBitSet[b])}, b, false);
+        cost += costOf.OneHalf({static_cast<uint16_t>(~next[b]), care}, b, true);
+      }
+      if (cost > bestCost) return;
+    }
+    // Outputs cost the same in every member of the class.
+    for (int k = 0; k < outputCount; ++k) {
+      cost += costOf(outputs.Output(rep.codes, k));
+      if (cost > bestCost) return;
+    }
+    if constexpr (kKind == FlipFlopKind::D && !kReset) {
+      for (int b = 0; b < 3; ++b) {
+        const uint32_t p = costs(next[b]);
+        const uint32_t q = costs(static_cast<uint16_t>(~next[b]));
+        if (p < q) masks &= kPlainMasks[b];
+        if (q < p) masks &= ~kPlainMasks[b];
+      }
+    }
+    uint32_t smallest = UINT32_MAX;
+    for (unsigned mask = 0; mask < 8; ++mask)
+      if ((masks >> mask) & 1u) smallest = std::min(smallest, rep.smallest[mask]);
+    if (cost < bestCost || smallest < bestCodes) {
+      bestCost = cost;
+      bestCodes = smallest;
+    }
+  }
+};
+
 [[noreturn]] void Defect(const std::string& what) {
   throw std::logic_error("optimum self-check: " + what);
 }
@@ -282,56 +481,29 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   const OutputCells outputs(m);
   const FlipFlopKind kind = options.kind;
 
-  const SopCost kNone{1 << 30, 0};
-  SopCost bestCost = kNone;
-  uint32_t bestCodes = 0;
-  for (const Representative& rep : Representatives(n)) {
-    const Codes& r = rep.codes;
-    uint16_t care;
-    uint16_t next[3];
-    tr.Functions(r, care, next);
-    // The complement masks that keep the reset state at 000 and reach the
-    // class's least cost. T and JK costs do not depend on the mask: Ti keeps
-    // its values, and Ji and Ki trade places.
-    unsigned masks = reset >= 0 ? 1u << r[reset] : 0xFFu;
-    SopCost cost;
-    for (int b = 0; b < 3 && cost <= bestCost; ++b) {
-      const uint16_t bitSet = static_cast<uint16_t>(care & kBitSet[b]);
-      switch (kind) {
-        case FlipFlopKind::D: {
-          const unsigned plainMasks = masks & (b == 0 ? 0x55u : b == 1 ? 0x33u : 0x0Fu);
-          const unsigned flippedMasks = masks & ~plainMasks;
-          SopCost plain = kNone;
-          SopCost flipped = kNone;
-          if (plainMasks != 0) plain = MinimumCost({next[b], care});
-          if (flippedMasks != 0)
-            flipped = MinimumCost({static_cast<uint16_t>(care & ~next[b]), care});
-          cost += std::min(plain, flipped);
-          if (plain < flipped) masks = plainMasks;
-          if (flipped < plain) masks = flippedMasks;
-          break;
-        }
-        case FlipFlopKind::T:
-          cost += MinimumCost({static_cast<uint16_t>(next[b] ^ bitSet), care});
-          break;
-        case FlipFlopKind::JK:
-          cost += MinimumCost({next[b], static_cast<uint16_t>(care & ~bitSet)});
-          cost += MinimumCost({static_cast<uint16_t>(~next[b]), bitSet});
-          break;
-      }
-    }
-    // Outputs cost the same in every member of the class.
-    for (int k = 0; k < m.outputCount && cost <= bestCost; ++k)
-      cost += MinimumCost(outputs.Output(r, k));
-    if (cost > bestCost) continue;
-    uint32_t smallest = UINT32_MAX;
-    for (unsigned mask = 0; mask < 8; ++mask)
-      if ((masks >> mask) & 1u) smallest = std::min(smallest, rep.smallest[mask]);
-    if (cost < bestCost || smallest < bestCodes) {
-      bestCost = cost;
-      bestCodes = smallest;
-    }
+  ClassWalk walk{Classes(n), tr, outputs, m.outputCount, reset, PackedCosts{}};
+  switch (kind) {
+    case FlipFlopKind::D:
+      if (reset >= 0)
+        walk.Run<FlipFlopKind::D, true>();
+      else
+        walk.Run<FlipFlopKind::D, false>();
+      break;
+    case FlipFlopKind::T:
+      if (reset >= 0)
+        walk.Run<FlipFlopKind::T, true>();
+      else
+        walk.Run<FlipFlopKind::T, false>();
+      break;
+    case FlipFlopKind::JK:
+      if (reset >= 0)
+        walk.Run<FlipFlopKind::JK, true>();
+      else
+        walk.Run<FlipFlopKind::JK, false>();
+      break;
   }
+  const uint32_t bestCost = walk.bestCost;
+  const uint32_t bestCodes = walk.bestCodes;
 
   EncodingResult o;
   o.kind = kind;
@@ -347,7 +519,7 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   for (int k = 0; k < m.outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
   o.lowerBound = o.cost;
   o.plaTerms = DistinctProducts(o.nextState, o.outputs);
-  if (o.cost != bestCost) Defect("equations cost other than the search found");
+  if (o.cost != PackedCosts::Unpack(bestCost)) Defect("equations cost other than the search found");
   SelfCheck(m, reset, o);
   return o;
 }
