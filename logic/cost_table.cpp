@@ -110,6 +110,7 @@ struct CostTables4 {
   std::array<std::array<uint16_t, 1 << 12>, 3> shape;  // kKeep[1..3]
   std::array<std::array<uint8_t, 256>, 4> squeeze;     // a byte's kept codes, packed
   std::array<uint8_t, 256> identity;                   // every code kept
+  std::array<uint8_t, 3 * 256> halves;                 // PackedCosts::OneHalf's
   // The cheaper of each entry above and its complement on the same points.
   std::array<uint16_t, 1 << 16> fullEither;
   std::array<uint16_t, 1 << 14> shape0Either;
@@ -139,7 +140,12 @@ struct CostTables4 {
         }
       }
     }
-    for (unsigned b = 0; b < 256; ++b) identity[b] = static_cast<uint8_t>(b);
+    for (unsigned b = 0; b < 256; ++b) {
+      identity[b] = static_cast<uint8_t>(b);
+      for (int bit = 0; bit < 3; ++bit)
+        halves[static_cast<size_t>(256 * bit) + b] =
+            static_cast<uint8_t>(LowHalf(static_cast<uint16_t>(b), bit));
+    }
     three.fill(0);
     for (unsigned care = 0; care < 256; ++care) {
       const unsigned dc = ~care & 0xFF;
@@ -187,29 +193,24 @@ const CostTables4& Get() {
   return *tables;
 }
 
-// The pair shapes' don't-cares as they stand before any renaming: code 7
-// unused in both halves, then with it 6, 1 or 0.
-constexpr uint8_t kPairsInPlace[4] = {0x80, 0xC0, 0x82, 0x81};
+// Up to this many don't-cares are tried both ways by PackedCosts::SameCare
+// rather than left to MinimumCost.
+constexpr int kMaxSingles = 5;
 
 }  // namespace
 
 PackedCosts::PackedCosts()
     : tables_(&Get()),
       complete_(tables_->full.data()),
-      completeEither_(tables_->fullEither.data()) {}
+      completeEither_(tables_->fullEither.data()),
+      three_(tables_->three.data()),
+      halves_(tables_->halves.data()) {}
 
 uint32_t PackedCosts::Incomplete(Function4 f) const {
   const auto dc = static_cast<uint16_t>(~f.care);
-  if (Count(dc) > 4) return Pack(MinimumCost(f));
+  if (Count(dc) > kMaxSingles) return Pack(MinimumCost(f));
   const auto on = static_cast<uint16_t>(f.on & f.care);
   return LeastOverSubsets(dc, [&](unsigned s) { return tables_->full[on | s]; });
-}
-
-uint32_t PackedCosts::OneHalf(Function4 f, int b, bool value) const {
-  const int shift = value ? 1 << b : 0;
-  const auto care = LowHalf(static_cast<uint16_t>(f.care >> shift), b);
-  const auto on = LowHalf(static_cast<uint16_t>(f.on >> shift), b);
-  return tables_->three[static_cast<size_t>(care) << 8 | (on & care)];
 }
 
 PackedCosts::SameCare PackedCosts::Shaped(uint16_t care) const {
@@ -218,20 +219,26 @@ PackedCosts::SameCare PackedCosts::Shaped(uint16_t care) const {
   c.care_ = care;
   const auto dc = static_cast<uint16_t>(~care);
   const unsigned pairs = dc & (dc >> 8) & 0xFFu;
-  for (int shapeIndex = 0; shapeIndex < 4; ++shapeIndex) {
-    if (pairs != kPairsInPlace[shapeIndex]) continue;
+  if ((pairs & 0x80u) != 0) {
+    // Code 7 unused in both halves, and perhaps 6, 1 or 0 as well; any
+    // other don't-care is a point of the table to try both ways.
+    int shapeIndex = 0;
+    if (const unsigned rest = pairs & 0x7Fu; rest != 0) {
+      const int second = 31 - std::countl_zero(rest);
+      shapeIndex = second == 6 ? 1 : second == 1 ? 2 : second == 0 ? 3 : 0;
+    }
     const uint8_t keep = kKeep[shapeIndex];
     const auto singles = static_cast<uint16_t>(dc & (keep * 0x0101u));
-    if (Count(singles) > 4) break;
-    c.table_ = shapeIndex == 0 ? t.shape0.data() : t.shape[shapeIndex - 1].data();
-    c.either_ = shapeIndex == 0 ? t.shape0Either.data() : t.shapeEither[shapeIndex - 1].data();
-    c.squeeze_ = t.squeeze[shapeIndex].data();
-    c.width_ = Count(keep);
-    c.singles_ =
-        static_cast<unsigned>(c.squeeze_[singles & 0xFF] | c.squeeze_[singles >> 8] << c.width_);
-    return c;
-  }
-  if (Count(dc) <= 4) {
+    if (Count(singles) <= kMaxSingles) {
+      c.table_ = shapeIndex == 0 ? t.shape0.data() : t.shape[shapeIndex - 1].data();
+      c.either_ = shapeIndex == 0 ? t.shape0Either.data() : t.shapeEither[shapeIndex - 1].data();
+      c.squeeze_ = t.squeeze[shapeIndex].data();
+      c.width_ = Count(keep);
+      c.singles_ =
+          static_cast<unsigned>(c.squeeze_[singles & 0xFF] | c.squeeze_[singles >> 8] << c.width_);
+      return c;
+    }
+  } else if (Count(dc) <= kMaxSingles) {
     c.table_ = t.full.data();
     c.either_ = t.fullEither.data();
     c.squeeze_ = t.identity.data();

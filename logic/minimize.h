@@ -111,9 +111,17 @@ class PackedCosts {
     return c;
   }
 
-  // A function that cares only for points where bit b of the point (b = 3:
-  // u, 2: x1, 1: x2, 0: x3) is `value`: one look-up.
-  uint32_t OneHalf(Function4 f, int b, bool value) const;
+  // The cost of f on the points where code bit b (2: x1, 1: x2, 0: x3) is
+  // `value`, as if it cared for no other point: one look-up.
+  uint32_t OneHalf(Function4 f, int b, bool value) const {
+    const int shift = value ? 1 << b : 0;
+    const auto care = static_cast<uint16_t>(f.care >> shift);
+    const auto on = static_cast<uint16_t>(f.on >> shift & care);
+    const uint8_t* gather = halves_ + 256 * b;
+    const unsigned c = gather[care & 0xFF] | static_cast<unsigned>(gather[care >> 8]) << 4;
+    const unsigned o = gather[on & 0xFF] | static_cast<unsigned>(gather[on >> 8]) << 4;
+    return three_[c << 8 | o];
+  }
 
   static constexpr uint32_t Pack(SopCost c) {
     return static_cast<uint32_t>(c.literals) << 8 | static_cast<uint32_t>(c.products);
@@ -126,9 +134,11 @@ class PackedCosts {
   uint32_t Incomplete(Function4 f) const;
   SameCare Shaped(uint16_t care) const;
 
-  const CostTables4* tables_;
-  const uint16_t* complete_;        // by on-set, packed the same way
-  const uint16_t* completeEither_;  // the cheaper of each and its complement
+  const CostTables4* tables_ = nullptr;
+  const uint16_t* complete_ = nullptr;        // by on-set, packed the same way
+  const uint16_t* completeEither_ = nullptr;  // the cheaper of each and its complement
+  const uint16_t* three_ = nullptr;           // functions of three code bits: care << 8 | on
+  const uint8_t* halves_ = nullptr;  // per code bit, a byte's four points where it is 0, packed
 };
 
 // Whether the cover over the four variables is f at every point f cares for.

@@ -321,7 +321,17 @@ struct ClassWalk {
   int outputCount;
   int32_t reset;
   PackedCosts costOf;
-  std::pair<uint16_t, PackedCosts::SameCare> sameCare{0xFFFF, {}};
+  static constexpr size_t kCareSlots = 64;
+  std::array<uint16_t, kCareSlots> cachedCare = FilledCare();
+  std::array<PackedCosts::SameCare, kCareSlots> sameCare{};
+  size_t lastSlot = 0;
+
+  // No slot holds the full care set, which never goes through them.
+  static std::array<uint16_t, kCareSlots> FilledCare() {
+    std::array<uint16_t, kCareSlots> a;
+    a.fill(0xFFFF);
+    return a;
+  }
 
   static constexpr uint32_t kNone = 0x7FFFFFFF;
   uint32_t bestCost = kNone;
@@ -351,10 +361,15 @@ struct ClassWalk {
     if (care == 0xFFFF)
       Consider<kKind, kReset>(rep, care, next, costOf.WithEveryPoint());
     else {
-      // Classes in a row often share their care set (the unused codes sit
-      // in the same place in each).
-      if (care != sameCare.first) sameCare = {care, costOf.WithCare(care)};
-      Consider<kKind, kReset>(rep, care, next, sameCare.second);
+      // Care sets repeat from class to class: the unused codes sit in the
+      // same place in each, and an empty cell's point has few places.
+      if (care != cachedCare[lastSlot]) lastSlot = (care * 0x9E37u >> 7) % kCareSlots;
+      const size_t slot = lastSlot;
+      if (cachedCare[slot] != care) {
+        cachedCare[slot] = care;
+        sameCare[slot] = costOf.WithCare(care);
+      }
+      Consider<kKind, kReset>(rep, care, next, sameCare[slot]);
     }
   }
 
