@@ -1352,10 +1352,13 @@ TEST(SlowCliTest, InterruptPrintsTheBestSoFar) {
   const char* const timeout = "/usr/bin/timeout";
   if (!std::filesystem::exists(timeout)) GTEST_SKIP() << "no " << timeout;
   const ormelo::Machine bbsse = MachineFromFile(DataPath("bbsse.kiss2"));
+  // --foreground: one SIGINT, as Ctrl-C at a terminal sends; without it
+  // timeout signals its whole group too, and the second is the one that
+  // ends the program at once.
   const RunResult run =
       ormelo::test::RunProcess({timeout,
-                                {"--preserve-status", "-s", "INT", "1", ORMELO_SOLVE,
-                                 DataPath("bbsse.kiss2"), "--json", "-j", "2"},
+                                {"--foreground", "--preserve-status", "-s", "INT", "1",
+                                 ORMELO_SOLVE, DataPath("bbsse.kiss2"), "--json", "-j", "2"},
                                 "",
                                 {},
                                 {}});
