@@ -109,7 +109,6 @@ struct CostTables4 {
   std::array<uint16_t, 1 << 14> shape0;                // kKeep[0]
   std::array<std::array<uint16_t, 1 << 12>, 3> shape;  // kKeep[1..3]
   std::array<std::array<uint8_t, 256>, 4> squeeze;     // a byte's kept codes, packed
-  std::array<uint8_t, 256> identity;                   // every code kept
   std::array<uint8_t, 3 * 256> halves;                 // PackedCosts::OneHalf's
   // The cheaper of each entry above and its complement on the same points.
   std::array<uint16_t, 1 << 16> fullEither;
@@ -141,7 +140,6 @@ struct CostTables4 {
       }
     }
     for (unsigned b = 0; b < 256; ++b) {
-      identity[b] = static_cast<uint8_t>(b);
       for (int bit = 0; bit < 3; ++bit)
         halves[static_cast<size_t>(256 * bit) + b] =
             static_cast<uint8_t>(LowHalf(static_cast<uint16_t>(b), bit));
@@ -241,8 +239,6 @@ PackedCosts::SameCare PackedCosts::Shaped(uint16_t care) const {
   } else if (Count(dc) <= kMaxSingles) {
     c.table_ = t.full.data();
     c.either_ = t.fullEither.data();
-    c.squeeze_ = t.identity.data();
-    c.width_ = 8;
     c.singles_ = dc;
     return c;
   }

@@ -74,7 +74,10 @@ class PackedCosts {
     uint32_t Look(const uint16_t* table, uint16_t on) const {
       if (general_ != nullptr) return general_->Incomplete(Function4{on, care_});
       const auto g = static_cast<uint16_t>(on & care_);
-      const unsigned base = squeeze_[g & 0xFF] | static_cast<unsigned>(squeeze_[g >> 8]) << width_;
+      const unsigned base = squeeze_ == nullptr
+                                ? g
+                                : squeeze_[g & 0xFF] | static_cast<unsigned>(squeeze_[g >> 8])
+                                                           << width_;
       uint16_t best = table[base];
       for (unsigned s = singles_; s != 0; s = (s - 1) & singles_)
         best = Least(best, table[base | s]);
@@ -84,7 +87,7 @@ class PackedCosts {
     uint16_t care_ = 0xFFFF;
     const uint16_t* table_ = nullptr;
     const uint16_t* either_ = nullptr;  // per entry, the cheaper of it and its complement
-    const uint8_t* squeeze_ = nullptr;
+    const uint8_t* squeeze_ = nullptr;  // none: the table is by the on-set itself
     int width_ = 0;
     unsigned singles_ = 0;                  // the table's don't-care bits
     const PackedCosts* general_ = nullptr;  // none of the above applies
