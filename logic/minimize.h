@@ -67,17 +67,42 @@ class PackedCosts {
       return Look(either_, on);
     }
 
+    // The costs of three functions on this care set, added up: one walk over
+    // the don't-cares for all three.
+    uint32_t Sum(const uint16_t on[3]) const { return Sum3(table_, on, false); }
+    uint32_t SumEitherWay(const uint16_t on[3]) const { return Sum3(either_, on, true); }
+
    private:
     friend class PackedCosts;
     static uint16_t Least(uint32_t a, uint32_t b) { return static_cast<uint16_t>(a < b ? a : b); }
 
+    uint32_t Sum3(const uint16_t* table, const uint16_t on[3], bool either) const {
+      if (general_ != nullptr) {
+        uint32_t sum = 0;
+        for (int i = 0; i < 3; ++i) sum += either ? EitherWay(on[i]) : Look(table, on[i]);
+        return sum;
+      }
+      unsigned base[3];
+      uint16_t best[3];
+      for (int i = 0; i < 3; ++i) {
+        base[i] = Index(on[i]);
+        best[i] = table[base[i]];
+      }
+      for (unsigned s = singles_; s != 0; s = (s - 1) & singles_)
+        for (int i = 0; i < 3; ++i) best[i] = Least(best[i], table[base[i] | s]);
+      return uint32_t{best[0]} + best[1] + best[2];
+    }
+
+    unsigned Index(uint16_t on) const {
+      const auto g = static_cast<uint16_t>(on & care_);
+      return squeeze_ == nullptr
+                 ? g
+                 : squeeze_[g & 0xFF] | static_cast<unsigned>(squeeze_[g >> 8]) << width_;
+    }
+
     uint32_t Look(const uint16_t* table, uint16_t on) const {
       if (general_ != nullptr) return general_->Incomplete(Function4{on, care_});
-      const auto g = static_cast<uint16_t>(on & care_);
-      const unsigned base = squeeze_ == nullptr
-                                ? g
-                                : squeeze_[g & 0xFF] | static_cast<unsigned>(squeeze_[g >> 8])
-                                                           << width_;
+      const unsigned base = Index(on);
       uint16_t best = table[base];
       for (unsigned s = singles_; s != 0; s = (s - 1) & singles_)
         best = Least(best, table[base | s]);
@@ -101,6 +126,12 @@ class PackedCosts {
    public:
     uint32_t operator()(uint16_t on) const { return table_[on]; }
     uint32_t EitherWay(uint16_t on) const { return either_[on]; }
+    uint32_t Sum(const uint16_t on[3]) const {
+      return uint32_t{table_[on[0]]} + table_[on[1]] + table_[on[2]];
+    }
+    uint32_t SumEitherWay(const uint16_t on[3]) const {
+      return uint32_t{either_[on[0]]} + either_[on[1]] + either_[on[2]];
+    }
 
    private:
     friend class PackedCosts;

@@ -380,25 +380,30 @@ struct ClassWalk {
     const unsigned resetCode = kReset ? rep.codes[static_cast<size_t>(reset)] : 0;
     unsigned masks = kReset ? 1u << resetCode : 0xFFu;
     uint32_t cost = 0;
-    for (int b = 0; b < 3; ++b) {
-      if constexpr (kKind == FlipFlopKind::D) {
-        const auto flipped = static_cast<uint16_t>(~next[b]);
-        if constexpr (kReset) {
-          // The one mask complements bit b where the reset state's code has it.
-          cost += costs((resetCode >> b) & 1u ? flipped : next[b]);
-        } else {
-          // Which way is cheaper matters only to a class that wins (below).
-          cost += costs.EitherWay(next[b]);
-        }
-      } else if constexpr (kKind == FlipFlopKind::T) {
-        cost += costs(static_cast<uint16_t>(next[b] ^ kBitSet[b]));
+    if constexpr (kKind == FlipFlopKind::D) {
+      if constexpr (kReset) {
+        // The one mask complements bit b where the reset state's code has it.
+        uint16_t chosen[3];
+        for (int b = 0; b < 3; ++b)
+          chosen[b] = (resetCode >> b) & 1u ? static_cast<uint16_t>(~next[b]) : next[b];
+        cost = costs.Sum(chosen);
       } else {
+        // Which way is cheaper matters only to a class that wins (below).
+        cost = costs.SumEitherWay(next);
+      }
+    } else if constexpr (kKind == FlipFlopKind::T) {
+      uint16_t toggles[3];
+      for (int b = 0; b < 3; ++b) toggles[b] = static_cast<uint16_t>(next[b] ^ kBitSet[b]);
+      cost = costs.Sum(toggles);
+    } else {
+      for (int b = 0; b < 3; ++b) {
         // Ji cares only where xi is 0, Ki only where it is 1.
         cost += costOf.OneHalf({next[b], static_cast<uint16_t>(care & ~kBitSet[b])}, b, false);
         cost += costOf.OneHalf({static_cast<uint16_t>(~next[b]), care}, b, true);
+        if (cost > bestCost) return;
       }
-      if (cost > bestCost) return;
     }
+    if (cost > bestCost) return;
     // Outputs cost the same in every member of the class.
     for (int k = 0; k < outputCount; ++k) {
       cost += costOf(outputs.Output(rep.codes, k));
