@@ -57,6 +57,19 @@ void WriteEscape(std::ostream& out, uint32_t unit) {
 void WriteJsonString(std::ostream& out, std::string_view text) {
   out << '"';
   for (size_t i = 0; i < text.size(); ++i) {
+    // Runs that need no escape go out whole: a stream write per character
+    // was most of a batch line's JSON.
+    size_t plain = i;
+    while (plain < text.size()) {
+      const auto c = static_cast<unsigned char>(text[plain]);
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+      ++plain;
+    }
+    if (plain != i) {
+      out.write(text.data() + i, static_cast<std::streamsize>(plain - i));
+      i = plain - 1;
+      continue;
+    }
     const auto ch = static_cast<unsigned char>(text[i]);
     switch (ch) {
       case '"': out << "\\\""; break;
