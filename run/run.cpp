@@ -56,13 +56,6 @@ std::string ExportOf(const RunOptions& options, const Report& report, Machine ma
                      int32_t reset) {
   machine.resetState = reset;
   EncodingResult encoded;
-  if (!report.catalogueRun && options.solutionGiven) {
-    throw RunError(ErrorKind::Refused,
-                   "--solution chooses a catalogue solution, and this machine has no "
-                   "catalogue (" +
-                       report.message.substr(report.message.find(' ') + 1) +
-                       "); its export is the optimum's");
-  }
   if (report.given) {
     encoded = *report.given;
   } else if (options.optimum || !report.catalogueRun) {
@@ -142,6 +135,13 @@ bool RunOne(const RunOptions& options, std::ostream& out, std::ostream& err,
   Solver solver(options, findOptimum, reset);
   const Report report =
       input.cells ? solver.Solve(*input.cells) : solver.Solve(input.machine, input.codes);
+  if (options.solutionGiven && Searched(report) && !report.catalogueRun) {
+    throw RunError(ErrorKind::Refused,
+                   "--solution chooses a catalogue solution, and this machine has no "
+                   "catalogue (" +
+                       report.message.substr(report.message.find(' ') + 1) + ")" +
+                       (options.exportFormat ? "; its export is the optimum's" : ""));
+  }
   if (options.onlySolution && Searched(report) &&
       *options.onlySolution > report.ws->SolutionCount) {
     throw RunError(ErrorKind::Refused,

@@ -1393,12 +1393,18 @@ TEST(CliTest, BeyondTheCatalogueExportsTheOptimum) {
           << exported.out;
     }
   }
-  const RunResult solution = Solve({path, "--export", "blif", "--solution", "1"});
-  EXPECT_EQ(solution.exitCode, 2);
-  EXPECT_EQ(solution.out, "");
-  EXPECT_NE(solution.err.find("this machine has no catalogue (needs one input and 6 to 8 states)"),
-            std::string::npos)
-      << solution.err;
+  // With or without an export, --solution names something that is not there.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{path, "--export", "blif", "--solution", "1"},
+        std::vector<std::string>{path, "--solution", "2"}}) {
+    const RunResult solution = Solve(args);
+    EXPECT_EQ(solution.exitCode, 2);
+    EXPECT_EQ(solution.out, "");
+    EXPECT_NE(
+        solution.err.find("this machine has no catalogue (needs one input and 6 to 8 states)"),
+        std::string::npos)
+        << solution.err;
+  }
 }
 
 // Beside the catalogue the optimum keeps its old block, unless it was asked
