@@ -6,6 +6,13 @@
 // costed once, from one member and, for D, the complements of its three
 // functions; only the members that reach the class's least cost are
 // compared for the smallest code list.
+//
+// Up to 840 classes are costed per machine, so the walk is built for speed:
+// the classes' next-state truth tables come out 32 at a time from tables
+// made once per state count, each class is costed from the member whose
+// unused codes suit the cost tables, and the exact costs are table look-ups
+// (logic's PackedCosts), with a loop over the completions of the few
+// don't-cares empty cells leave.
 #include "optimum/optimum.h"
 
 #include <algorithm>
