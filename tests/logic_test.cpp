@@ -19,6 +19,9 @@ using ormelo::MinimumSumOfProducts;
 
 const std::vector<std::string> kNames = {"u", "x1", "x2", "x3"};
 
+// The points where x3, x2 or x1 (code bit 0, 1, 2) is 1.
+constexpr uint16_t kBitSet[3] = {0xAAAA, 0xCCCC, 0xF0F0};
+
 // The points of a cover over u, x1, x2, x3.
 uint16_t Points(const ormelo::Cover& cover) {
   uint16_t points = 0;
@@ -347,6 +350,63 @@ TEST(ParseSumOfProducts, RejectsOtherTexts) {
   for (const char* text : bad) {
     EXPECT_EQ(PointsOfText(text), std::nullopt) << '"' << text << '"';
   }
+}
+
+// Every path of the packed look-ups against MinimumCost (which the test
+// above holds to brute force): codes free in both halves of u in and out of
+// the places the shape tables want, each with 0-6 scattered free points,
+// so that the squeezed indexes, the completions tried both ways, the
+// complements and the fallback all run.
+TEST(PackedCosts, EveryPathAgreesWithMinimumCost) {
+  using ormelo::PackedCosts;
+  const std::vector<std::vector<int>> freeCodes = {{},  {7},    {7, 6},    {7, 1},    {7, 0},
+                                                   {3}, {7, 5}, {7, 6, 2}, {2, 5, 7}, {1, 2, 4, 7}};
+  const PackedCosts costs;
+  auto cost = [](uint16_t on, uint16_t care) {
+    return PackedCosts::Pack(ormelo::MinimumCost({on, care}));
+  };
+  std::mt19937 rng(99);
+  for (const std::vector<int>& codes : freeCodes)
+    for (int singles = 0; singles <= 6; ++singles)
+      for (int n = 0; n < 40; ++n) {
+        uint16_t dc = 0;
+        for (const int c : codes) dc = static_cast<uint16_t>(dc | 0x0101u << c);
+        for (int s = 0; s < singles; ++s) dc = static_cast<uint16_t>(dc | 1u << (rng() % 16));
+        const auto care = static_cast<uint16_t>(~dc);
+        uint16_t on[3];
+        for (uint16_t& f : on) f = static_cast<uint16_t>(rng());
+        SCOPED_TRACE("care " + std::to_string(care) + " on " + std::to_string(on[0]));
+        uint32_t sum = 0;
+        uint32_t sumEither = 0;
+        for (const uint16_t f : on) {
+          const uint32_t plain = cost(f, care);
+          const uint32_t either = std::min(plain, cost(static_cast<uint16_t>(~f), care));
+          sum += plain;
+          sumEither += either;
+          ASSERT_EQ(costs({f, care}), plain);
+          if (care == 0xFFFF) {
+            ASSERT_EQ(costs.WithEveryPoint()(f), plain);
+            ASSERT_EQ(costs.WithEveryPoint().EitherWay(f), either);
+          } else {
+            ASSERT_EQ(costs.WithCare(care)(f), plain);
+            ASSERT_EQ(costs.WithCare(care).EitherWay(f), either);
+          }
+          for (int b = 0; b < 3; ++b)
+            for (const bool value : {false, true}) {
+              const uint16_t half = value ? kBitSet[b] : static_cast<uint16_t>(~kBitSet[b]);
+              ASSERT_EQ(costs.OneHalf({f, care}, b, value),
+                        cost(f, static_cast<uint16_t>(care & half)))
+                  << "bit " << b << " = " << value;
+            }
+        }
+        if (care == 0xFFFF) {
+          ASSERT_EQ(costs.WithEveryPoint().Sum(on), sum);
+          ASSERT_EQ(costs.WithEveryPoint().SumEitherWay(on), sumEither);
+        } else {
+          ASSERT_EQ(costs.WithCare(care).Sum(on), sum);
+          ASSERT_EQ(costs.WithCare(care).SumEitherWay(on), sumEither);
+        }
+      }
 }
 
 }  // namespace
