@@ -114,6 +114,10 @@ struct CostTables4 {
   std::array<uint16_t, 1 << 16> fullEither;
   std::array<uint16_t, 1 << 14> shape0Either;
   std::array<std::array<uint16_t, 1 << 12>, 3> shapeEither;
+  // Completely specified but for point 7, or point 15 (code 7 in one half
+  // of u), by on-set (that point's bit ignored); plain and either way.
+  std::array<std::array<uint16_t, 1 << 16>, 2> free7;
+  std::array<std::array<uint16_t, 1 << 16>, 2> free7Either;
 
   uint16_t Best(uint16_t on, uint16_t dc) const {
     return LeastOverSubsets(dc, [&](unsigned s) { return full[on | s]; });
@@ -179,6 +183,13 @@ struct CostTables4 {
       for (size_t i = 0; i < size; ++i) out[i] = std::min(table[i], table[i ^ (size - 1)]);
     };
     either(full.data(), fullEither.data(), full.size());
+    for (int h = 0; h < 2; ++h) {
+      const unsigned bit = h == 0 ? 0x80u : 0x8000u;
+      for (unsigned g = 0; g < full.size(); ++g) {
+        free7[h][g] = std::min(full[g & ~bit], full[g | bit]);
+        free7Either[h][g] = std::min(fullEither[g & ~bit], fullEither[g | bit]);
+      }
+    }
     either(shape0.data(), shape0Either.data(), shape0.size());
     for (int t = 0; t < 3; ++t) either(shape[t].data(), shapeEither[t].data(), shape[t].size());
   }
@@ -237,9 +248,11 @@ PackedCosts::SameCare PackedCosts::Shaped(uint16_t care) const {
       return c;
     }
   } else if (Count(dc) <= kMaxSingles) {
-    c.table_ = t.full.data();
-    c.either_ = t.fullEither.data();
-    c.singles_ = dc;
+    // Point 7 or 15 free on its own is in the table.
+    const int h = (dc & 0x80u) != 0 ? 0 : (dc & 0x8000u) != 0 ? 1 : -1;
+    c.table_ = h < 0 ? t.full.data() : t.free7[h].data();
+    c.either_ = h < 0 ? t.fullEither.data() : t.free7Either[h].data();
+    c.singles_ = h < 0 ? dc : dc & ~(h == 0 ? 0x80u : 0x8000u);
     return c;
   }
   c.general_ = this;

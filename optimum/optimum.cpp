@@ -94,7 +94,10 @@ struct Representative {
   std::array<uint32_t, 8> smallest;
 };
 
-std::vector<Representative> BuildRepresentatives(int n) {
+// pinned: a state to give code 7 in every member chosen (eight states
+// only), so that an empty cell of it is a don't-care in the same place for
+// every class; kNoState for none.
+std::vector<Representative> BuildRepresentatives(int n, int32_t pinned) {
   std::vector<Representative> out;
   Codes codes{};
   uint8_t used = 1;  // code 000 goes to A
@@ -104,6 +107,11 @@ std::vector<Representative> BuildRepresentatives(int n) {
       for (int k = 1; k < 6; ++k)
         if (PackCodes(MemberOf(codes, n, k, 0), n) < packed) return;
       Representative r{codes, {}};
+      if (pinned != kNoState) {
+        const unsigned mask = codes[static_cast<size_t>(pinned)] ^ 7u;
+        for (int i = 0; i < n; ++i)
+          r.codes[static_cast<size_t>(i)] = static_cast<uint8_t>(codes[i] ^ mask);
+      }
       for (int k = 0; k < 6 && !UnusedInPlace(r.codes, n); ++k)
         for (unsigned mask = 0; mask < 8; ++mask) {
           const Codes member = MemberOf(codes, n, k, mask);
@@ -161,9 +169,9 @@ struct ClassTable {
   }
 };
 
-ClassTable BuildClassTable(int n) {
+ClassTable BuildClassTable(int n, int32_t pinned) {
   ClassTable t;
-  t.reps = BuildRepresentatives(n);
+  t.reps = BuildRepresentatives(n, pinned);
   t.stride = (t.reps.size() + kChunk - 1) / kChunk * kWords;
   t.place.assign(2 * static_cast<size_t>(kOptimumMaxStates) * t.stride, 0);
   t.bit.assign(3 * static_cast<size_t>(kOptimumMaxStates) * t.stride, 0);
@@ -184,11 +192,13 @@ ClassTable BuildClassTable(int n) {
   return t;
 }
 
-const ClassTable& Classes(int n) {
-  static std::array<ClassTable, kOptimumMaxStates + 1> cache;
-  static std::array<std::once_flag, kOptimumMaxStates + 1> once;
-  std::call_once(once[n], [n] { cache[n] = BuildClassTable(n); });
-  return cache[n];
+const ClassTable& Classes(int n, int32_t pinned) {
+  constexpr size_t kPins = kOptimumMaxStates + 1;  // kNoState, then each state
+  static std::array<ClassTable, (kOptimumMaxStates + 1) * kPins> cache;
+  static std::array<std::once_flag, (kOptimumMaxStates + 1) * kPins> once;
+  const size_t at = static_cast<size_t>(n) * kPins + static_cast<size_t>(pinned + 1);
+  std::call_once(once[at], [&] { cache[at] = BuildClassTable(n, pinned); });
+  return cache[at];
 }
 
 // Points of the truth tables where x1, x2 or x3 (code bit 2, 1, 0) is 1.
@@ -508,7 +518,17 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   const OutputCells outputs(m);
   const FlipFlopKind kind = options.kind;
 
-  ClassWalk walk{Classes(n), tr, outputs, m.outputCount, reset, PackedCosts{}};
+  // With eight states, codes to spare are none, and an empty cell's point
+  // is where its state's code puts it: give that state 7 in every class,
+  // and the cost tables take the point as a don't-care of their own.
+  int32_t pinned = kNoState;
+  // (J and K care for one half each and take other tables.)
+  if (n == kOptimumMaxStates && tr.count < 2 * n && kind != FlipFlopKind::JK) {
+    for (int32_t s = 0; s < n && pinned == kNoState; ++s)
+      for (uint32_t u = 0; u < 2; ++u)
+        if (ResponseAt(m, s, u).to == kNoState) pinned = s;
+  }
+  ClassWalk walk{Classes(n, pinned), tr, outputs, m.outputCount, reset, PackedCosts{}};
   switch (kind) {
     case FlipFlopKind::D:
       if (reset >= 0)
