@@ -226,6 +226,9 @@ PackedCosts::SameCare PackedCosts::Shaped(uint16_t care) const {
   const CostTables4& t = *tables_;
   SameCare c;
   c.care_ = care;
+  c.costs_ = this;
+  for (int b = 0; b < 3; ++b)
+    for (int value = 0; value < 2; ++value) c.halfCare_[b][value] = Half(care, b, value != 0);
   const auto dc = static_cast<uint16_t>(~care);
   const unsigned pairs = dc & (dc >> 8) & 0xFFu;
   if ((pairs & 0x80u) != 0) {

@@ -67,6 +67,11 @@ class PackedCosts {
       return Look(either_, on);
     }
 
+    // PackedCosts::OneHalf of a function on this care set.
+    uint32_t OneHalf(uint16_t on, int b, bool value) const {
+      return costs_->OneHalfOf(halfCare_[b][value ? 1 : 0], on, b, value);
+    }
+
     // The costs of three functions on this care set, added up: one walk over
     // the don't-cares for all three.
     uint32_t Sum(const uint16_t on[3]) const { return Sum3(table_, on, false); }
@@ -116,6 +121,8 @@ class PackedCosts {
     int width_ = 0;
     unsigned singles_ = 0;                  // the table's don't-care bits
     const PackedCosts* general_ = nullptr;  // none of the above applies
+    const PackedCosts* costs_ = nullptr;
+    uint16_t halfCare_[3][2] = {};  // per code bit and value, the care set's half, packed
   };
 
   // For care sets other than every point.
@@ -126,6 +133,9 @@ class PackedCosts {
    public:
     uint32_t operator()(uint16_t on) const { return table_[on]; }
     uint32_t EitherWay(uint16_t on) const { return either_[on]; }
+    uint32_t OneHalf(uint16_t on, int b, bool value) const {
+      return costs_->OneHalfOf(0xFF, on, b, value);
+    }
     uint32_t Sum(const uint16_t on[3]) const {
       return uint32_t{table_[on[0]]} + table_[on[1]] + table_[on[2]];
     }
@@ -137,9 +147,11 @@ class PackedCosts {
     friend class PackedCosts;
     const uint16_t* table_ = nullptr;
     const uint16_t* either_ = nullptr;
+    const PackedCosts* costs_ = nullptr;
   };
   Complete WithEveryPoint() const {
     Complete c;
+    c.costs_ = this;
     c.table_ = complete_;
     c.either_ = completeEither_;
     return c;
@@ -148,13 +160,7 @@ class PackedCosts {
   // The cost of f on the points where code bit b (2: x1, 1: x2, 0: x3) is
   // `value`, as if it cared for no other point: one look-up.
   uint32_t OneHalf(Function4 f, int b, bool value) const {
-    const int shift = value ? 1 << b : 0;
-    const auto care = static_cast<uint16_t>(f.care >> shift);
-    const auto on = static_cast<uint16_t>(f.on >> shift & care);
-    const uint8_t* gather = halves_ + 256 * b;
-    const unsigned c = gather[care & 0xFF] | static_cast<unsigned>(gather[care >> 8]) << 4;
-    const unsigned o = gather[on & 0xFF] | static_cast<unsigned>(gather[on >> 8]) << 4;
-    return three_[c << 8 | o];
+    return OneHalfOf(Half(f.care, b, value), f.on, b, value);
   }
 
   static constexpr uint32_t Pack(SopCost c) {
@@ -167,6 +173,16 @@ class PackedCosts {
  private:
   uint32_t Incomplete(Function4 f) const;
   SameCare Shaped(uint16_t care) const;
+
+  // The points of g where code bit b is `value`, packed into a byte.
+  uint16_t Half(uint16_t g, int b, bool value) const {
+    const auto shifted = static_cast<uint16_t>(g >> (value ? 1 << b : 0));
+    const uint8_t* gather = halves_ + 256 * b;
+    return static_cast<uint16_t>(gather[shifted & 0xFF] | gather[shifted >> 8] << 4);
+  }
+  uint32_t OneHalfOf(uint16_t careHalf, uint16_t on, int b, bool value) const {
+    return three_[static_cast<unsigned>(careHalf) << 8 | (Half(on, b, value) & careHalf)];
+  }
 
   const CostTables4* tables_ = nullptr;
   const uint16_t* complete_ = nullptr;        // by on-set, packed the same way

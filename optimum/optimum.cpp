@@ -376,7 +376,7 @@ struct ClassWalk {
                 uint16_t on2) {
     const uint16_t next[3] = {on0, on1, on2};
     if (care == 0xFFFF)
-      Consider<kKind, kReset>(rep, care, next, costOf.WithEveryPoint());
+      Consider<kKind, kReset>(rep, next, costOf.WithEveryPoint());
     else {
       // Care sets repeat from class to class: the unused codes sit in the
       // same place in each, and an empty cell's point has few places.
@@ -386,14 +386,13 @@ struct ClassWalk {
         cachedCare[slot] = care;
         sameCare[slot] = costOf.WithCare(care);
       }
-      Consider<kKind, kReset>(rep, care, next, sameCare[slot]);
+      Consider<kKind, kReset>(rep, next, sameCare[slot]);
     }
   }
 
   // costs: the cost of a function with the care set care, by its on-set.
   template <FlipFlopKind kKind, bool kReset, typename Costs>
-  void Consider(const Representative& rep, uint16_t care, const uint16_t next[3],
-                const Costs& costs) {
+  void Consider(const Representative& rep, const uint16_t next[3], const Costs& costs) {
     const unsigned resetCode = kReset ? rep.codes[static_cast<size_t>(reset)] : 0;
     unsigned masks = kReset ? 1u << resetCode : 0xFFu;
     uint32_t cost = 0;
@@ -415,8 +414,8 @@ struct ClassWalk {
     } else {
       for (int b = 0; b < 3; ++b) {
         // Ji cares only where xi is 0, Ki only where it is 1.
-        cost += costOf.OneHalf({next[b], static_cast<uint16_t>(care & ~kBitSet[b])}, b, false);
-        cost += costOf.OneHalf({static_cast<uint16_t>(~next[b]), care}, b, true);
+        cost += costs.OneHalf(next[b], b, false);
+        cost += costs.OneHalf(static_cast<uint16_t>(~next[b]), b, true);
         if (cost > bestCost) return;
       }
     }

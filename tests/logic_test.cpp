@@ -394,8 +394,11 @@ TEST(PackedCosts, EveryPathAgreesWithMinimumCost) {
           for (int b = 0; b < 3; ++b)
             for (const bool value : {false, true}) {
               const uint16_t half = value ? kBitSet[b] : static_cast<uint16_t>(~kBitSet[b]);
-              ASSERT_EQ(costs.OneHalf({f, care}, b, value),
-                        cost(f, static_cast<uint16_t>(care & half)))
+              const uint32_t want = cost(f, static_cast<uint16_t>(care & half));
+              ASSERT_EQ(costs.OneHalf({f, care}, b, value), want) << "bit " << b << " = " << value;
+              ASSERT_EQ(care == 0xFFFF ? costs.WithEveryPoint().OneHalf(f, b, value)
+                                       : costs.WithCare(care).OneHalf(f, b, value),
+                        want)
                   << "bit " << b << " = " << value;
             }
         }
