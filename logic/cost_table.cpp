@@ -86,6 +86,10 @@ SopCost Search(uint16_t onCare, uint16_t allowed) {
   return search.Cost();
 }
 
+// The codes a lone free point of seven states is moved to beside the
+// unused code 7: by how many ones its code has, none, one or two.
+constexpr unsigned kFreeWithSeven[3] = {6, 1, 0};
+
 // Codes kept by each don't-care shape: code 7 unused in both halves, then
 // codes 7 and 6 (one bit apart), 7 and 1 (two), 7 and 0 (three).
 constexpr uint8_t kKeep[4] = {0x7F, 0x3F, 0x7D, 0x7E};
@@ -118,6 +122,10 @@ struct CostTables4 {
   // of u), by on-set (that point's bit ignored); plain and either way.
   std::array<std::array<uint16_t, 1 << 16>, 2> free7;
   std::array<std::array<uint16_t, 1 << 16>, 2> free7Either;
+  // shape0 with one more point free: code 6, 1 or 0 (kFreeWithSeven) in
+  // the u = 0 or u = 1 half; plain and either way.
+  std::array<std::array<uint16_t, 1 << 14>, 6> shape0Free;
+  std::array<std::array<uint16_t, 1 << 14>, 6> shape0FreeEither;
 
   uint16_t Best(uint16_t on, uint16_t dc) const {
     return LeastOverSubsets(dc, [&](unsigned s) { return full[on | s]; });
@@ -192,6 +200,13 @@ struct CostTables4 {
     }
     either(shape0.data(), shape0Either.data(), shape0.size());
     for (int t = 0; t < 3; ++t) either(shape[t].data(), shapeEither[t].data(), shape[t].size());
+    for (int j = 0; j < 6; ++j) {
+      const unsigned bit = 1u << (7 * (j / 3) + kFreeWithSeven[j % 3]);
+      for (unsigned i = 0; i < shape0.size(); ++i) {
+        shape0Free[j][i] = std::min(shape0[i & ~bit], shape0[i | bit]);
+        shape0FreeEither[j][i] = std::min(shape0Either[i & ~bit], shape0Either[i | bit]);
+      }
+    }
   }
 };
 
@@ -248,6 +263,17 @@ PackedCosts::SameCare PackedCosts::Shaped(uint16_t care) const {
       c.width_ = Count(keep);
       c.singles_ =
           static_cast<unsigned>(c.squeeze_[singles & 0xFF] | c.squeeze_[singles >> 8] << c.width_);
+      if (shapeIndex == 0) {
+        // A free point at code 6, 1 or 0 of one half is in a table too.
+        for (int j = 0; j < 6; ++j) {
+          const unsigned bit = 1u << (7 * (j / 3) + kFreeWithSeven[j % 3]);
+          if ((c.singles_ & bit) == 0) continue;
+          c.table_ = t.shape0Free[j].data();
+          c.either_ = t.shape0FreeEither[j].data();
+          c.singles_ &= ~bit;
+          break;
+        }
+      }
       return c;
     }
   } else if (Count(dc) <= kMaxSingles) {

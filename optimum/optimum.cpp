@@ -94,9 +94,9 @@ struct Representative {
   std::array<uint32_t, 8> smallest;
 };
 
-// pinned: a state to give code 7 in every member chosen (eight states
-// only), so that an empty cell of it is a don't-care in the same place for
-// every class; kNoState for none.
+// pinned: a state to give code 7 in every member chosen (eight states),
+// or 0, 1 or 6 (seven), so that an empty cell of it is a don't-care in one
+// of few places for every class; kNoState for none.
 std::vector<Representative> BuildRepresentatives(int n, int32_t pinned) {
   std::vector<Representative> out;
   Codes codes{};
@@ -107,7 +107,7 @@ std::vector<Representative> BuildRepresentatives(int n, int32_t pinned) {
       for (int k = 1; k < 6; ++k)
         if (PackCodes(MemberOf(codes, n, k, 0), n) < packed) return;
       Representative r{codes, {}};
-      if (pinned != kNoState) {
+      if (pinned != kNoState && n == kOptimumMaxStates) {
         const unsigned mask = codes[static_cast<size_t>(pinned)] ^ 7u;
         for (int i = 0; i < n; ++i)
           r.codes[static_cast<size_t>(i)] = static_cast<uint8_t>(codes[i] ^ mask);
@@ -120,6 +120,18 @@ std::vector<Representative> BuildRepresentatives(int n, int32_t pinned) {
             break;
           }
         }
+      if (pinned != kNoState && n == kOptimumMaxStates - 1) {
+        // Code 7 stays unused; a bit order takes the state to 0, 1 or 6,
+        // by how many ones its code has.
+        const unsigned code = r.codes[static_cast<size_t>(pinned)];
+        const unsigned ones = (code & 1u) + (code >> 1 & 1u) + (code >> 2 & 1u);
+        const unsigned target = ones == 0 ? 0u : ones == 1 ? 1u : 6u;
+        for (int k = 0; k < 6; ++k)
+          if (kBitOrders.code[k][code] == target) {
+            r.codes = MemberOf(r.codes, n, k, 0);
+            break;
+          }
+      }
       for (unsigned mask = 0; mask < 8; ++mask) {
         r.smallest[mask] = UINT32_MAX;
         for (int k = 0; k < 6; ++k)
@@ -390,7 +402,7 @@ struct ClassWalk {
     }
   }
 
-  // costs: the cost of a function with the care set care, by its on-set.
+  // costs: the cost of a function on the class's care set, by its on-set.
   template <FlipFlopKind kKind, bool kReset, typename Costs>
   void Consider(const Representative& rep, const uint16_t next[3], const Costs& costs) {
     const unsigned resetCode = kReset ? rep.codes[static_cast<size_t>(reset)] : 0;
@@ -517,12 +529,13 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   const OutputCells outputs(m);
   const FlipFlopKind kind = options.kind;
 
-  // With eight states, codes to spare are none, and an empty cell's point
-  // is where its state's code puts it: give that state 7 in every class,
-  // and the cost tables take the point as a don't-care of their own.
+  // An empty cell's point is where its state's code puts it, a different
+  // place in every class. With eight states that state gets code 7 in
+  // every class, with seven (7 unused) code 0, 1 or 6, and the cost tables
+  // take the point as a don't-care of their own.
   int32_t pinned = kNoState;
   // (J and K care for one half each and take other tables.)
-  if (n == kOptimumMaxStates && tr.count < 2 * n && kind != FlipFlopKind::JK) {
+  if (n >= kOptimumMaxStates - 1 && tr.count < 2 * n && kind != FlipFlopKind::JK) {
     for (int32_t s = 0; s < n && pinned == kNoState; ++s)
       for (uint32_t u = 0; u < 2; ++u)
         if (ResponseAt(m, s, u).to == kNoState) pinned = s;
