@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "logic/equation.h"
+#include "logic/exact.h"
 
 namespace {
 
+using ormelo::Function4;
 using ormelo::MinimumSumOfProducts;
+using ormelo::PackedCosts;
 
 const std::vector<std::string> kNames = {"u", "x1", "x2", "x3"};
 
@@ -218,6 +221,147 @@ TEST(MinimumCover, FewestLiteralsMatchesBruteForceAndTheFastCost) {
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(*read, cover);
     ASSERT_EQ(ormelo::MinimumCost(f), cover.Cost());
+  }
+}
+
+// The exact minimum cost, literals first, of the brute-force cover, packed
+// as PackedCosts packs it. Bits of on outside care are ignored.
+uint32_t BruteForceCost(uint16_t on, uint16_t care) {
+  const std::string text = ReferenceMinimum(on, static_cast<uint16_t>(~care), true);
+  const auto cover = ormelo::ParseSumOfProducts(text, kNames);
+  EXPECT_TRUE(cover.has_value()) << text;
+  return cover ? PackedCosts::Pack(cover->Cost()) : 0;
+}
+
+uint16_t RandomOnSet(std::mt19937& rng) {
+  const auto share = rng() % 9;
+  uint16_t on = 0;
+  for (int p = 0; p < 16; ++p)
+    if (rng() % 8 < share) on = static_cast<uint16_t>(on | 1u << p);
+  return on;
+}
+
+// A care set with the codes of `pairs` unused in both halves of u and
+// `singles` more don't-cares, none of which makes another such pair.
+uint16_t CareWithPairs(uint8_t pairs, int singles, std::mt19937& rng) {
+  auto dc = static_cast<uint16_t>(pairs * 0x0101u);
+  for (int n = 0; n < singles; ++n) {
+    std::vector<int> free;
+    for (int p = 0; p < 16; ++p)
+      if (((dc >> p) & 1) == 0 && ((dc >> (p ^ 8)) & 1) == 0) free.push_back(p);
+    if (free.empty()) break;
+    dc = static_cast<uint16_t>(dc | 1u << free[rng() % free.size()]);
+  }
+  return static_cast<uint16_t>(~dc);
+}
+
+// Every path of SameCare: the shapes with tables of their own (unused code 7,
+// then 6, 1 or 0), unused codes elsewhere that MinimumCost must rename first,
+// scattered don't-cares over the full table, and too many for either. On-sets
+// keep bits outside the care set, as the optimum passes them.
+TEST(PackedCosts, SameCareMatchesBruteForceForEveryShapeOfUnusedCodes) {
+  const uint8_t shapes[] = {
+      0x00,                    // none
+      0x80, 0xC0, 0x82, 0x81,  // in place: 7; 7 and 6, 1 or 0
+      0x08, 0x01, 0x60,        // not at 7: 3; 0; 6 and 5
+      0xA0, 0x88, 0x90, 0x84,  // 7 and a code to rename: 5, 3, 4, 2
+      0xC2, 0xC1, 0x83,        // three: 7, 6, 1; 7, 6, 0; 7, 1, 0
+      0x38, 0xF0,              // three not at 7; four
+  };
+  const PackedCosts costs;
+  std::mt19937 rng(4411);
+  for (const uint8_t pairs : shapes) {
+    for (int singles = 0; singles <= 6; ++singles) {
+      for (int trial = 0; trial < 3; ++trial) {
+        const uint16_t care = CareWithPairs(pairs, singles, rng);
+        const PackedCosts::SameCare same = costs.WithCare(care);
+        for (int n = 0; n < 4; ++n) {
+          const uint16_t on = RandomOnSet(rng);
+          SCOPED_TRACE(testing::Message() << std::hex << "on 0x" << on << " care 0x" << care);
+          const uint32_t cost = BruteForceCost(on, care);
+          const uint32_t flipped = BruteForceCost(static_cast<uint16_t>(~on), care);
+          EXPECT_EQ(PackedCosts::Pack(ormelo::MinimumCost({on, care})), cost);
+          EXPECT_EQ(costs({on, care}), cost);
+          EXPECT_EQ(same(on), cost);
+          EXPECT_EQ(same.EitherWay(on), std::min(cost, flipped));
+        }
+      }
+    }
+  }
+}
+
+// The exact minimiser's cost, packed: its own primes and covering search,
+// checked against brute force in sop_test, and fast enough to try every
+// entry of the tables.
+uint32_t ExactCost(ormelo::ExactMinimiser& m, uint16_t on, uint16_t care) {
+  ormelo::TruthTable t(4);
+  t.on[0] = on & care;
+  t.care[0] = care;
+  return PackedCosts::Pack(m.MinimumCost(t));
+}
+
+// A single wrong entry of the full or shape tables, or of their complements.
+TEST(PackedCosts, EveryFunctionOfTheTablesMatchesTheExactMinimiser) {
+  const PackedCosts costs;
+  ormelo::ExactMinimiser m;
+  std::vector<uint32_t> exact(1 << 16);
+  for (uint32_t on = 0; on < exact.size(); ++on)
+    exact[on] = ExactCost(m, static_cast<uint16_t>(on), 0xFFFF);
+  const PackedCosts::Complete complete = costs.WithEveryPoint();
+  for (uint32_t i = 0; i < exact.size(); ++i) {
+    const auto on = static_cast<uint16_t>(i);
+    ASSERT_EQ(costs({on, 0xFFFF}), exact[on]) << std::hex << "on 0x" << on;
+    ASSERT_EQ(complete(on), exact[on]) << std::hex << "on 0x" << on;
+    ASSERT_EQ(complete.EitherWay(on), std::min(exact[on], exact[on ^ 0xFFFF]))
+        << std::hex << "on 0x" << on;
+  }
+  std::mt19937 rng(3);
+  for (const unsigned pairs : {0x80u, 0xC0u, 0x82u, 0x81u}) {  // unused 7; 7 and 6, 1 or 0
+    const auto care = static_cast<uint16_t>(~(pairs * 0x0101u));
+    const PackedCosts::SameCare same = costs.WithCare(care);
+    uint16_t set = 0;
+    do {
+      const auto on = static_cast<uint16_t>(set | (rng() & ~care));  // noise where free
+      const uint32_t cost = ExactCost(m, on, care);
+      ASSERT_EQ(same(on), cost) << std::hex << "on 0x" << on << " care 0x" << care;
+      ASSERT_EQ(same.EitherWay(on), std::min(cost, ExactCost(m, static_cast<uint16_t>(~on), care)))
+          << std::hex << "on 0x" << on << " care 0x" << care;
+      set = static_cast<uint16_t>((set - care) & care);
+    } while (set != 0);
+  }
+}
+
+// Every function of every half of every code bit, with noise in the other
+// half of both the on-set and the care set, which must not count.
+TEST(PackedCosts, OneHalfMatchesTheExactMinimiserOnEveryHalfFunction) {
+  const PackedCosts costs;
+  ormelo::ExactMinimiser m;
+  std::mt19937 rng(5);
+  for (int b = 0; b < 3; ++b) {
+    for (const bool value : {false, true}) {
+      std::vector<int> points;  // the half's points in order
+      for (int p = 0; p < 16; ++p)
+        if (((p >> b) & 1) == static_cast<int>(value)) points.push_back(p);
+      auto spread = [&](unsigned bits) {
+        unsigned out = 0;
+        for (size_t i = 0; i < points.size(); ++i) out |= ((bits >> i) & 1u) << points[i];
+        return static_cast<uint16_t>(out);
+      };
+      const uint16_t half = spread(0xFF);
+      for (unsigned careBits = 0; careBits < 256; ++careBits) {
+        unsigned onBits = 0;
+        do {
+          const uint16_t care = spread(careBits);
+          const auto noise = static_cast<uint16_t>(rng() & ~half);
+          const Function4 f{static_cast<uint16_t>(spread(onBits) | (rng() & ~care)),
+                            static_cast<uint16_t>(care | noise)};
+          ASSERT_EQ(costs.OneHalf(f, b, value), ExactCost(m, f.on, care))
+              << std::hex << "on 0x" << f.on << " care 0x" << f.care << " bit " << b << " value "
+              << value;
+          onBits = (onBits - careBits) & careBits;
+        } while (onBits != 0);
+      }
+    }
   }
 }
 
