@@ -42,34 +42,15 @@ void Paint(std::vector<uint64_t>& words, const std::vector<uint64_t>& cube, bool
     words[i] = set ? (words[i] | cube[i]) : (words[i] & ~cube[i]);
 }
 
-}  // namespace
-
-std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget) {
-  const int32_t n = f.variables;
-  const int32_t m = static_cast<int32_t>(f.functions.size());
-  if (n > kMaxExactMultiVariables || m > kMaxExactMultiFunctions) return std::nullopt;
+// The shared cover from each function's cared on-points and where it may
+// be 1, over n variables.
+std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<uint64_t>>& on,
+                                      const std::vector<std::vector<uint64_t>>& upper,
+                                      int64_t budget) {
+  const int32_t m = static_cast<int32_t>(on.size());
   const size_t words = TruthTable::Words(n);
   const uint64_t used = UsedBits(n);
   std::vector<uint64_t> scratch;
-  // Per function: its cared on-points and where it may be 1.
-  std::vector<std::vector<uint64_t>> on(static_cast<size_t>(m)), upper(static_cast<size_t>(m));
-  for (size_t j = 0; j < static_cast<size_t>(m); ++j) {
-    std::vector<uint64_t> free(words, 0);
-    on[j].assign(words, 0);
-    for (const Cube& c : f.functions[j].on) {
-      CubeTable(c, n, scratch);
-      Paint(on[j], scratch, true);
-    }
-    for (const Cube& c : f.functions[j].dontCare) {
-      CubeTable(c, n, scratch);
-      Paint(free, scratch, true);
-    }
-    upper[j].resize(words);
-    for (size_t i = 0; i < words; ++i) {
-      upper[j][i] = (on[j][i] | free[i]) & used;
-      on[j][i] &= ~free[i] & used;
-    }
-  }
 
   // Candidate rows: for each set of functions, the primes of their product
   // that meet one of their on-sets, kept only where no other function
@@ -144,6 +125,58 @@ std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget)
   for (const int32_t c : chosen) out.rows.push_back(candidates[static_cast<size_t>(c)]);
   std::sort(out.rows.begin(), out.rows.end());
   return out;
+}
+
+}  // namespace
+
+std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget) {
+  const int32_t n = f.variables;
+  const int32_t m = static_cast<int32_t>(f.functions.size());
+  if (n > kMaxExactMultiVariables || m > kMaxExactMultiFunctions) return std::nullopt;
+  const size_t words = TruthTable::Words(n);
+  const uint64_t used = UsedBits(n);
+  std::vector<uint64_t> scratch;
+  // Per function: its cared on-points and where it may be 1.
+  std::vector<std::vector<uint64_t>> on(static_cast<size_t>(m)), upper(static_cast<size_t>(m));
+  for (size_t j = 0; j < static_cast<size_t>(m); ++j) {
+    std::vector<uint64_t> free(words, 0);
+    on[j].assign(words, 0);
+    for (const Cube& c : f.functions[j].on) {
+      CubeTable(c, n, scratch);
+      Paint(on[j], scratch, true);
+    }
+    for (const Cube& c : f.functions[j].dontCare) {
+      CubeTable(c, n, scratch);
+      Paint(free, scratch, true);
+    }
+    upper[j].resize(words);
+    for (size_t i = 0; i < words; ++i) {
+      upper[j][i] = (on[j][i] | free[i]) & used;
+      on[j][i] &= ~free[i] & used;
+    }
+  }
+  return ExactFromSets(n, on, upper, budget);
+}
+
+std::optional<PlaCover> ExactMultiOutput(const std::vector<TruthTable>& functions,
+                                         int32_t variables, int64_t budget) {
+  const int32_t n = variables;
+  const int32_t m = static_cast<int32_t>(functions.size());
+  if (n < 0 || n > kMaxExactMultiVariables || m > kMaxExactMultiFunctions) return std::nullopt;
+  const size_t words = TruthTable::Words(n);
+  const uint64_t used = UsedBits(n);
+  std::vector<std::vector<uint64_t>> on(static_cast<size_t>(m)), upper(static_cast<size_t>(m));
+  for (size_t j = 0; j < static_cast<size_t>(m); ++j) {
+    const TruthTable& t = functions[j];
+    if (t.variables != n || t.on.size() != words || t.care.size() != words) return std::nullopt;
+    on[j].resize(words);
+    upper[j].resize(words);
+    for (size_t i = 0; i < words; ++i) {
+      on[j][i] = t.on[i] & t.care[i] & used;
+      upper[j][i] = (t.on[i] | ~t.care[i]) & used;
+    }
+  }
+  return ExactFromSets(n, on, upper, budget);
 }
 
 }  // namespace ormelo

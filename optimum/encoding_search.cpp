@@ -194,6 +194,37 @@ PlaCover Evaluator::SharedCover(const MultiFunction& functions, const std::vecto
   return pla;
 }
 
+bool Evaluator::SharedByTables() const {
+  const MachineFunctions& mf = *context_->functions;
+  if (mf.Variables() > kMaxTableCheckVariables) return false;
+  const uint32_t inputs = (uint32_t{1} << mf.GetMachine().inputCount) - 1;
+  for (const Transition& t : mf.GetMachine().transitions)
+    if ((t.input.care & ~inputs) != 0 || (t.input.value & ~t.input.care) != 0) return false;
+  return true;
+}
+
+std::vector<TruthTable> Evaluator::FunctionTables(const std::vector<uint32_t>& codes) {
+  const MachineFunctions& mf = *context_->functions;
+  std::vector<TruthTable> tables;
+  tables.reserve(static_cast<size_t>(mf.FunctionCount()));
+  for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
+    mf.Cubes(codes, f, on_, off_);
+    tables.push_back(OnOffTable(mf.Variables(), on_, off_));
+  }
+  return tables;
+}
+
+PlaCover Evaluator::SharedCover(const std::vector<TruthTable>& tables,
+                                const std::vector<uint32_t>& codes,
+                                const std::vector<Cover>& single) {
+  const int32_t variables = context_->functions->Variables();
+  std::optional<PlaCover> exact = ExactMultiOutput(tables, variables, kCoverBudget);
+  PlaCover pla = exact ? std::move(*exact) : MinimiseMultiOutput(Functions(codes));
+  PlaCover merged = PlaFromCovers(single, variables);
+  if (merged.rows.size() < pla.rows.size()) pla = std::move(merged);
+  return pla;
+}
+
 Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
   if (context_->figure == CostFigure::Literals) return Cost(codes, limit, false);
   const PlaCover pla = SharedCover(Functions(codes), nullptr);
@@ -255,6 +286,14 @@ void CheckSharedCover(const MachineFunctions& mf, const EncodingResult& r,
   if (!Implements(r.pla, functions)) Defect("shared cover differs");
 }
 
+void CheckSharedCover(const MachineFunctions& mf, const EncodingResult& r,
+                      const std::vector<TruthTable>& functions) {
+  if (static_cast<int32_t>(r.pla.rows.size()) != r.plaTerms ||
+      r.pla.functions != mf.FunctionCount() || r.pla.variables != mf.Variables())
+    Defect("shared cover size");
+  if (!Implements(r.pla, functions)) Defect("shared cover differs");
+}
+
 // Everything the result claims, checked against the machine on cubes.
 void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& r) {
   const Machine& m = mf.GetMachine();
@@ -279,7 +318,11 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
   if (total != r.cost) Defect("literal or product count");
   detail::SearchContext context;
   context.functions = &mf;
-  CheckSharedCover(mf, r, detail::Evaluator(context).Functions(r.encoding.codes));
+  detail::Evaluator evaluator(context);
+  if (evaluator.SharedByTables())
+    CheckSharedCover(mf, r, evaluator.FunctionTables(r.encoding.codes));
+  else
+    CheckSharedCover(mf, r, evaluator.Functions(r.encoding.codes));
   if (r.lowerBound > r.cost) Defect("lower bound above the cost");
   if (r.proven && r.lowerBound != r.cost) Defect("proven but bound below the cost");
 }
@@ -297,7 +340,10 @@ EncodingResult Build(const detail::SearchContext& context, const std::vector<uin
   r.nextState.assign(covers.begin(), covers.begin() + next);
   r.outputs.assign(covers.begin() + next, covers.end());
   for (const Cover& c : covers) r.cost += c.Cost();
-  r.pla = evaluator.SharedCover(evaluator.Functions(codes), &covers);
+  if (evaluator.SharedByTables())
+    r.pla = evaluator.SharedCover(evaluator.FunctionTables(codes), codes, covers);
+  else
+    r.pla = evaluator.SharedCover(evaluator.Functions(codes), &covers);
   r.plaTerms = static_cast<int32_t>(r.pla.rows.size());
   return r;
 }
@@ -524,6 +570,13 @@ bool AddSharedCover(const Machine& machine, const EncodingOptions& options,
   context.start = Clock::now();
   context.deadline = Clock::time_point::max();
   detail::Evaluator evaluator(context);
+  if (evaluator.SharedByTables()) {
+    const std::vector<TruthTable> tables = evaluator.FunctionTables(encoding.codes);
+    result.pla = evaluator.SharedCover(tables, encoding.codes, covers);
+    result.plaTerms = static_cast<int32_t>(result.pla.rows.size());
+    CheckSharedCover(mf, result, tables);
+    return true;
+  }
   const MultiFunction functions = evaluator.Functions(encoding.codes);
   result.pla = evaluator.SharedCover(functions, &covers);
   result.plaTerms = static_cast<int32_t>(result.pla.rows.size());
