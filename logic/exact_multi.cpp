@@ -19,22 +19,40 @@ uint64_t UsedBits(int32_t variables) {
 constexpr uint64_t kHigh[6] = {0xAAAAAAAAAAAAAAAA, 0xCCCCCCCCCCCCCCCC, 0xF0F0F0F0F0F0F0F0,
                                0xFF00FF00FF00FF00, 0xFFFF0000FFFF0000, 0xFFFFFFFF00000000};
 
+// The points of a cube: `low` in word `high` and in every word reached from
+// it by the bits of `free`, nothing elsewhere.
+struct CubeWords {
+  uint64_t low = 0;
+  size_t high = 0;
+  size_t free = 0;
+
+  CubeWords(const Cube& cube, int32_t variables) : low(UsedBits(variables)) {
+    for (int32_t b = 0; b < 6 && b < variables; ++b)
+      if (((cube.care >> b) & 1) != 0) low &= ((cube.value >> b) & 1) != 0 ? kHigh[b] : ~kHigh[b];
+    const size_t indexBits = TruthTable::Words(variables) - 1;
+    high = static_cast<size_t>(cube.value >> 6) & indexBits;
+    free = indexBits & ~(static_cast<size_t>(cube.care >> 6) & indexBits);
+  }
+  // Calls visit(word index) for each word of the cube until it returns false.
+  template <typename Visit>
+  bool All(Visit visit) const {
+    size_t sub = 0;
+    do {
+      if (!visit(high | sub)) return false;
+      sub = (sub - free) & free;
+    } while (sub != 0);
+    return true;
+  }
+};
+
 // The points of the cube, as a truth table.
 void CubeTable(const Cube& cube, int32_t variables, std::vector<uint64_t>& out) {
-  const size_t words = TruthTable::Words(variables);
-  out.assign(words, 0);
-  uint64_t low = UsedBits(variables);
-  for (int32_t b = 0; b < 6 && b < variables; ++b)
-    if (((cube.care >> b) & 1) != 0) low &= ((cube.value >> b) & 1) != 0 ? kHigh[b] : ~kHigh[b];
-  const size_t indexBits = words - 1;
-  const size_t highCare = static_cast<size_t>(cube.care >> 6) & indexBits;
-  const size_t highValue = static_cast<size_t>(cube.value >> 6) & indexBits;
-  const size_t free = indexBits & ~highCare;
-  size_t sub = 0;
-  do {
-    out[highValue | sub] = low;
-    sub = (sub - free) & free;
-  } while (sub != 0);
+  out.assign(TruthTable::Words(variables), 0);
+  const CubeWords w(cube, variables);
+  w.All([&](size_t i) {
+    out[i] = w.low;
+    return true;
+  });
 }
 
 void Paint(std::vector<uint64_t>& words, const std::vector<uint64_t>& cube, bool set) {
@@ -58,12 +76,14 @@ std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<u
   thread_local ExactMinimiser primer;
   std::vector<PlaRow> candidates;
   int64_t spent = 0;
+  TruthTable t(n);
+  std::vector<uint64_t> product(words);
   for (uint32_t set = 1; set < (uint32_t{1} << m); ++set) {
-    TruthTable t(n);
-    std::vector<uint64_t> product(words, used);
+    std::fill(product.begin(), product.end(), used);
     for (size_t j = 0; j < static_cast<size_t>(m); ++j)
       if (((set >> j) & 1) != 0)
         for (size_t i = 0; i < words; ++i) product[i] &= upper[j][i];
+    bool any = false;
     for (size_t i = 0; i < words; ++i) {
       uint64_t meets = 0;
       for (size_t j = 0; j < static_cast<size_t>(m); ++j)
@@ -71,18 +91,24 @@ std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<u
       meets &= product[i];
       t.on[i] = meets;
       t.care[i] = (meets | ~product[i]) & used;
+      any = any || meets != 0;
+    }
+    if (!any) {
+      // No on-point: no primes, and one unit, as the prime generator counts.
+      spent += 1;
+      if (spent > budget) return std::nullopt;
+      continue;
     }
     const std::optional<std::vector<Cube>> primes = primer.Primes(t, budget - spent);
     if (!primes) return std::nullopt;
     spent += primer.LastWork() + static_cast<int64_t>(primes->size() * words) / 16 + 1;
     for (const Cube& c : *primes) {
-      CubeTable(c, n, scratch);
+      const CubeWords cw(c, n);
       bool maximal = true;
       for (size_t k = 0; k < static_cast<size_t>(m) && maximal; ++k) {
         if (((set >> k) & 1) != 0) continue;
-        bool inside = true;
-        for (size_t i = 0; i < words && inside; ++i) inside = (scratch[i] & ~upper[k][i]) == 0;
-        maximal = !inside;
+        const std::vector<uint64_t>& u = upper[k];
+        maximal = !cw.All([&](size_t i) { return (cw.low & ~u[i]) == 0; });
       }
       if (!maximal) continue;
       PlaRow row{c, {}};
@@ -99,15 +125,20 @@ std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<u
   if (budget != INT64_MAX &&
       static_cast<int64_t>(candidates.size()) * columnWords > detail::UnateCover::kMaxMatrixWords)
     return std::nullopt;
-  detail::UnateCover cover;
+  thread_local detail::UnateCover cover;
   cover.Reset(points * m, static_cast<int32_t>(candidates.size()));
   for (size_t c = 0; c < candidates.size(); ++c) {
-    CubeTable(candidates[c].input, n, scratch);
+    // Reset left the column empty: only the cube's words have points.
+    const CubeWords cw(candidates[c].input, n);
     uint64_t* col = cover.Column(static_cast<int32_t>(c));
     for (int32_t j = 0; j < m; ++j) {
       if (!candidates[c].outputs.Has(j)) continue;
-      for (size_t i = 0; i < words; ++i)
-        col[static_cast<size_t>(j) * words + i] = scratch[i] & on[static_cast<size_t>(j)][i];
+      const std::vector<uint64_t>& o = on[static_cast<size_t>(j)];
+      uint64_t* fn = col + static_cast<size_t>(j) * words;
+      cw.All([&](size_t i) {
+        fn[i] = cw.low & o[i];
+        return true;
+      });
     }
     cover.SetWeight(static_cast<int32_t>(c),
                     (int64_t{1} << 24) + detail::Popcount(candidates[c].input.care));

@@ -1,6 +1,5 @@
 #include "logic/sop.h"
 
-#include <algorithm>
 #include <bit>
 
 #include "logic/cube_algebra.h"
@@ -77,18 +76,6 @@ std::optional<Cover> ExactMinimumCover(const CubeFunction& f, int64_t budget) {
   const TruthTable t = FunctionTable(f, f.variables);
   thread_local ExactMinimiser minimiser;
   return minimiser.MinimumCover(t, budget);
-}
-
-TruthTable OnOffTable(int32_t variables, const std::vector<Cube>& on,
-                      const std::vector<Cube>& off) {
-  TruthTable t(variables);
-  std::fill(t.care.begin(), t.care.end(), 0);
-  for (const Cube& c : on) {
-    Paint(t.on, variables, c, true);
-    Paint(t.care, variables, c, true);
-  }
-  for (const Cube& c : off) Paint(t.care, variables, c, true);
-  return t;
 }
 
 Minimised Minimise(const CubeFunction& f, int64_t budget) {

@@ -53,11 +53,6 @@ Minimised Minimise(const CubeFunction& f, int64_t budget = kDefaultExactBudget);
 inline constexpr int32_t kMaxTableCheckVariables = 12;
 bool Implements(const Cover& cover, const CubeFunction& f);
 
-// The function that is 1 on `on`, 0 on `off` (1 where they overlap) and
-// free elsewhere, as a truth table. At most kMaxTruthTableVariables
-// variables.
-TruthTable OnOffTable(int32_t variables, const std::vector<Cube>& on, const std::vector<Cube>& off);
-
 // Several functions of the same variables.
 inline constexpr int32_t kMaxPlaFunctions = 128;
 struct MultiFunction {

@@ -12,7 +12,6 @@
 #include "optimum/encoding_search.h"
 
 #include <algorithm>
-#include <map>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -204,13 +203,8 @@ bool Evaluator::SharedByTables() const {
 }
 
 std::vector<TruthTable> Evaluator::FunctionTables(const std::vector<uint32_t>& codes) {
-  const MachineFunctions& mf = *context_->functions;
   std::vector<TruthTable> tables;
-  tables.reserve(static_cast<size_t>(mf.FunctionCount()));
-  for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
-    mf.Cubes(codes, f, on_, off_);
-    tables.push_back(OnOffTable(mf.Variables(), on_, off_));
-  }
+  context_->functions->OnOffTables(codes, tables);
   return tables;
 }
 
@@ -234,13 +228,25 @@ Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
 }
 
 PlaCover PlaFromCovers(const std::vector<Cover>& covers, int32_t variables) {
-  std::map<Cube, FunctionSet> rows;
+  // Rows in cube order, equal products merged into one row.
+  std::vector<PlaRow> all;
   for (size_t f = 0; f < covers.size(); ++f)
-    for (const Cube& c : covers[f].cubes) rows[c].Add(static_cast<int32_t>(f));
+    for (const Cube& c : covers[f].cubes) {
+      all.push_back(PlaRow{c, {}});
+      all.back().outputs.Add(static_cast<int32_t>(f));
+    }
+  std::sort(all.begin(), all.end());
   PlaCover pla;
   pla.variables = variables;
   pla.functions = static_cast<int32_t>(covers.size());
-  for (const auto& [cube, outputs] : rows) pla.rows.push_back(PlaRow{cube, outputs});
+  for (const PlaRow& r : all) {
+    if (!pla.rows.empty() && pla.rows.back().input == r.input) {
+      pla.rows.back().outputs.words[0] |= r.outputs.words[0];
+      pla.rows.back().outputs.words[1] |= r.outputs.words[1];
+    } else {
+      pla.rows.push_back(r);
+    }
+  }
   return pla;
 }
 
@@ -554,7 +560,8 @@ bool AddSharedCover(const Machine& machine, const EncodingOptions& options,
     return false;
   if (prepared->reset != kNoState && encoding.codes[static_cast<size_t>(prepared->reset)] != 0)
     return false;
-  const MachineFunctions mf(machine, options.kind, prepared->bits);
+  const MachineFunctions mf(machine, options.kind, prepared->bits,
+                            MachineFunctions::Use::WholeEncodings);
   if (result.kind != options.kind ||
       static_cast<int32_t>(result.nextState.size()) != mf.NextStateCount() ||
       static_cast<int32_t>(result.outputs.size()) != machine.outputCount)

@@ -395,6 +395,44 @@ TEST(CubeMinimisers, Constants) {
   EXPECT_TRUE(ormelo::MinimiseMultiOutput(MultiFunction{8, {}}).rows.empty());
 }
 
+// Small covers are checked on truth tables, larger ones on cubes: both must
+// find a dropped row and a row widened into a zero, as the points do.
+TEST(MultiOutput, TablesGiveTheSameCoverAndTheSameVerdicts) {
+  std::mt19937_64 rng(27);
+  for (const int32_t n : {3, 6, 9, 12, 14})
+    for (int i = 0; i < 5; ++i) {
+      MultiFunction f{n, {}};
+      const int32_t m = 1 + static_cast<int32_t>(rng() % (n < 14 ? 5 : 3));
+      for (int32_t j = 0; j < m; ++j)
+        f.functions.push_back(RandomCubeFunction(n, 2 + static_cast<int32_t>(rng() % 5), 2, rng));
+      std::vector<TruthTable> tables;
+      for (const CubeFunction& g : f.functions) tables.push_back(TableOf(g));
+      const std::optional<PlaCover> fromCubes = ormelo::ExactMultiOutput(f, INT64_MAX);
+      const std::optional<PlaCover> fromTables = ormelo::ExactMultiOutput(tables, n, INT64_MAX);
+      ASSERT_TRUE(fromCubes.has_value() && fromTables.has_value());
+      ASSERT_EQ(fromTables->rows, fromCubes->rows) << n << " variables, case " << i;
+      ASSERT_TRUE(ormelo::Implements(*fromTables, tables));
+      for (size_t r = 0; r < fromTables->rows.size(); ++r)
+        for (const bool drop : {true, false}) {
+          PlaCover wrong = *fromTables;
+          Cube& row = wrong.rows[r].input;
+          if (drop) {
+            wrong.rows.erase(wrong.rows.begin() + static_cast<ptrdiff_t>(r));
+          } else {
+            if (row.care == 0) continue;
+            const uint64_t lowest = row.care & (~row.care + 1);
+            row = Cube{row.value & ~lowest, row.care & ~lowest};
+          }
+          bool byPoints = true;
+          for (int32_t j = 0; j < m; ++j)
+            byPoints = byPoints &&
+                       ImplementsByPoints(wrong.ForFunction(j), tables[static_cast<size_t>(j)]);
+          ASSERT_EQ(ormelo::Implements(wrong, tables), byPoints) << n << " " << i << " " << r;
+          ASSERT_EQ(ormelo::Implements(wrong, f), byPoints) << n << " " << i << " " << r;
+        }
+    }
+}
+
 // The fewest rows, then literals, of a shared cover of two functions of
 // three variables: every set of rows of growing size is tried. A row
 // feeds every function its product implies (feeding more never hurts).
