@@ -7,6 +7,7 @@
 
 #include "logic/sop.h"
 #include "logic/unate_cover.h"
+#include "logic/word_primes.h"
 
 namespace ormelo {
 
@@ -74,6 +75,8 @@ std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<u
   // that meet one of their on-sets, kept only where no other function
   // could be fed too (that row is a candidate of the larger set).
   thread_local ExactMinimiser primer;
+  thread_local detail::WordPrimes wordPrimer;
+  thread_local std::vector<Cube> primes;
   std::vector<PlaRow> candidates;
   int64_t spent = 0;
   TruthTable t(n);
@@ -99,10 +102,20 @@ std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<u
       if (spent > budget) return std::nullopt;
       continue;
     }
-    const std::optional<std::vector<Cube>> primes = primer.Primes(t, budget - spent);
-    if (!primes) return std::nullopt;
-    spent += primer.LastWork() + static_cast<int64_t>(primes->size() * words) / 16 + 1;
-    for (const Cube& c : *primes) {
+    // One word: the same primes without the general walker's bookkeeping.
+    if (words == 1) {
+      int64_t work = 0;
+      if (!wordPrimer.Find(n, product[0], t.on[0], budget - spent, primes, work))
+        return std::nullopt;
+      spent += work;
+    } else {
+      std::optional<std::vector<Cube>> found = primer.Primes(t, budget - spent);
+      if (!found) return std::nullopt;
+      primes = std::move(*found);
+      spent += primer.LastWork();
+    }
+    spent += static_cast<int64_t>(primes.size() * words) / 16 + 1;
+    for (const Cube& c : primes) {
       const CubeWords cw(c, n);
       bool maximal = true;
       for (size_t k = 0; k < static_cast<size_t>(m) && maximal; ++k) {

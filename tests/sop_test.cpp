@@ -13,6 +13,7 @@
 #include "logic/cube_algebra.h"
 #include "logic/exact.h"
 #include "logic/sop.h"
+#include "logic/word_primes.h"
 
 namespace {
 
@@ -205,6 +206,42 @@ TEST(ExactTruthTable, CoversImplementLargerFunctions) {
       ASSERT_TRUE(ImplementsByPoints(c, f)) << n;
       ASSERT_EQ(c.Cost(), ormelo::ExactMinimumCost(f));
       ASSERT_LE(ormelo::ExactLowerBound(f), c.Cost());
+    }
+}
+
+// The shared cover takes the primes of one-word functions from its own
+// walker: every function of three variables and random ones up to six give
+// Primes's list, order and work units, with and without enough budget.
+TEST(ExactTruthTable, WordPrimesAreThePrimesOfTheMinimiser) {
+  ormelo::ExactMinimiser minimiser;
+  ormelo::detail::WordPrimes word;
+  std::vector<Cube> primes;
+  const auto check = [&](const TruthTable& f, int64_t budget) {
+    const uint64_t used = f.variables >= 6 ? ~uint64_t{0} : (uint64_t{1} << f.Points()) - 1;
+    const std::optional<std::vector<Cube>> want = minimiser.Primes(f, budget);
+    int64_t work = -1;
+    const bool found = word.Find(f.variables, (f.on[0] | ~f.care[0]) & used,
+                                 f.on[0] & f.care[0] & used, budget, primes, work);
+    ASSERT_EQ(found, want.has_value()) << f.variables << " " << f.on[0] << " " << f.care[0];
+    if (!found) return;
+    ASSERT_EQ(primes, *want) << f.variables << " " << f.on[0] << " " << f.care[0];
+    ASSERT_EQ(work, minimiser.LastWork());
+  };
+  for (uint32_t q = 0; q < 6561; ++q) {
+    TruthTable f(3);
+    for (uint32_t p = 0, r = q; p < 8; ++p, r /= 3) {
+      if (r % 3 == 1) f.SetOn(p);
+      if (r % 3 == 2) f.SetDontCare(p);
+    }
+    check(f, INT64_MAX);
+    check(f, q % 9);
+  }
+  std::mt19937_64 rng(28);
+  for (int32_t n = 4; n <= 6; ++n)
+    for (int i = 0; i < 3000; ++i) {
+      const TruthTable f = RandomTable(n, 0.2 + 0.1 * (i % 5), 0.1 * (i % 4), rng);
+      check(f, INT64_MAX);
+      check(f, static_cast<int64_t>(rng() % 30));
     }
 }
 
