@@ -4,6 +4,7 @@
 // implies; those candidates are covered exactly like single primes.
 
 #include <algorithm>
+#include <bit>
 
 #include "logic/sop.h"
 #include "logic/unate_cover.h"
@@ -28,8 +29,11 @@ struct CubeWords {
   size_t free = 0;
 
   CubeWords(const Cube& cube, int32_t variables) : low(UsedBits(variables)) {
-    for (int32_t b = 0; b < 6 && b < variables; ++b)
-      if (((cube.care >> b) & 1) != 0) low &= ((cube.value >> b) & 1) != 0 ? kHigh[b] : ~kHigh[b];
+    const uint64_t inWord = (uint64_t{1} << std::min(variables, 6)) - 1;
+    for (uint64_t bits = cube.care & inWord; bits != 0; bits &= bits - 1) {
+      const int32_t b = std::countr_zero(bits);
+      low &= ((cube.value >> b) & 1) != 0 ? kHigh[b] : ~kHigh[b];
+    }
     const size_t indexBits = TruthTable::Words(variables) - 1;
     high = static_cast<size_t>(cube.value >> 6) & indexBits;
     free = indexBits & ~(static_cast<size_t>(cube.care >> 6) & indexBits);
@@ -61,15 +65,21 @@ void Paint(std::vector<uint64_t>& words, const std::vector<uint64_t>& cube, bool
     words[i] = set ? (words[i] | cube[i]) : (words[i] & ~cube[i]);
 }
 
-// The shared cover from each function's cared on-points and where it may
-// be 1, over n variables.
-std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<uint64_t>>& on,
-                                      const std::vector<std::vector<uint64_t>>& upper,
+// Per function, its cared on-points and where it may be 1: the tables of
+// function j at j * words.
+struct FunctionSets {
+  size_t words = 0;
+  std::vector<uint64_t> on, upper;
+  const uint64_t* On(size_t j) const { return &on[j * words]; }
+  const uint64_t* Upper(size_t j) const { return &upper[j * words]; }
+};
+
+// The shared cover of m functions of n variables.
+
+std::optional<PlaCover> ExactFromSets(int32_t n, int32_t m, const FunctionSets& sets,
                                       int64_t budget) {
-  const int32_t m = static_cast<int32_t>(on.size());
   const size_t words = TruthTable::Words(n);
   const uint64_t used = UsedBits(n);
-  std::vector<uint64_t> scratch;
 
   // Candidate rows: for each set of functions, the primes of their product
   // that meet one of their on-sets, kept only where no other function
@@ -77,24 +87,49 @@ std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<u
   thread_local ExactMinimiser primer;
   thread_local detail::WordPrimes wordPrimer;
   thread_local std::vector<Cube> primes;
-  std::vector<PlaRow> candidates;
+  // Working memory kept from call to call.
+  thread_local std::vector<PlaRow> candidates;
+  thread_local TruthTable t;
+  thread_local std::vector<uint64_t> product, setProduct, setOn;
+  candidates.clear();
+  t.variables = n;
+  t.on.assign(words, 0);
+  t.care.assign(words, 0);
+  product.assign(words, 0);
   int64_t spent = 0;
-  TruthTable t(n);
-  std::vector<uint64_t> product(words);
-  for (uint32_t set = 1; set < (uint32_t{1} << m); ++set) {
-    std::fill(product.begin(), product.end(), used);
-    for (size_t j = 0; j < static_cast<size_t>(m); ++j)
-      if (((set >> j) & 1) != 0)
-        for (size_t i = 0; i < words; ++i) product[i] &= upper[j][i];
+  // In one word, each set's product and on-points from those of the set
+  // without its first function.
+  if (words == 1) {
+    setProduct.assign(size_t{1} << m, used);
+    setOn.assign(size_t{1} << m, 0);
+  }
+  const uint32_t allSets = (uint32_t{1} << m) - 1;
+  for (uint32_t set = 1; set <= allSets; ++set) {
     bool any = false;
-    for (size_t i = 0; i < words; ++i) {
-      uint64_t meets = 0;
+    if (words == 1) {
+      const uint32_t rest = set & (set - 1);
+      const size_t first = static_cast<size_t>(std::countr_zero(set));
+      setProduct[set] = setProduct[rest] & sets.Upper(first)[0];
+      setOn[set] = setOn[rest] | sets.On(first)[0];
+      product[0] = setProduct[set];
+      const uint64_t meets = setOn[set] & product[0];
+      t.on[0] = meets;
+      t.care[0] = (meets | ~product[0]) & used;
+      any = meets != 0;
+    } else {
+      std::fill(product.begin(), product.end(), used);
       for (size_t j = 0; j < static_cast<size_t>(m); ++j)
-        if (((set >> j) & 1) != 0) meets |= on[j][i];
-      meets &= product[i];
-      t.on[i] = meets;
-      t.care[i] = (meets | ~product[i]) & used;
-      any = any || meets != 0;
+        if (((set >> j) & 1) != 0)
+          for (size_t i = 0; i < words; ++i) product[i] &= sets.Upper(j)[i];
+      for (size_t i = 0; i < words; ++i) {
+        uint64_t meets = 0;
+        for (size_t j = 0; j < static_cast<size_t>(m); ++j)
+          if (((set >> j) & 1) != 0) meets |= sets.On(j)[i];
+        meets &= product[i];
+        t.on[i] = meets;
+        t.care[i] = (meets | ~product[i]) & used;
+        any = any || meets != 0;
+      }
     }
     if (!any) {
       // No on-point: no primes, and one unit, as the prime generator counts.
@@ -115,18 +150,17 @@ std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<u
       spent += primer.LastWork();
     }
     spent += static_cast<int64_t>(primes.size() * words) / 16 + 1;
+    PlaRow row;
+    row.outputs.words[0] = set;  // m is at most kMaxExactMultiFunctions
     for (const Cube& c : primes) {
       const CubeWords cw(c, n);
       bool maximal = true;
-      for (size_t k = 0; k < static_cast<size_t>(m) && maximal; ++k) {
-        if (((set >> k) & 1) != 0) continue;
-        const std::vector<uint64_t>& u = upper[k];
+      for (uint32_t others = allSets & ~set; others != 0 && maximal; others &= others - 1) {
+        const uint64_t* u = sets.Upper(static_cast<size_t>(std::countr_zero(others)));
         maximal = !cw.All([&](size_t i) { return (cw.low & ~u[i]) == 0; });
       }
       if (!maximal) continue;
-      PlaRow row{c, {}};
-      for (int32_t j = 0; j < m; ++j)
-        if (((set >> j) & 1) != 0) row.outputs.Add(j);
+      row.input = c;
       candidates.push_back(row);
     }
     if (spent > budget) return std::nullopt;
@@ -144,10 +178,10 @@ std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<u
     // Reset left the column empty: only the cube's words have points.
     const CubeWords cw(candidates[c].input, n);
     uint64_t* col = cover.Column(static_cast<int32_t>(c));
-    for (int32_t j = 0; j < m; ++j) {
-      if (!candidates[c].outputs.Has(j)) continue;
-      const std::vector<uint64_t>& o = on[static_cast<size_t>(j)];
-      uint64_t* fn = col + static_cast<size_t>(j) * words;
+    for (uint64_t fed = candidates[c].outputs.words[0]; fed != 0; fed &= fed - 1) {
+      const size_t j = static_cast<size_t>(std::countr_zero(fed));
+      const uint64_t* o = sets.On(j);
+      uint64_t* fn = col + j * words;
       cw.All([&](size_t i) {
         fn[i] = cw.low & o[i];
         return true;
@@ -158,7 +192,7 @@ std::optional<PlaCover> ExactFromSets(int32_t n, const std::vector<std::vector<u
   }
   uint64_t* required = cover.Required();
   for (size_t j = 0; j < static_cast<size_t>(m); ++j)
-    for (size_t i = 0; i < words; ++i) required[j * words + i] = on[j][i];
+    for (size_t i = 0; i < words; ++i) required[j * words + i] = sets.On(j)[i];
   int64_t cost = 0;
   std::vector<int32_t> chosen;
   if (!cover.Solve(budget - spent, &cost, &chosen)) return std::nullopt;
@@ -180,26 +214,28 @@ std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget)
   const size_t words = TruthTable::Words(n);
   const uint64_t used = UsedBits(n);
   std::vector<uint64_t> scratch;
-  // Per function: its cared on-points and where it may be 1.
-  std::vector<std::vector<uint64_t>> on(static_cast<size_t>(m)), upper(static_cast<size_t>(m));
+  FunctionSets sets;
+  sets.words = words;
+  sets.on.resize(static_cast<size_t>(m) * words);
+  sets.upper.resize(static_cast<size_t>(m) * words);
+  std::vector<uint64_t> on(words), free(words);
   for (size_t j = 0; j < static_cast<size_t>(m); ++j) {
-    std::vector<uint64_t> free(words, 0);
-    on[j].assign(words, 0);
+    std::fill(on.begin(), on.end(), 0);
+    std::fill(free.begin(), free.end(), 0);
     for (const Cube& c : f.functions[j].on) {
       CubeTable(c, n, scratch);
-      Paint(on[j], scratch, true);
+      Paint(on, scratch, true);
     }
     for (const Cube& c : f.functions[j].dontCare) {
       CubeTable(c, n, scratch);
       Paint(free, scratch, true);
     }
-    upper[j].resize(words);
     for (size_t i = 0; i < words; ++i) {
-      upper[j][i] = (on[j][i] | free[i]) & used;
-      on[j][i] &= ~free[i] & used;
+      sets.upper[j * words + i] = (on[i] | free[i]) & used;
+      sets.on[j * words + i] = on[i] & ~free[i] & used;
     }
   }
-  return ExactFromSets(n, on, upper, budget);
+  return ExactFromSets(n, m, sets, budget);
 }
 
 std::optional<PlaCover> ExactMultiOutput(const std::vector<TruthTable>& functions,
@@ -209,18 +245,19 @@ std::optional<PlaCover> ExactMultiOutput(const std::vector<TruthTable>& function
   if (n < 0 || n > kMaxExactMultiVariables || m > kMaxExactMultiFunctions) return std::nullopt;
   const size_t words = TruthTable::Words(n);
   const uint64_t used = UsedBits(n);
-  std::vector<std::vector<uint64_t>> on(static_cast<size_t>(m)), upper(static_cast<size_t>(m));
+  FunctionSets sets;
+  sets.words = words;
+  sets.on.resize(static_cast<size_t>(m) * words);
+  sets.upper.resize(static_cast<size_t>(m) * words);
   for (size_t j = 0; j < static_cast<size_t>(m); ++j) {
     const TruthTable& t = functions[j];
     if (t.variables != n || t.on.size() != words || t.care.size() != words) return std::nullopt;
-    on[j].resize(words);
-    upper[j].resize(words);
     for (size_t i = 0; i < words; ++i) {
-      on[j][i] = t.on[i] & t.care[i] & used;
-      upper[j][i] = (t.on[i] | ~t.care[i]) & used;
+      sets.on[j * words + i] = t.on[i] & t.care[i] & used;
+      sets.upper[j * words + i] = (t.on[i] | ~t.care[i]) & used;
     }
   }
-  return ExactFromSets(n, on, upper, budget);
+  return ExactFromSets(n, m, sets, budget);
 }
 
 }  // namespace ormelo

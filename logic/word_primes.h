@@ -38,9 +38,8 @@ class WordPrimes {
 
  private:
   // Points whose bit b is 0.
-  static constexpr uint64_t kLow[6] = {0x5555555555555555, 0x3333333333333333,
-                                       0x0F0F0F0F0F0F0F0F, 0x00FF00FF00FF00FF,
-                                       0x0000FFFF0000FFFF, 0x00000000FFFFFFFF};
+  static constexpr uint64_t kLow[6] = {0x5555555555555555, 0x3333333333333333, 0x0F0F0F0F0F0F0F0F,
+                                       0x00FF00FF00FF00FF, 0x0000FFFF0000FFFF, 0x00000000FFFFFFFF};
   static uint64_t Swap(uint64_t x, int32_t b) {
     const int32_t s = 1 << b;
     return ((x & kLow[b]) << s) | ((x >> s) & kLow[b]);

@@ -230,6 +230,9 @@ Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
 PlaCover PlaFromCovers(const std::vector<Cover>& covers, int32_t variables) {
   // Rows in cube order, equal products merged into one row.
   std::vector<PlaRow> all;
+  size_t products = 0;
+  for (const Cover& c : covers) products += c.cubes.size();
+  all.reserve(products);
   for (size_t f = 0; f < covers.size(); ++f)
     for (const Cube& c : covers[f].cubes) {
       all.push_back(PlaRow{c, {}});
