@@ -28,13 +28,52 @@ void Paint(std::vector<uint64_t>& words, int32_t variables, const Cube& cube, bo
   } while (sub != 0);
 }
 
+// On and don't-care painted over `variables` variables.
+TruthTable FunctionTable(const CubeFunction& f, int32_t variables) {
+  TruthTable t(variables);
+  for (const Cube& c : f.on) Paint(t.on, variables, c, true);
+  for (const Cube& c : f.dontCare) Paint(t.care, variables, c, false);
+  return t;
+}
+
+// Whether the cube is a product of the variables, so that painting it
+// paints exactly its points.
+bool Paintable(const Cube& c, uint64_t mask) {
+  return (c.care & ~mask) == 0 && (c.value & ~c.care) == 0;
+}
+
+// Whether cubes painted in `scratch` implement t: no point outside on and
+// free, every cared on-point inside.
+bool TableImplements(const std::vector<uint64_t>& scratch, const TruthTable& t) {
+  const uint64_t used =
+      t.variables >= 6 ? ~uint64_t{0} : (uint64_t{2} << ((1 << t.variables) - 1)) - 1;
+  for (size_t i = 0; i < scratch.size(); ++i) {
+    const uint64_t upper = t.on[i] | ~t.care[i];
+    if ((scratch[i] & ~upper & used) != 0) return false;
+    if ((t.on[i] & t.care[i] & ~scratch[i] & used) != 0) return false;
+  }
+  return true;
+}
+
+// Both sides are painted; nothing when some cube is not a product of
+// f's variables or there are too many variables.
+std::optional<bool> ImplementsByTable(const Cover& cover, const CubeFunction& f) {
+  if (f.variables < 0 || f.variables > kMaxTableCheckVariables) return std::nullopt;
+  const uint64_t mask = VariableMask(f.variables);
+  for (const std::vector<Cube>* list : {&cover.cubes, &f.on, &f.dontCare})
+    for (const Cube& c : *list)
+      if (!Paintable(c, mask)) return std::nullopt;
+  const TruthTable t = FunctionTable(f, f.variables);
+  std::vector<uint64_t> scratch(t.on.size(), 0);
+  for (const Cube& c : cover.cubes) Paint(scratch, f.variables, c, true);
+  return TableImplements(scratch, t);
+}
+
 }  // namespace
 
 std::optional<Cover> ExactMinimumCover(const CubeFunction& f, int64_t budget) {
   if (f.variables > kMaxExactVariables) return std::nullopt;
-  TruthTable t(f.variables);
-  for (const Cube& c : f.on) Paint(t.on, f.variables, c, true);
-  for (const Cube& c : f.dontCare) Paint(t.care, f.variables, c, false);
+  const TruthTable t = FunctionTable(f, f.variables);
   thread_local ExactMinimiser minimiser;
   return minimiser.MinimumCover(t, budget);
 }
@@ -51,6 +90,7 @@ MinimisedPla Minimise(const MultiFunction& f, int64_t budget) {
 }
 
 bool Implements(const Cover& cover, const CubeFunction& f) {
+  if (const std::optional<bool> byTable = ImplementsByTable(cover, f)) return *byTable;
   std::vector<Cube> upper = f.on;
   upper.insert(upper.end(), f.dontCare.begin(), f.dontCare.end());
   for (const Cube& c : cover.cubes)
@@ -74,6 +114,27 @@ bool Implements(const PlaCover& cover, const MultiFunction& f) {
   if (cover.functions != static_cast<int32_t>(f.functions.size())) return false;
   for (int32_t j = 0; j < cover.functions; ++j)
     if (!Implements(cover.ForFunction(j), f.functions[static_cast<size_t>(j)])) return false;
+  return true;
+}
+
+bool Implements(const PlaCover& cover, const std::vector<TruthTable>& functions) {
+  const int32_t n = cover.variables;
+  if (cover.functions != static_cast<int32_t>(functions.size()) || n < 0 ||
+      n > kMaxTruthTableVariables)
+    return false;
+  const size_t words = TruthTable::Words(n);
+  for (const TruthTable& t : functions)
+    if (t.variables != n || t.on.size() != words || t.care.size() != words) return false;
+  const uint64_t mask = VariableMask(n);
+  for (const PlaRow& r : cover.rows)
+    if (!Paintable(r.input, mask)) return false;
+  std::vector<uint64_t> scratch;
+  for (int32_t j = 0; j < cover.functions; ++j) {
+    scratch.assign(words, 0);
+    for (const PlaRow& r : cover.rows)
+      if (r.outputs.Has(j)) Paint(scratch, n, r.input, true);
+    if (!TableImplements(scratch, functions[static_cast<size_t>(j)])) return false;
+  }
   return true;
 }
 

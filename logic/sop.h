@@ -48,8 +48,9 @@ struct Minimised {
 // cover.
 Minimised Minimise(const CubeFunction& f, int64_t budget = kDefaultExactBudget);
 
-// Every on-point covered and no point outside on and don't-care touched,
-// checked on cubes (no enumeration of points).
+// Every on-point covered and no point outside on and don't-care touched:
+// on truth tables up to kMaxTableCheckVariables variables, on cubes beyond.
+inline constexpr int32_t kMaxTableCheckVariables = 12;
 bool Implements(const Cover& cover, const CubeFunction& f);
 
 // Several functions of the same variables.
@@ -104,6 +105,10 @@ PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort = Effort::Tho
 inline constexpr int32_t kMaxExactMultiVariables = 16;
 inline constexpr int32_t kMaxExactMultiFunctions = 12;
 std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget);
+// The same for functions given as truth tables of `variables` variables:
+// the same cover as from cubes of the same functions.
+std::optional<PlaCover> ExactMultiOutput(const std::vector<TruthTable>& functions,
+                                         int32_t variables, int64_t budget);
 
 struct MinimisedPla {
   PlaCover cover;
@@ -113,7 +118,11 @@ struct MinimisedPla {
 // MinimiseMultiOutput's.
 MinimisedPla Minimise(const MultiFunction& f, int64_t budget = kDefaultExactBudget);
 
-// Every function implemented by the rows feeding it.
+// Every function implemented by the rows feeding it (on truth tables up to
+// kMaxTableCheckVariables variables).
 bool Implements(const PlaCover& cover, const MultiFunction& f);
+// The same for functions given as truth tables (one per function, over
+// cover.variables variables), point by point.
+bool Implements(const PlaCover& cover, const std::vector<TruthTable>& functions);
 
 }  // namespace ormelo

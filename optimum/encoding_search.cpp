@@ -12,7 +12,6 @@
 #include "optimum/encoding_search.h"
 
 #include <algorithm>
-#include <map>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -194,6 +193,32 @@ PlaCover Evaluator::SharedCover(const MultiFunction& functions, const std::vecto
   return pla;
 }
 
+bool Evaluator::SharedByTables() const {
+  const MachineFunctions& mf = *context_->functions;
+  if (mf.Variables() > kMaxTableCheckVariables) return false;
+  const uint32_t inputs = (uint32_t{1} << mf.GetMachine().inputCount) - 1;
+  for (const Transition& t : mf.GetMachine().transitions)
+    if ((t.input.care & ~inputs) != 0 || (t.input.value & ~t.input.care) != 0) return false;
+  return true;
+}
+
+std::vector<TruthTable> Evaluator::FunctionTables(const std::vector<uint32_t>& codes) {
+  std::vector<TruthTable> tables;
+  context_->functions->OnOffTables(codes, tables);
+  return tables;
+}
+
+PlaCover Evaluator::SharedCover(const std::vector<TruthTable>& tables,
+                                const std::vector<uint32_t>& codes,
+                                const std::vector<Cover>& single) {
+  const int32_t variables = context_->functions->Variables();
+  std::optional<PlaCover> exact = ExactMultiOutput(tables, variables, kCoverBudget);
+  PlaCover pla = exact ? std::move(*exact) : MinimiseMultiOutput(Functions(codes));
+  PlaCover merged = PlaFromCovers(single, variables);
+  if (merged.rows.size() < pla.rows.size()) pla = std::move(merged);
+  return pla;
+}
+
 Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
   if (context_->figure == CostFigure::Literals) return Cost(codes, limit, false);
   const PlaCover pla = SharedCover(Functions(codes), nullptr);
@@ -203,13 +228,28 @@ Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
 }
 
 PlaCover PlaFromCovers(const std::vector<Cover>& covers, int32_t variables) {
-  std::map<Cube, FunctionSet> rows;
+  // Rows in cube order, equal products merged into one row.
+  std::vector<PlaRow> all;
+  size_t products = 0;
+  for (const Cover& c : covers) products += c.cubes.size();
+  all.reserve(products);
   for (size_t f = 0; f < covers.size(); ++f)
-    for (const Cube& c : covers[f].cubes) rows[c].Add(static_cast<int32_t>(f));
+    for (const Cube& c : covers[f].cubes) {
+      all.push_back(PlaRow{c, {}});
+      all.back().outputs.Add(static_cast<int32_t>(f));
+    }
+  std::sort(all.begin(), all.end());
   PlaCover pla;
   pla.variables = variables;
   pla.functions = static_cast<int32_t>(covers.size());
-  for (const auto& [cube, outputs] : rows) pla.rows.push_back(PlaRow{cube, outputs});
+  for (const PlaRow& r : all) {
+    if (!pla.rows.empty() && pla.rows.back().input == r.input) {
+      pla.rows.back().outputs.words[0] |= r.outputs.words[0];
+      pla.rows.back().outputs.words[1] |= r.outputs.words[1];
+    } else {
+      pla.rows.push_back(r);
+    }
+  }
   return pla;
 }
 
@@ -255,6 +295,14 @@ void CheckSharedCover(const MachineFunctions& mf, const EncodingResult& r,
   if (!Implements(r.pla, functions)) Defect("shared cover differs");
 }
 
+void CheckSharedCover(const MachineFunctions& mf, const EncodingResult& r,
+                      const std::vector<TruthTable>& functions) {
+  if (static_cast<int32_t>(r.pla.rows.size()) != r.plaTerms ||
+      r.pla.functions != mf.FunctionCount() || r.pla.variables != mf.Variables())
+    Defect("shared cover size");
+  if (!Implements(r.pla, functions)) Defect("shared cover differs");
+}
+
 // Everything the result claims, checked against the machine on cubes.
 void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& r) {
   const Machine& m = mf.GetMachine();
@@ -279,7 +327,11 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
   if (total != r.cost) Defect("literal or product count");
   detail::SearchContext context;
   context.functions = &mf;
-  CheckSharedCover(mf, r, detail::Evaluator(context).Functions(r.encoding.codes));
+  detail::Evaluator evaluator(context);
+  if (evaluator.SharedByTables())
+    CheckSharedCover(mf, r, evaluator.FunctionTables(r.encoding.codes));
+  else
+    CheckSharedCover(mf, r, evaluator.Functions(r.encoding.codes));
   if (r.lowerBound > r.cost) Defect("lower bound above the cost");
   if (r.proven && r.lowerBound != r.cost) Defect("proven but bound below the cost");
 }
@@ -297,7 +349,10 @@ EncodingResult Build(const detail::SearchContext& context, const std::vector<uin
   r.nextState.assign(covers.begin(), covers.begin() + next);
   r.outputs.assign(covers.begin() + next, covers.end());
   for (const Cover& c : covers) r.cost += c.Cost();
-  r.pla = evaluator.SharedCover(evaluator.Functions(codes), &covers);
+  if (evaluator.SharedByTables())
+    r.pla = evaluator.SharedCover(evaluator.FunctionTables(codes), codes, covers);
+  else
+    r.pla = evaluator.SharedCover(evaluator.Functions(codes), &covers);
   r.plaTerms = static_cast<int32_t>(r.pla.rows.size());
   return r;
 }
@@ -508,7 +563,8 @@ bool AddSharedCover(const Machine& machine, const EncodingOptions& options,
     return false;
   if (prepared->reset != kNoState && encoding.codes[static_cast<size_t>(prepared->reset)] != 0)
     return false;
-  const MachineFunctions mf(machine, options.kind, prepared->bits);
+  const MachineFunctions mf(machine, options.kind, prepared->bits,
+                            MachineFunctions::Use::WholeEncodings);
   if (result.kind != options.kind ||
       static_cast<int32_t>(result.nextState.size()) != mf.NextStateCount() ||
       static_cast<int32_t>(result.outputs.size()) != machine.outputCount)
@@ -524,6 +580,13 @@ bool AddSharedCover(const Machine& machine, const EncodingOptions& options,
   context.start = Clock::now();
   context.deadline = Clock::time_point::max();
   detail::Evaluator evaluator(context);
+  if (evaluator.SharedByTables()) {
+    const std::vector<TruthTable> tables = evaluator.FunctionTables(encoding.codes);
+    result.pla = evaluator.SharedCover(tables, encoding.codes, covers);
+    result.plaTerms = static_cast<int32_t>(result.pla.rows.size());
+    CheckSharedCover(mf, result, tables);
+    return true;
+  }
   const MultiFunction functions = evaluator.Functions(encoding.codes);
   result.pla = evaluator.SharedCover(functions, &covers);
   result.plaTerms = static_cast<int32_t>(result.pla.rows.size());

@@ -1,13 +1,17 @@
 #include "optimum/machine_functions.h"
 
+#include <stdexcept>
+
 namespace ormelo {
 
-MachineFunctions::MachineFunctions(const Machine& machine, FlipFlopKind kind, int32_t bits)
+MachineFunctions::MachineFunctions(const Machine& machine, FlipFlopKind kind, int32_t bits, Use use)
     : machine_(&machine),
       kind_(kind),
       bits_(bits),
       inputs_(machine.inputCount),
-      outputs_(machine.outputCount) {
+      outputs_(machine.outputCount),
+      use_(use) {
+  if (use == Use::WholeEncodings) return;
   const int32_t n = machine.StateCount();
   if (TablesFit()) {
     // Overlapping lines agree where both care, so merging them loses nothing.
@@ -111,6 +115,7 @@ int MachineFunctions::Value(int32_t function, uint32_t code, uint32_t toCode,
 
 void MachineFunctions::Tables(const std::vector<uint32_t>& codes,
                               std::vector<TruthTable>& out) const {
+  if (use_ != Use::Search) throw std::logic_error("machine functions: tables without the rows");
   const int32_t count = FunctionCount();
   const int32_t vars = Variables();
   const size_t words = TruthTable::Words(vars);
@@ -158,6 +163,50 @@ void MachineFunctions::Cubes(const std::vector<uint32_t>& codes, int32_t functio
     const Cube c{uint64_t{t.input.value} << bits_ | code,
                  uint64_t{t.input.care} << bits_ | codeMask};
     (v ? on : off).push_back(c);
+  }
+}
+
+void MachineFunctions::OnOffTables(const std::vector<uint32_t>& codes,
+                                   std::vector<TruthTable>& out) const {
+  const int32_t count = FunctionCount();
+  const int32_t vars = Variables();
+  const size_t words = TruthTable::Words(vars);
+  out.resize(static_cast<size_t>(count));
+  for (TruthTable& t : out) {
+    t.variables = vars;
+    t.on.assign(words, 0);
+    t.care.assign(words, 0);
+  }
+  // A transition's points, as (word, bits) runs: few, since its code is fixed.
+  std::vector<std::pair<size_t, uint64_t>> points;
+  const uint32_t allInputs = (uint32_t{1} << inputs_) - 1;
+  for (const Transition& t : machine_->transitions) {
+    const uint32_t code = codes[static_cast<size_t>(t.from)];
+    if (code == kNoCode) continue;
+    const uint32_t toCode = t.to == kNoState ? kNoCode : codes[static_cast<size_t>(t.to)];
+    const Entry e{0, t.to, t.outputValue, t.outputCare};
+    points.clear();
+    const uint32_t free = ~t.input.care & allInputs;
+    uint32_t sub = 0;
+    do {
+      const uint64_t point = FunctionPoint(t.input.value | sub, code, bits_);
+      const size_t w = static_cast<size_t>(point / 64);
+      const uint64_t bit = uint64_t{1} << (point % 64);
+      if (!points.empty() && points.back().first == w)
+        points.back().second |= bit;
+      else
+        points.emplace_back(w, bit);
+      sub = (sub - free) & free;
+    } while (sub != 0);
+    for (int32_t f = 0; f < count; ++f) {
+      const int v = Value(f, code, toCode, e);
+      if (v < 0) continue;
+      TruthTable& table = out[static_cast<size_t>(f)];
+      for (const auto& [w, bits] : points) {
+        table.care[w] |= bits;
+        if (v) table.on[w] |= bits;
+      }
+    }
   }
 }
 

@@ -23,7 +23,11 @@ inline constexpr int32_t kMaxTableVariables = 16;
 
 class MachineFunctions {
  public:
-  MachineFunctions(const Machine& machine, FlipFlopKind kind, int32_t bits);
+  // For a search, with the working forms Tables and Affinity need; without,
+  // only what whole encodings need (Cubes, OnOffTables), which costs little
+  // more than keeping the machine.
+  enum class Use { Search, WholeEncodings };
+  MachineFunctions(const Machine& machine, FlipFlopKind kind, int32_t bits, Use use = Use::Search);
 
   const Machine& GetMachine() const { return *machine_; }
   FlipFlopKind Kind() const { return kind_; }
@@ -45,6 +49,11 @@ class MachineFunctions {
   // One function's on and off cubes under a whole encoding.
   void Cubes(const std::vector<uint32_t>& codes, int32_t function, std::vector<Cube>& on,
              std::vector<Cube>& off) const;
+  // Every function under a whole encoding: cared where some transition gives
+  // it a value, 1 where one gives 1 (the points of Cubes' on and off cubes).
+  // Needs at most kMaxTruthTableVariables variables and every
+  // transition's input within the inputs.
+  void OnOffTables(const std::vector<uint32_t>& codes, std::vector<TruthTable>& out) const;
 
   // How often two states' transitions meet: used to seed encodings.
   const std::vector<std::vector<uint32_t>>& Affinity() const { return affinity_; }
@@ -66,6 +75,7 @@ class MachineFunctions {
   int32_t bits_;
   int32_t inputs_;
   int32_t outputs_;
+  Use use_;
   std::vector<std::vector<Entry>> rows_;  // per state, when tables fit
   std::vector<std::vector<uint32_t>> affinity_;
 };

@@ -78,6 +78,17 @@ class Evaluator {
   // they need fewer rows.
   PlaCover SharedCover(const MultiFunction& functions, const std::vector<Cover>* single);
 
+  // Whether the result's shared cover is made and checked on truth tables:
+  // few variables, and every transition's input within the inputs.
+  bool SharedByTables() const;
+  // Every function under a whole encoding as a truth table, from the same
+  // cubes as Functions. Needs SharedByTables().
+  std::vector<TruthTable> FunctionTables(const std::vector<uint32_t>& codes);
+  // SharedCover(Functions(codes), &single) from the tables: the exact
+  // cover needs no complemented cubes, the fallback builds them.
+  PlaCover SharedCover(const std::vector<TruthTable>& tables, const std::vector<uint32_t>& codes,
+                       const std::vector<Cover>& single);
+
   int64_t Evaluations() const { return evaluations_; }
   // Whether some function went past the exact minimiser's budget.
   bool Inexact() const { return inexact_; }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "encoding_search_fast_path.h"
+#include "optimum/machine_functions.h"
 
 namespace {
 
@@ -394,6 +395,42 @@ TEST(EncodingSearch, SettlesMassiveTies) {
       // One cared point makes every function a constant.
       EXPECT_EQ(r->cost, SopCost{});
       EXPECT_EQ(r->encoding.codes, smallest);
+    }
+  }
+}
+
+// The truth tables of a whole encoding hold the points of the cubes, on
+// machines whose lines leave inputs free.
+TEST(MachineFunctions, OnOffTablesHoldThePointsOfTheCubes) {
+  std::mt19937 random(41);
+  for (int i = 0; i < 60; ++i) {
+    const int32_t inputs = 1 + static_cast<int32_t>(random() % 5);
+    const int32_t states = 2 + static_cast<int32_t>(random() % 9);
+    const Machine m = RandomMachine(random, states, inputs, static_cast<int32_t>(random() % 3));
+    const int32_t bits = ormelo::MinimumCodeBits(states) + static_cast<int32_t>(random() % 2);
+    std::vector<uint32_t> codes(1u << bits);
+    for (uint32_t c = 0; c < codes.size(); ++c) codes[c] = c;
+    std::shuffle(codes.begin(), codes.end(), random);
+    codes.resize(static_cast<size_t>(states));
+    for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK}) {
+      const ormelo::MachineFunctions mf(m, kind, bits,
+                                        ormelo::MachineFunctions::Use::WholeEncodings);
+      std::vector<ormelo::TruthTable> tables;
+      mf.OnOffTables(codes, tables);
+      ASSERT_EQ(static_cast<int32_t>(tables.size()), mf.FunctionCount());
+      std::vector<ormelo::Cube> on, off;
+      for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
+        mf.Cubes(codes, f, on, off);
+        const ormelo::TruthTable& t = tables[static_cast<size_t>(f)];
+        for (uint64_t p = 0; p < t.Points(); ++p) {
+          const auto in = [p](const std::vector<ormelo::Cube>& cubes) {
+            return std::any_of(cubes.begin(), cubes.end(),
+                               [p](const ormelo::Cube& c) { return c.Contains(p); });
+          };
+          ASSERT_EQ(t.IsOn(p), in(on)) << i << " " << mf.Name(f) << " point " << p;
+          ASSERT_EQ(t.IsOff(p), in(off) && !in(on)) << i << " " << mf.Name(f) << " point " << p;
+        }
+      }
     }
   }
 }

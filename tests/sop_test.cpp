@@ -13,6 +13,7 @@
 #include "logic/cube_algebra.h"
 #include "logic/exact.h"
 #include "logic/sop.h"
+#include "logic/word_primes.h"
 
 namespace {
 
@@ -208,6 +209,42 @@ TEST(ExactTruthTable, CoversImplementLargerFunctions) {
     }
 }
 
+// The shared cover takes the primes of one-word functions from its own
+// walker: every function of three variables and random ones up to six give
+// Primes's list, order and work units, with and without enough budget.
+TEST(ExactTruthTable, WordPrimesAreThePrimesOfTheMinimiser) {
+  ormelo::ExactMinimiser minimiser;
+  ormelo::detail::WordPrimes word;
+  std::vector<Cube> primes;
+  const auto check = [&](const TruthTable& f, int64_t budget) {
+    const uint64_t used = f.variables >= 6 ? ~uint64_t{0} : (uint64_t{1} << f.Points()) - 1;
+    const std::optional<std::vector<Cube>> want = minimiser.Primes(f, budget);
+    int64_t work = -1;
+    const bool found = word.Find(f.variables, (f.on[0] | ~f.care[0]) & used,
+                                 f.on[0] & f.care[0] & used, budget, primes, work);
+    ASSERT_EQ(found, want.has_value()) << f.variables << " " << f.on[0] << " " << f.care[0];
+    if (!found) return;
+    ASSERT_EQ(primes, *want) << f.variables << " " << f.on[0] << " " << f.care[0];
+    ASSERT_EQ(work, minimiser.LastWork());
+  };
+  for (uint32_t q = 0; q < 6561; ++q) {
+    TruthTable f(3);
+    for (uint32_t p = 0, r = q; p < 8; ++p, r /= 3) {
+      if (r % 3 == 1) f.SetOn(p);
+      if (r % 3 == 2) f.SetDontCare(p);
+    }
+    check(f, INT64_MAX);
+    check(f, q % 9);
+  }
+  std::mt19937_64 rng(28);
+  for (int32_t n = 4; n <= 6; ++n)
+    for (int i = 0; i < 3000; ++i) {
+      const TruthTable f = RandomTable(n, 0.2 + 0.1 * (i % 5), 0.1 * (i % 4), rng);
+      check(f, INT64_MAX);
+      check(f, static_cast<int64_t>(rng() % 30));
+    }
+}
+
 // A random product of n variables with about `literals` literals.
 Cube RandomCube(int32_t n, int32_t literals, std::mt19937_64& rng) {
   Cube c;
@@ -393,6 +430,44 @@ TEST(CubeMinimisers, Constants) {
   EXPECT_TRUE(c.ForFunction(0).IsZero());
   EXPECT_TRUE(c.ForFunction(1).IsOne());
   EXPECT_TRUE(ormelo::MinimiseMultiOutput(MultiFunction{8, {}}).rows.empty());
+}
+
+// Small covers are checked on truth tables, larger ones on cubes: both must
+// find a dropped row and a row widened into a zero, as the points do.
+TEST(MultiOutput, TablesGiveTheSameCoverAndTheSameVerdicts) {
+  std::mt19937_64 rng(27);
+  for (const int32_t n : {3, 6, 9, 12, 14})
+    for (int i = 0; i < 5; ++i) {
+      MultiFunction f{n, {}};
+      const int32_t m = 1 + static_cast<int32_t>(rng() % (n < 14 ? 5 : 3));
+      for (int32_t j = 0; j < m; ++j)
+        f.functions.push_back(RandomCubeFunction(n, 2 + static_cast<int32_t>(rng() % 5), 2, rng));
+      std::vector<TruthTable> tables;
+      for (const CubeFunction& g : f.functions) tables.push_back(TableOf(g));
+      const std::optional<PlaCover> fromCubes = ormelo::ExactMultiOutput(f, INT64_MAX);
+      const std::optional<PlaCover> fromTables = ormelo::ExactMultiOutput(tables, n, INT64_MAX);
+      ASSERT_TRUE(fromCubes.has_value() && fromTables.has_value());
+      ASSERT_EQ(fromTables->rows, fromCubes->rows) << n << " variables, case " << i;
+      ASSERT_TRUE(ormelo::Implements(*fromTables, tables));
+      for (size_t r = 0; r < fromTables->rows.size(); ++r)
+        for (const bool drop : {true, false}) {
+          PlaCover wrong = *fromTables;
+          Cube& row = wrong.rows[r].input;
+          if (drop) {
+            wrong.rows.erase(wrong.rows.begin() + static_cast<ptrdiff_t>(r));
+          } else {
+            if (row.care == 0) continue;
+            const uint64_t lowest = row.care & (~row.care + 1);
+            row = Cube{row.value & ~lowest, row.care & ~lowest};
+          }
+          bool byPoints = true;
+          for (int32_t j = 0; j < m; ++j)
+            byPoints = byPoints &&
+                       ImplementsByPoints(wrong.ForFunction(j), tables[static_cast<size_t>(j)]);
+          ASSERT_EQ(ormelo::Implements(wrong, tables), byPoints) << n << " " << i << " " << r;
+          ASSERT_EQ(ormelo::Implements(wrong, f), byPoints) << n << " " << i << " " << r;
+        }
+    }
 }
 
 // The fewest rows, then literals, of a shared cover of two functions of
