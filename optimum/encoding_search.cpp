@@ -534,20 +534,40 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   return r;
 }
 
-std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
-                                           const EncodingOptions& options) {
+namespace {
+
+// Prepare for codes someone gives: nullopt unless they are valid for the
+// machine, of the bits asked for (or their own width), and give the reset
+// state code 0.
+std::optional<Prepared> PrepareGiven(const Machine& machine, const EncodingOptions& options,
+                                     const Encoding& encoding) {
   const auto prepared = Prepare(machine, options, options.bits != 0 ? options.bits : encoding.bits);
   if (!prepared || encoding.bits != prepared->bits || !IsValidEncoding(machine, encoding))
     return std::nullopt;
   if (prepared->reset != kNoState && encoding.codes[static_cast<size_t>(prepared->reset)] != 0)
     return std::nullopt;
-  const MachineFunctions mf(machine, options.kind, prepared->bits);
+  return prepared;
+}
+
+// Costing given codes searches nothing and has no deadline.
+detail::SearchContext GivenCodesContext(const MachineFunctions& mf, int32_t reset) {
   detail::SearchContext context;
   context.functions = &mf;
-  context.reset = prepared->reset;
+  context.reset = reset;
   context.exact = mf.TablesFit();
   context.start = Clock::now();
   context.deadline = Clock::time_point::max();
+  return context;
+}
+
+}  // namespace
+
+std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
+                                           const EncodingOptions& options) {
+  const auto prepared = PrepareGiven(machine, options, encoding);
+  if (!prepared) return std::nullopt;
+  const MachineFunctions mf(machine, options.kind, prepared->bits);
+  const detail::SearchContext context = GivenCodesContext(mf, prepared->reset);
   EncodingResult r = Build(context, encoding.codes);
   r.proven = false;
   r.lowerBound = SopCost{};
@@ -558,11 +578,8 @@ std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encodin
 bool AddSharedCover(const Machine& machine, const EncodingOptions& options,
                     EncodingResult& result) {
   const Encoding& encoding = result.encoding;
-  const auto prepared = Prepare(machine, options, options.bits != 0 ? options.bits : encoding.bits);
-  if (!prepared || encoding.bits != prepared->bits || !IsValidEncoding(machine, encoding))
-    return false;
-  if (prepared->reset != kNoState && encoding.codes[static_cast<size_t>(prepared->reset)] != 0)
-    return false;
+  const auto prepared = PrepareGiven(machine, options, encoding);
+  if (!prepared) return false;
   const MachineFunctions mf(machine, options.kind, prepared->bits,
                             MachineFunctions::Use::WholeEncodings);
   if (result.kind != options.kind ||
@@ -573,12 +590,7 @@ bool AddSharedCover(const Machine& machine, const EncodingOptions& options,
   covers.insert(covers.end(), result.outputs.begin(), result.outputs.end());
   for (const Cover& c : covers)
     if (c.variables != mf.Variables()) Defect("cover variable count");
-  detail::SearchContext context;
-  context.functions = &mf;
-  context.reset = prepared->reset;
-  context.exact = mf.TablesFit();
-  context.start = Clock::now();
-  context.deadline = Clock::time_point::max();
+  const detail::SearchContext context = GivenCodesContext(mf, prepared->reset);
   detail::Evaluator evaluator(context);
   if (evaluator.SharedByTables()) {
     const std::vector<TruthTable> tables = evaluator.FunctionTables(encoding.codes);

@@ -4,6 +4,21 @@
 
 namespace ormelo {
 
+namespace {
+
+// count functions of `variables` variables, nowhere on and caring for nothing.
+void Empty(std::vector<TruthTable>& out, int32_t count, int32_t variables) {
+  const size_t words = TruthTable::Words(variables);
+  out.resize(static_cast<size_t>(count));
+  for (TruthTable& t : out) {
+    t.variables = variables;
+    t.on.assign(words, 0);
+    t.care.assign(words, 0);
+  }
+}
+
+}  // namespace
+
 MachineFunctions::MachineFunctions(const Machine& machine, FlipFlopKind kind, int32_t bits, Use use)
     : machine_(&machine),
       kind_(kind),
@@ -117,14 +132,7 @@ void MachineFunctions::Tables(const std::vector<uint32_t>& codes,
                               std::vector<TruthTable>& out) const {
   if (use_ != Use::Search) throw std::logic_error("machine functions: tables without the rows");
   const int32_t count = FunctionCount();
-  const int32_t vars = Variables();
-  const size_t words = TruthTable::Words(vars);
-  out.resize(static_cast<size_t>(count));
-  for (auto& t : out) {
-    t.variables = vars;
-    t.on.assign(words, 0);
-    t.care.assign(words, 0);
-  }
+  Empty(out, count, Variables());
   const int32_t next = NextStateCount();
   for (size_t s = 0; s < rows_.size(); ++s) {
     const uint32_t code = codes[s];
@@ -169,14 +177,7 @@ void MachineFunctions::Cubes(const std::vector<uint32_t>& codes, int32_t functio
 void MachineFunctions::OnOffTables(const std::vector<uint32_t>& codes,
                                    std::vector<TruthTable>& out) const {
   const int32_t count = FunctionCount();
-  const int32_t vars = Variables();
-  const size_t words = TruthTable::Words(vars);
-  out.resize(static_cast<size_t>(count));
-  for (TruthTable& t : out) {
-    t.variables = vars;
-    t.on.assign(words, 0);
-    t.care.assign(words, 0);
-  }
+  Empty(out, count, Variables());
   // A transition's points, as (word, bits) runs: few, since its code is fixed.
   std::vector<std::pair<size_t, uint64_t>> points;
   const uint32_t allInputs = (uint32_t{1} << inputs_) - 1;

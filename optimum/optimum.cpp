@@ -230,12 +230,16 @@ struct Cell {
 struct Transitions {
   Cell cells[2 * kOptimumMaxStates];
   int count = 0;
+  int32_t firstEmpty = kNoState;  // the first state with an empty cell
 
   explicit Transitions(const Machine& m) {
     for (int32_t s = 0; s < m.StateCount(); ++s)
       for (uint32_t u = 0; u < 2; ++u) {
         const int32_t t = ResponseAt(m, s, u).to;
-        if (t == kNoState) continue;
+        if (t == kNoState) {
+          if (firstEmpty == kNoState) firstEmpty = s;
+          continue;
+        }
         cells[count++] =
             Cell{static_cast<uint8_t>(s), static_cast<uint8_t>(u), static_cast<uint8_t>(t)};
       }
@@ -365,6 +369,22 @@ struct ClassWalk {
   static constexpr uint32_t kNone = 0x7FFFFFFF;
   uint32_t bestCost = kNone;
   uint32_t bestCodes = 0;
+
+  void Run(FlipFlopKind kind) {
+    switch (kind) {
+      case FlipFlopKind::D: RunFor<FlipFlopKind::D>(); break;
+      case FlipFlopKind::T: RunFor<FlipFlopKind::T>(); break;
+      case FlipFlopKind::JK: RunFor<FlipFlopKind::JK>(); break;
+    }
+  }
+
+  template <FlipFlopKind kKind>
+  void RunFor() {
+    if (reset >= 0)
+      Run<kKind, true>();
+    else
+      Run<kKind, false>();
+  }
 
   template <FlipFlopKind kKind, bool kReset>
   void Run() {
@@ -533,34 +553,11 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   // place in every class. With eight states that state gets code 7 in
   // every class, with seven (7 unused) code 0, 1 or 6, and the cost tables
   // take the point as a don't-care of their own.
-  int32_t pinned = kNoState;
   // (J and K care for one half each and take other tables.)
-  if (n >= kOptimumMaxStates - 1 && tr.count < 2 * n && kind != FlipFlopKind::JK) {
-    for (int32_t s = 0; s < n && pinned == kNoState; ++s)
-      for (uint32_t u = 0; u < 2; ++u)
-        if (ResponseAt(m, s, u).to == kNoState) pinned = s;
-  }
+  const int32_t pinned =
+      n >= kOptimumMaxStates - 1 && kind != FlipFlopKind::JK ? tr.firstEmpty : kNoState;
   ClassWalk walk{Classes(n, pinned), tr, outputs, m.outputCount, reset, PackedCosts{}};
-  switch (kind) {
-    case FlipFlopKind::D:
-      if (reset >= 0)
-        walk.Run<FlipFlopKind::D, true>();
-      else
-        walk.Run<FlipFlopKind::D, false>();
-      break;
-    case FlipFlopKind::T:
-      if (reset >= 0)
-        walk.Run<FlipFlopKind::T, true>();
-      else
-        walk.Run<FlipFlopKind::T, false>();
-      break;
-    case FlipFlopKind::JK:
-      if (reset >= 0)
-        walk.Run<FlipFlopKind::JK, true>();
-      else
-        walk.Run<FlipFlopKind::JK, false>();
-      break;
-  }
+  walk.Run(kind);
   const uint32_t bestCost = walk.bestCost;
   const uint32_t bestCodes = walk.bestCodes;
 
