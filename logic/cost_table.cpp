@@ -288,6 +288,37 @@ PackedCosts::SameCare PackedCosts::Shaped(uint16_t care) const {
   return c;
 }
 
+std::optional<PackedCosts::Shape> PackedCosts::ShapeOf(uint8_t used) {
+  for (const Shape shape :
+       {Shape::Full, Shape::Unused7, Shape::Unused76, Shape::Unused71, Shape::Unused70})
+    if (KeptCodes(shape) == used) return shape;
+  return std::nullopt;
+}
+
+std::optional<PackedCosts::Table> PackedCosts::TableFor(Shape shape, int free) const {
+  const CostTables4& t = *tables_;
+  switch (shape) {
+    case Shape::Full:
+      if (free < 0) return Table{t.full.data(), t.fullEither.data()};
+      if (free == 7 || free == 15) {
+        const int h = free / 8;
+        return Table{t.free7[h].data(), t.free7Either[h].data()};
+      }
+      return std::nullopt;
+    case Shape::Unused7:
+      if (free < 0) return Table{t.shape0.data(), t.shape0Either.data()};
+      for (int j = 0; j < 6; ++j)
+        if (free == 7 * (j / 3) + static_cast<int>(kFreeWithSeven[j % 3]))
+          return Table{t.shape0Free[j].data(), t.shape0FreeEither[j].data()};
+      return std::nullopt;
+    default: {
+      if (free >= 0) return std::nullopt;
+      const size_t i = static_cast<size_t>(shape) - 2;
+      return Table{t.shape[i].data(), t.shapeEither[i].data()};
+    }
+  }
+}
+
 SopCost MinimumCost(Function4 f) {
   uint16_t care = f.care;
   uint16_t on = static_cast<uint16_t>(f.on & care);

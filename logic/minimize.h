@@ -4,6 +4,7 @@
 // machine with three code bits: u, x1, x2, x3.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "logic/cube.h"
@@ -49,6 +50,47 @@ class PackedCosts {
   uint32_t operator()(Function4 f) const {
     if (f.care == 0xFFFF) return complete_[f.on];
     return Incomplete(f);
+  }
+
+  // Tables indexed by a function's points with the codes no state uses left
+  // out: bit u * w + r of an index is the point of u and the r-th kept
+  // code, w codes kept in each half of u. The optimum lays its functions
+  // out this way, so a look-up needs no renaming and no squeezing.
+  enum class Shape : uint8_t {
+    Full,      // every code kept: the index is the on-set
+    Unused7,   // code 7 unused in both halves
+    Unused76,  // codes 7 and 6 (one bit apart)
+    Unused71,  // codes 7 and 1 (two)
+    Unused70,  // codes 7 and 0 (three)
+  };
+  static constexpr uint8_t KeptCodes(Shape shape) {
+    constexpr uint8_t kKept[] = {0xFF, 0x7F, 0x3F, 0x7D, 0x7E};
+    return kKept[static_cast<int>(shape)];
+  }
+  // The shape whose unused codes are exactly those outside `used` (a mask
+  // of codes), if one is.
+  static std::optional<Shape> ShapeOf(uint8_t used);
+
+  // By index: the cost, and the cheaper of it and its complement on the
+  // same points. Index bits past 2 w must be 0.
+  struct Table {
+    const uint16_t* plain = nullptr;
+    const uint16_t* either = nullptr;
+  };
+  // The table of a shape, with index bit `free` a don't-care as well (-1:
+  // none). Full frees bit 7 or 15 (code 7 in one half of u), Unused7 the
+  // codes 6, 1 and 0 of either half; nullopt for any other.
+  std::optional<Table> TableFor(Shape shape, int free = -1) const;
+
+  // The least cost of table's function `on` (bits of open clear) over every
+  // completion of the index bits in `open`.
+  static uint32_t Least(const uint16_t* table, unsigned on, unsigned open) {
+    uint32_t best = table[on];
+    for (unsigned s = open; s != 0; s = (s - 1) & open) {
+      const uint32_t c = table[on | s];
+      best = c < best ? c : best;
+    }
+    return best;
   }
 
   // The costs of functions that share one care set, such as the next-state

@@ -16,8 +16,11 @@
 #include "optimum/optimum.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "logic/minimize.h"
 
@@ -156,60 +159,120 @@ std::vector<Representative> BuildRepresentatives(int n, int32_t pinned) {
 // Classes are costed kChunk at a time, their next-state functions built
 // together, four classes to a 64-bit word: and and or keep the 16-bit lanes
 // apart.
-constexpr size_t kChunk = 32;
+constexpr size_t kChunk = 16;
 constexpr size_t kLanes = 4;
 constexpr size_t kWords = kChunk / kLanes;
 
-uint16_t Lane(const uint64_t* words, size_t i) {
-  return static_cast<uint16_t>(words[i / kLanes] >> (16 * (i % kLanes)));
+// A chunk's worth of words, which the compiler keeps in vector registers.
+using Block = uint64_t __attribute__((vector_size(kWords * sizeof(uint64_t))));
+
+// The chunk's classes' 16-bit values, class i at i.
+using Lanes = std::array<uint16_t, kChunk>;
+
+Lanes LanesOf(const Block& block) {
+  Lanes out;
+  if constexpr (std::endian::native == std::endian::little) {
+    static_assert(sizeof out == sizeof block);
+    std::memcpy(out.data(), &block, sizeof out);
+  } else {
+    for (size_t i = 0; i < kChunk; ++i)
+      out[i] = static_cast<uint16_t>(block[i / kLanes] >> (16 * (i % kLanes)));
+  }
+  return out;
 }
 
-// Every class of one state count, laid out for that: per half of u and
-// state, per class, the point of its code in a truth table; per code bit
-// and state, per class, 0xFFFF where that bit of its code is 1.
-struct ClassTable {
-  std::vector<Representative> reps;
-  size_t stride = 0;            // words per row: the classes, padded to whole chunks
-  std::vector<uint64_t> place;  // [u][state][class]
-  std::vector<uint64_t> bit;    // [code bit][state][class]
+using Shape = PackedCosts::Shape;
 
-  const uint64_t* Place(unsigned u, int s) const {
-    return place.data() + (u * kOptimumMaxStates + static_cast<size_t>(s)) * stride;
-  }
-  const uint64_t* Bit(int b, int s) const {
-    return bit.data() + static_cast<size_t>(b * kOptimumMaxStates + s) * stride;
-  }
+// How a class's functions are laid out. Packed: as the cost tables of its
+// shape index them (logic's PackedCosts::Shape), which needs every class to
+// have one. Raw: by point, FunctionPoint(u, code, 3).
+enum class Layout : uint8_t { Packed, Raw };
+
+// A run of classes that share a shape and the code of the pinned state,
+// and so one cost table per machine. first is a multiple of kLanes.
+struct Segment {
+  size_t first = 0;
+  size_t count = 0;
+  Shape shape = Shape::Full;
+  int pinnedCode = -1;
 };
 
-ClassTable BuildClassTable(int n, int32_t pinned) {
+// Every class of one state count, laid out for that, chunk by chunk: per
+// half of u and state, per class, its bit of the functions; per code bit
+// and state, per class, 0xFFFF where that bit of its code is 1. Classes sit
+// in segments, each padded to whole words.
+struct ClassTable {
+  std::vector<Representative> reps;  // by slot; padding slots are unused
+  std::vector<Segment> segments;
+  struct ChunkRows {
+    Block place[2 * kOptimumMaxStates];  // [u * kOptimumMaxStates + state]
+    Block bit[3][kOptimumMaxStates];
+  };
+  std::vector<ChunkRows> chunks;  // the chunk of slots from kChunk * i on
+};
+
+uint8_t UsedCodes(const Codes& codes, int n) {
+  unsigned used = 0;
+  for (int s = 0; s < n; ++s) used |= 1u << codes[static_cast<size_t>(s)];
+  return static_cast<uint8_t>(used);
+}
+
+// The index bit of (u, code) in a shape's tables.
+unsigned IndexBit(uint8_t kept, unsigned u, unsigned code) {
+  const auto width = static_cast<unsigned>(std::popcount(kept));
+  return u * width + static_cast<unsigned>(std::popcount(kept & ((1u << code) - 1)));
+}
+
+ClassTable BuildClassTable(int n, int32_t pinned, Layout layout) {
+  std::vector<Representative> reps = BuildRepresentatives(n, pinned);
+  auto keyOf = [&](const Representative& r) {
+    const int code = pinned == kNoState ? -1 : r.codes[static_cast<size_t>(pinned)];
+    if (layout == Layout::Raw) return std::pair{Shape::Full, code};
+    return std::pair{*PackedCosts::ShapeOf(UsedCodes(r.codes, n)), code};
+  };
+  std::stable_sort(reps.begin(), reps.end(), [&](const Representative& a, const Representative& b) {
+    return keyOf(a) < keyOf(b);
+  });
   ClassTable t;
-  t.reps = BuildRepresentatives(n, pinned);
-  t.stride = (t.reps.size() + kChunk - 1) / kChunk * kWords;
-  t.place.assign(2 * static_cast<size_t>(kOptimumMaxStates) * t.stride, 0);
-  t.bit.assign(3 * static_cast<size_t>(kOptimumMaxStates) * t.stride, 0);
-  for (size_t i = 0; i < t.reps.size(); ++i) {
-    const size_t word = i / kLanes;
-    const auto shift = static_cast<int>(16 * (i % kLanes));
-    for (int s = 0; s < n; ++s) {
-      const unsigned code = t.reps[i].codes[static_cast<size_t>(s)];
-      for (unsigned u = 0; u < 2; ++u)
-        t.place[(u * kOptimumMaxStates + static_cast<size_t>(s)) * t.stride + word] |=
-            uint64_t{1} << (8 * u + code) << shift;
-      for (int b = 0; b < 3; ++b)
-        if ((code >> b) & 1u)
-          t.bit[static_cast<size_t>(b * kOptimumMaxStates + s) * t.stride + word] |=
-              uint64_t{0xFFFF} << shift;
+  for (const Representative& r : reps) {
+    const auto [shape, code] = keyOf(r);
+    if (t.segments.empty() || t.segments.back().shape != shape ||
+        t.segments.back().pinnedCode != code) {
+      const size_t first = (t.reps.size() + kLanes - 1) / kLanes * kLanes;
+      t.reps.resize(first);
+      t.segments.push_back(Segment{first, 0, shape, code});
+    }
+    t.reps.push_back(r);
+    ++t.segments.back().count;
+  }
+  t.chunks.assign((t.reps.size() + kChunk - 1) / kChunk, ClassTable::ChunkRows{});
+  for (const Segment& seg : t.segments) {
+    const uint8_t kept = PackedCosts::KeptCodes(seg.shape);
+    for (size_t i = seg.first; i < seg.first + seg.count; ++i) {
+      ClassTable::ChunkRows& rows = t.chunks[i / kChunk];
+      const size_t word = i % kChunk / kLanes;
+      const auto shift = static_cast<int>(16 * (i % kLanes));
+      for (int s = 0; s < n; ++s) {
+        const unsigned code = t.reps[i].codes[static_cast<size_t>(s)];
+        for (unsigned u = 0; u < 2; ++u)
+          rows.place[u * kOptimumMaxStates + static_cast<unsigned>(s)][word] |=
+              uint64_t{1} << IndexBit(kept, u, code) << shift;
+        for (int b = 0; b < 3; ++b)
+          if ((code >> b) & 1u) rows.bit[b][s][word] |= uint64_t{0xFFFF} << shift;
+      }
     }
   }
   return t;
 }
 
-const ClassTable& Classes(int n, int32_t pinned) {
+const ClassTable& Classes(int n, int32_t pinned, Layout layout) {
   constexpr size_t kPins = kOptimumMaxStates + 1;  // kNoState, then each state
-  static std::array<ClassTable, (kOptimumMaxStates + 1) * kPins> cache;
-  static std::array<std::once_flag, (kOptimumMaxStates + 1) * kPins> once;
-  const size_t at = static_cast<size_t>(n) * kPins + static_cast<size_t>(pinned + 1);
-  std::call_once(once[at], [&] { cache[at] = BuildClassTable(n, pinned); });
+  constexpr size_t kTables = (kOptimumMaxStates + 1) * kPins * 2;
+  static std::array<ClassTable, kTables> cache;
+  static std::array<std::once_flag, kTables> once;
+  const size_t at = (static_cast<size_t>(n) * kPins + static_cast<size_t>(pinned + 1)) * 2 +
+                    (layout == Layout::Raw ? 1 : 0);
+  std::call_once(once[at], [&] { cache[at] = BuildClassTable(n, pinned, layout); });
   return cache[at];
 }
 
@@ -225,23 +288,40 @@ struct Cell {
   uint8_t next;  // state index
 };
 
+using Responses = std::array<Response, 2 * kOptimumMaxStates>;
+
+// ResponseAt at every cell in one pass over the transitions.
+Responses ResponsesOf(const Machine& m) {
+  Responses out{};
+  for (const Transition& t : m.transitions)
+    for (uint32_t u = 0; u < 2; ++u) {
+      if (t.from < 0 || t.from >= m.StateCount() || !t.input.Contains(u)) continue;
+      Response& r = out[static_cast<size_t>(2 * t.from) + u];
+      if (r.to == kNoState) r.to = t.to;
+      r.outputValue |= t.outputValue & t.outputCare & ~r.outputCare;
+      r.outputCare |= t.outputCare;
+    }
+  return out;
+}
+
 // The machine's transitions that matter, and the state-variable functions
 // they give under one assignment.
 struct Transitions {
   Cell cells[2 * kOptimumMaxStates];
   int count = 0;
-  int32_t firstEmpty = kNoState;  // the first state with an empty cell
+  Cell empty[2 * kOptimumMaxStates];  // the cells without a next state
+  int emptyCount = 0;
 
-  explicit Transitions(const Machine& m) {
-    for (int32_t s = 0; s < m.StateCount(); ++s)
-      for (uint32_t u = 0; u < 2; ++u) {
-        const int32_t t = ResponseAt(m, s, u).to;
-        if (t == kNoState) {
-          if (firstEmpty == kNoState) firstEmpty = s;
-          continue;
-        }
-        cells[count++] =
-            Cell{static_cast<uint8_t>(s), static_cast<uint8_t>(u), static_cast<uint8_t>(t)};
+  Transitions(const Responses& responses, int n) {
+    for (int s = 0; s < n; ++s)
+      for (unsigned u = 0; u < 2; ++u) {
+        const int32_t t = responses[static_cast<size_t>(2 * s) + u].to;
+        const Cell cell{static_cast<uint8_t>(s), static_cast<uint8_t>(u),
+                        static_cast<uint8_t>(t == kNoState ? 0 : t)};
+        if (t == kNoState)
+          empty[emptyCount++] = cell;
+        else
+          cells[count++] = cell;
       }
   }
 
@@ -276,10 +356,10 @@ struct OutputCells {
   Entry cells[2 * kOptimumMaxStates];
   int count = 0;
 
-  explicit OutputCells(const Machine& m) {
-    for (int32_t s = 0; s < m.StateCount(); ++s)
-      for (uint32_t u = 0; u < 2; ++u) {
-        const Response r = ResponseAt(m, s, u);
+  OutputCells(const Responses& responses, int n) {
+    for (int s = 0; s < n; ++s)
+      for (unsigned u = 0; u < 2; ++u) {
+        const Response& r = responses[static_cast<size_t>(2 * s) + u];
         const auto care = static_cast<uint16_t>(r.outputCare);
         if (care == 0) continue;
         cells[count++] = Entry{static_cast<uint8_t>(s), static_cast<uint8_t>(u), care,
@@ -321,50 +401,90 @@ std::vector<Function4> EquationFunctions(const Transitions& tr, const Codes& cod
   return out;
 }
 
-// The next-state functions of a chunk of classes: per class, the points
-// with a next state and, per code bit, where it is 1.
+// The next-state functions of a chunk of classes, per class: where each
+// code bit of the next state is 1, and the bits no transition gives (raw
+// layout: every point without one; packed: the empty cells left open).
 struct ChunkFunctions {
-  uint64_t care[kWords] = {};
-  uint64_t on[3][kWords] = {};
+  Block on[3] = {};
+  Block open = {};
 };
 
-ChunkFunctions ChunkOf(const ClassTable& classes, const Transitions& tr, size_t word) {
+// The cells of a machine as a chunk needs them: by next state, and the
+// empty cells whose bits stay open.
+// Cells are rows of ChunkRows::place: u * kOptimumMaxStates + state.
+struct ChunkCells {
+  uint8_t byNext[2 * kOptimumMaxStates];
+  int count = 0;
+  int firstOf[kOptimumMaxStates + 1] = {};  // byNext[firstOf[t]..firstOf[t + 1]) go to t
+  uint8_t open[2 * kOptimumMaxStates];
+  int openCount = 0;
+  int n = 0;
+
+  static uint8_t Row(const Cell& c) {
+    return static_cast<uint8_t>(c.u * kOptimumMaxStates + c.state);
+  }
+};
+
+template <Layout kLayout>
+ChunkFunctions ChunkOf(const ClassTable::ChunkRows& rows, const ChunkCells& cells) {
   ChunkFunctions f;
-  for (int c = 0; c < tr.count; ++c) {
-    const Cell& cell = tr.cells[c];
-    const uint64_t* place = classes.Place(cell.u, cell.state) + word;
-    const uint64_t* bit0 = classes.Bit(0, cell.next) + word;
-    const uint64_t* bit1 = classes.Bit(1, cell.next) + word;
-    const uint64_t* bit2 = classes.Bit(2, cell.next) + word;
-    for (size_t w = 0; w < kWords; ++w) {
-      f.care[w] |= place[w];
-      f.on[0][w] |= place[w] & bit0[w];
-      f.on[1][w] |= place[w] & bit1[w];
-      f.on[2][w] |= place[w] & bit2[w];
-    }
+  Block any = {};
+  for (int t = 0; t < cells.n; ++t) {
+    Block to = {};
+    for (int c = cells.firstOf[t]; c < cells.firstOf[t + 1]; ++c) to |= rows.place[cells.byNext[c]];
+    f.on[0] |= to & rows.bit[0][t];
+    f.on[1] |= to & rows.bit[1][t];
+    f.on[2] |= to & rows.bit[2][t];
+    if constexpr (kLayout == Layout::Raw) any |= to;
+  }
+  if constexpr (kLayout == Layout::Raw) {
+    f.open = ~any;
+  } else {
+    for (int c = 0; c < cells.openCount; ++c) f.open |= rows.place[cells.open[c]];
   }
   return f;
 }
 
+// A class's costs in the packed layout: look-ups in its segment's table,
+// trying both values of every open bit.
+struct PackedLook {
+  PackedCosts::Table table;
+  unsigned open;
+  unsigned all;          // every index bit of the shape
+  uint16_t codeBits[3];  // the index bits whose code has bit 0, 1, 2 set
+
+  uint32_t Plain(uint16_t on) const { return PackedCosts::Least(table.plain, on, open); }
+  uint32_t Either(uint16_t on) const { return PackedCosts::Least(table.either, on, open); }
+  uint16_t Not(uint16_t on) const { return static_cast<uint16_t>(~on & all & ~open); }
+  uint16_t Toggle(uint16_t on, int b) const {
+    return static_cast<uint16_t>((on ^ codeBits[b]) & ~open);
+  }
+};
+
+// The same by point, for what has no packed table: few states, or many
+// empty cells.
+struct RawLook {
+  const PackedCosts& costOf;
+  uint16_t care;
+
+  uint32_t Plain(uint16_t on) const { return costOf(Function4{on, care}); }
+  uint32_t Either(uint16_t on) const { return std::min(Plain(on), Plain(Not(on))); }
+  static uint16_t Not(uint16_t on) { return static_cast<uint16_t>(~on); }
+  uint16_t Toggle(uint16_t on, int b) const {
+    return static_cast<uint16_t>(on ^ (care & kBitSet[b]));
+  }
+};
+
 // Costs every class and keeps the cheapest, then the smallest code list.
 struct ClassWalk {
   const ClassTable& classes;
-  const Transitions& tr;
+  const ChunkCells& cells;
   const OutputCells& outputs;
   int outputCount;
   int32_t reset;
+  Layout layout;
+  int pinnedHalf;  // the u of the pinned state's empty cell the tables free, or -1
   PackedCosts costOf;
-  static constexpr size_t kCareSlots = 64;
-  std::array<uint16_t, kCareSlots> cachedCare = FilledCare();
-  std::array<PackedCosts::SameCare, kCareSlots> sameCare{};
-  size_t lastSlot = 0;
-
-  // No slot holds the full care set, which never goes through them.
-  static std::array<uint16_t, kCareSlots> FilledCare() {
-    std::array<uint16_t, kCareSlots> a;
-    a.fill(0xFFFF);
-    return a;
-  }
 
   static constexpr uint32_t kNone = 0x7FFFFFFF;
   uint32_t bestCost = kNone;
@@ -388,70 +508,123 @@ struct ClassWalk {
 
   template <FlipFlopKind kKind, bool kReset>
   void Run() {
-    const size_t count = classes.reps.size();
-    for (size_t start = 0; start < count; start += kChunk) {
-      const ChunkFunctions f = ChunkOf(classes, tr, start / kLanes);
-      const size_t end = std::min(count, start + kChunk);
-      for (size_t i = start; i < end; ++i) {
-        const size_t j = i - start;
-        Consider<kKind, kReset>(classes.reps[i], Lane(f.care, j), Lane(f.on[0], j),
-                                Lane(f.on[1], j), Lane(f.on[2], j));
+    for (const Segment& seg : classes.segments) {
+      const size_t end = seg.first + seg.count;
+      if constexpr (kKind != FlipFlopKind::JK) {
+        if (layout == Layout::Packed) {
+          RunPacked<kKind, kReset>(seg, LookOf(seg));
+          continue;
+        }
+      }
+      for (size_t start = seg.first; start < end; start = (start / kChunk + 1) * kChunk) {
+        // A segment starts on a whole word, not always on a whole chunk.
+        const size_t chunk = start / kChunk;
+        const ChunkFunctions f = ChunkOf<Layout::Raw>(classes.chunks[chunk], cells);
+        const Lanes on0 = LanesOf(f.on[0]), on1 = LanesOf(f.on[1]), on2 = LanesOf(f.on[2]);
+        const Lanes opens = LanesOf(f.open);
+        const size_t stop = std::min(end, (chunk + 1) * kChunk);
+        for (size_t i = start; i < stop; ++i) {
+          const size_t j = i - chunk * kChunk;
+          const uint16_t next[3] = {on0[j], on1[j], on2[j]};
+          const RawLook raw{costOf, static_cast<uint16_t>(~opens[j])};
+          const uint32_t cost = NextStateCost<kKind, kReset>(classes.reps[i], next, raw);
+          if (cost <= bestCost) Finish<kKind, kReset>(classes.reps[i], next, raw, cost);
+        }
       }
     }
   }
 
-  // A class's cost. masks: the complement masks that keep the reset state at
-  // 000 and reach that cost. T and JK costs do not depend on the mask: Ti
-  // keeps its values, and Ji and Ki trade places.
+  PackedLook LookOf(const Segment& seg) const {
+    PackedLook look{};
+    const uint8_t kept = PackedCosts::KeptCodes(seg.shape);
+    const int free = pinnedHalf < 0
+                         ? -1
+                         : static_cast<int>(IndexBit(kept, static_cast<unsigned>(pinnedHalf),
+                                                     static_cast<unsigned>(seg.pinnedCode)));
+    look.table = *costOf.TableFor(seg.shape, free);
+    const auto width = static_cast<unsigned>(std::popcount(kept));
+    look.all = (1u << (2 * width)) - 1;
+    for (int b = 0; b < 3; ++b) {
+      unsigned bits = 0;
+      for (unsigned code = 0; code < 8; ++code)
+        if ((kept >> code & 1u) != 0 && (code >> b & 1u) != 0)
+          bits |= 1u << IndexBit(kept, 0, code) | 1u << IndexBit(kept, 1, code);
+      look.codeBits[b] = static_cast<uint16_t>(bits);
+    }
+    return look;
+  }
+
+  // The next-state costs of a chunk's classes first, in one tight loop (a
+  // plain look-up each where no bit is open); only the classes that can
+  // still win go on.
   template <FlipFlopKind kKind, bool kReset>
-  void Consider(const Representative& rep, uint16_t care, uint16_t on0, uint16_t on1,
-                uint16_t on2) {
-    const uint16_t next[3] = {on0, on1, on2};
-    if (care == 0xFFFF)
-      Consider<kKind, kReset>(rep, next, costOf.WithEveryPoint());
-    else {
-      // Care sets repeat from class to class: the unused codes sit in the
-      // same place in each, and an empty cell's point has few places.
-      if (care != cachedCare[lastSlot]) lastSlot = (care * 0x9E37u >> 7) % kCareSlots;
-      const size_t slot = lastSlot;
-      if (cachedCare[slot] != care) {
-        cachedCare[slot] = care;
-        sameCare[slot] = costOf.WithCare(care);
+  void RunPacked(const Segment& seg, PackedLook look) {
+    const size_t end = seg.first + seg.count;
+    for (size_t start = seg.first; start < end; start = (start / kChunk + 1) * kChunk) {
+      const size_t chunk = start / kChunk;
+      const ChunkFunctions f = ChunkOf<Layout::Packed>(classes.chunks[chunk], cells);
+      const Lanes on0 = LanesOf(f.on[0]), on1 = LanesOf(f.on[1]), on2 = LanesOf(f.on[2]);
+      const Lanes opens = LanesOf(f.open);
+      const size_t from = start - chunk * kChunk;
+      const size_t to = std::min(end, (chunk + 1) * kChunk) - chunk * kChunk;
+      std::array<uint32_t, kChunk> costs;
+      bool anyOpen = false;
+      for (size_t j = from; j < to; ++j) anyOpen |= opens[j] != 0;
+      if (!anyOpen && kKind == FlipFlopKind::D && !kReset) {
+        const uint16_t* either = look.table.either;
+        for (size_t j = from; j < to; ++j)
+          costs[j] = uint32_t{either[on0[j]]} + either[on1[j]] + either[on2[j]];
+      } else {
+        for (size_t j = from; j < to; ++j) {
+          look.open = opens[j];
+          const uint16_t next[3] = {on0[j], on1[j], on2[j]};
+          costs[j] = NextStateCost<kKind, kReset>(classes.reps[chunk * kChunk + j], next, look);
+        }
       }
-      Consider<kKind, kReset>(rep, next, sameCare[slot]);
+      for (size_t j = from; j < to; ++j) {
+        if (costs[j] > bestCost) continue;
+        look.open = opens[j];
+        const uint16_t next[3] = {on0[j], on1[j], on2[j]};
+        Finish<kKind, kReset>(classes.reps[chunk * kChunk + j], next, look, costs[j]);
+      }
     }
   }
 
-  // costs: the cost of a function on the class's care set, by its on-set.
-  template <FlipFlopKind kKind, bool kReset, typename Costs>
-  void Consider(const Representative& rep, const uint16_t next[3], const Costs& costs) {
-    const unsigned resetCode = kReset ? rep.codes[static_cast<size_t>(reset)] : 0;
-    unsigned masks = kReset ? 1u << resetCode : 0xFFu;
+  // A class's next-state cost. T and JK costs do not depend on the
+  // complement mask: Ti keeps its values, and Ji and Ki trade places.
+  template <FlipFlopKind kKind, bool kReset, typename Look>
+  uint32_t NextStateCost(const Representative& rep, const uint16_t next[3], const Look& look) {
     uint32_t cost = 0;
     if constexpr (kKind == FlipFlopKind::D) {
-      if constexpr (kReset) {
-        // The one mask complements bit b where the reset state's code has it.
-        uint16_t chosen[3];
-        for (int b = 0; b < 3; ++b)
-          chosen[b] = (resetCode >> b) & 1u ? static_cast<uint16_t>(~next[b]) : next[b];
-        cost = costs.Sum(chosen);
-      } else {
-        // Which way is cheaper matters only to a class that wins (below).
-        cost = costs.SumEitherWay(next);
+      const unsigned resetCode = kReset ? rep.codes[static_cast<size_t>(reset)] : 0;
+      for (int b = 0; b < 3; ++b) {
+        // The one mask complements bit b where the reset state's code has
+        // it; with none, which way is cheaper matters only to a class that
+        // wins (Finish).
+        if constexpr (kReset)
+          cost += look.Plain((resetCode >> b) & 1u ? look.Not(next[b]) : next[b]);
+        else
+          cost += look.Either(next[b]);
       }
     } else if constexpr (kKind == FlipFlopKind::T) {
-      uint16_t toggles[3];
-      for (int b = 0; b < 3; ++b) toggles[b] = static_cast<uint16_t>(next[b] ^ kBitSet[b]);
-      cost = costs.Sum(toggles);
+      for (int b = 0; b < 3; ++b) cost += look.Plain(look.Toggle(next[b], b));
     } else {
       for (int b = 0; b < 3; ++b) {
         // Ji cares only where xi is 0, Ki only where it is 1.
-        cost += costs.OneHalf(next[b], b, false);
-        cost += costs.OneHalf(static_cast<uint16_t>(~next[b]), b, true);
-        if (cost > bestCost) return;
+        cost += costOf.OneHalf(Function4{next[b], look.care}, b, false);
+        cost += costOf.OneHalf(Function4{static_cast<uint16_t>(~next[b]), look.care}, b, true);
+        if (cost > bestCost) return cost;
       }
     }
-    if (cost > bestCost) return;
+    return cost;
+  }
+
+  // The rest of a class whose next-state cost is no more than the best:
+  // its outputs, and among the members that keep the reset state at 000
+  // and reach the class's cost, the smallest code list.
+  template <FlipFlopKind kKind, bool kReset, typename Look>
+  void Finish(const Representative& rep, const uint16_t next[3], const Look& look, uint32_t cost) {
+    unsigned masks = kReset ? 1u << rep.codes[static_cast<size_t>(reset)] : 0xFFu;
     // Outputs cost the same in every member of the class.
     for (int k = 0; k < outputCount; ++k) {
       cost += costOf(outputs.Output(rep.codes, k));
@@ -459,8 +632,8 @@ struct ClassWalk {
     }
     if constexpr (kKind == FlipFlopKind::D && !kReset) {
       for (int b = 0; b < 3; ++b) {
-        const uint32_t p = costs(next[b]);
-        const uint32_t q = costs(static_cast<uint16_t>(~next[b]));
+        const uint32_t p = look.Plain(next[b]);
+        const uint32_t q = look.Plain(look.Not(next[b]));
         if (p < q) masks &= kPlainMasks[b];
         if (q < p) masks &= ~kPlainMasks[b];
       }
@@ -545,18 +718,43 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
     return std::nullopt;
   const int32_t reset = options.resetState != kNoState ? options.resetState : m.resetState;
   if (reset < kNoState || reset >= n) return std::nullopt;
-  const Transitions tr(m);
-  const OutputCells outputs(m);
+  const Responses responses = ResponsesOf(m);
+  const Transitions tr(responses, n);
+  const OutputCells outputs(responses, n);
   const FlipFlopKind kind = options.kind;
 
   // An empty cell's point is where its state's code puts it, a different
   // place in every class. With eight states that state gets code 7 in
   // every class, with seven (7 unused) code 0, 1 or 6, and the cost tables
-  // take the point as a don't-care of their own.
-  // (J and K care for one half each and take other tables.)
-  const int32_t pinned =
-      n >= kOptimumMaxStates - 1 && kind != FlipFlopKind::JK ? tr.firstEmpty : kNoState;
-  ClassWalk walk{Classes(n, pinned), tr, outputs, m.outputCount, reset, PackedCosts{}};
+  // take the point as a don't-care of their own; the other empty cells'
+  // bits are tried both ways. J and K care for one half each, and take the
+  // points themselves, as do machines with too many empty cells.
+  constexpr int kMaxOpen = 5;
+  const bool pins = n >= kOptimumMaxStates - 1 && tr.emptyCount > 0;
+  const int open = tr.emptyCount - (pins ? 1 : 0);
+  const Layout layout = kind != FlipFlopKind::JK && n >= kOptimumMaxStates - 2 && open <= kMaxOpen
+                            ? Layout::Packed
+                            : Layout::Raw;
+  const bool pinned = layout == Layout::Packed && pins;
+  ChunkCells cells;
+  cells.n = n;
+  for (int t = 0; t < n; ++t) {
+    cells.firstOf[t] = cells.count;
+    for (int c = 0; c < tr.count; ++c)
+      if (tr.cells[c].next == t) cells.byNext[cells.count++] = ChunkCells::Row(tr.cells[c]);
+  }
+  cells.firstOf[n] = cells.count;
+  if (layout == Layout::Packed)
+    for (int c = pinned ? 1 : 0; c < tr.emptyCount; ++c)
+      cells.open[cells.openCount++] = ChunkCells::Row(tr.empty[c]);
+  ClassWalk walk{Classes(n, pinned ? tr.empty[0].state : kNoState, layout),
+                 cells,
+                 outputs,
+                 m.outputCount,
+                 reset,
+                 layout,
+                 pinned ? tr.empty[0].u : -1,
+                 PackedCosts{}};
   walk.Run(kind);
   const uint32_t bestCost = walk.bestCost;
   const uint32_t bestCodes = walk.bestCodes;
@@ -597,8 +795,9 @@ std::optional<EncodingResult> CostEncoding(const Machine& m, const Encoding& enc
     o.cost += cover.Cost();
     return cover;
   };
-  const OutputCells outputs(m);
-  for (const Function4& f : EquationFunctions(Transitions(m), codes, kind))
+  const Responses responses = ResponsesOf(m);
+  const OutputCells outputs(responses, n);
+  for (const Function4& f : EquationFunctions(Transitions(responses, n), codes, kind))
     o.nextState.push_back(minimum(f));
   for (int k = 0; k < m.outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
   o.lowerBound = o.cost;
