@@ -126,6 +126,9 @@ struct CostTables4 {
   // the u = 0 or u = 1 half; plain and either way.
   std::array<std::array<uint16_t, 1 << 14>, 6> shape0Free;
   std::array<std::array<uint16_t, 1 << 14>, 6> shape0FreeEither;
+  // shape[t] with any one index bit free as well; plain and either way.
+  std::array<std::array<std::array<uint16_t, 1 << 12>, 12>, 3> shapeFree;
+  std::array<std::array<std::array<uint16_t, 1 << 12>, 12>, 3> shapeFreeEither;
 
   uint16_t Best(uint16_t on, uint16_t dc) const {
     return LeastOverSubsets(dc, [&](unsigned s) { return full[on | s]; });
@@ -207,6 +210,13 @@ struct CostTables4 {
         shape0FreeEither[j][i] = std::min(shape0Either[i & ~bit], shape0Either[i | bit]);
       }
     }
+    for (int t = 0; t < 3; ++t)
+      for (unsigned j = 0; j < 12; ++j)
+        for (unsigned i = 0; i < (1u << 12); ++i) {
+          const unsigned lo = i & ~(1u << j), hi = i | 1u << j;
+          shapeFree[t][j][i] = std::min(shape[t][lo], shape[t][hi]);
+          shapeFreeEither[t][j][i] = std::min(shapeEither[t][lo], shapeEither[t][hi]);
+        }
   }
 };
 
@@ -312,9 +322,11 @@ std::optional<PackedCosts::Table> PackedCosts::TableFor(Shape shape, int free) c
           return Table{t.shape0Free[j].data(), t.shape0FreeEither[j].data()};
       return std::nullopt;
     default: {
-      if (free >= 0) return std::nullopt;
       const size_t i = static_cast<size_t>(shape) - 2;
-      return Table{t.shape[i].data(), t.shapeEither[i].data()};
+      if (free < 0) return Table{t.shape[i].data(), t.shapeEither[i].data()};
+      if (free >= 12) return std::nullopt;
+      const auto j = static_cast<size_t>(free);
+      return Table{t.shapeFree[i][j].data(), t.shapeFreeEither[i][j].data()};
     }
   }
 }

@@ -79,7 +79,8 @@ class PackedCosts {
   };
   // The table of a shape, with index bit `free` a don't-care as well (-1:
   // none). Full frees bit 7 or 15 (code 7 in one half of u), Unused7 the
-  // codes 6, 1 and 0 of either half; nullopt for any other.
+  // codes 6, 1 and 0 of either half, the other shapes any bit; nullopt for
+  // any other.
   std::optional<Table> TableFor(Shape shape, int free = -1) const;
 
   // The least cost of table's function `on` (bits of open clear) over every

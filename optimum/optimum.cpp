@@ -98,8 +98,9 @@ struct Representative {
 };
 
 // pinned: a state to give code 7 in every member chosen (eight states),
-// or 0, 1 or 6 (seven), so that an empty cell of it is a don't-care in one
-// of few places for every class; kNoState for none.
+// 0, 1 or 6 (seven), or the least code it can have with the unused codes in
+// place (six), so that an empty cell of it is a don't-care in one of few
+// places for every class; kNoState for none.
 std::vector<Representative> BuildRepresentatives(int n, int32_t pinned) {
   std::vector<Representative> out;
   Codes codes{};
@@ -123,6 +124,18 @@ std::vector<Representative> BuildRepresentatives(int n, int32_t pinned) {
             break;
           }
         }
+      if (pinned != kNoState && n == kOptimumMaxStates - 2) {
+        // Codes 7 and one more unused: of the members that keep them in
+        // place, the one that gives the state the least code, so that few
+        // segments (and tables) come of it.
+        for (int k = 0; k < 6; ++k)
+          for (unsigned mask = 0; mask < 8; ++mask) {
+            const Codes member = MemberOf(codes, n, k, mask);
+            if (UnusedInPlace(member, n) &&
+                member[static_cast<size_t>(pinned)] < r.codes[static_cast<size_t>(pinned)])
+              r.codes = member;
+          }
+      }
       if (pinned != kNoState && n == kOptimumMaxStates - 1) {
         // Code 7 stays unused; a bit order takes the state to 0, 1 or 6,
         // by how many ones its code has.
@@ -568,18 +581,29 @@ struct ClassWalk {
       const size_t from = start - chunk * kChunk;
       const size_t to = std::min(end, (chunk + 1) * kChunk) - chunk * kChunk;
       std::array<uint32_t, kChunk> costs;
-      bool anyOpen = false;
-      for (size_t j = from; j < to; ++j) anyOpen |= opens[j] != 0;
-      if (!anyOpen && kKind == FlipFlopKind::D && !kReset) {
-        const uint16_t* either = look.table.either;
-        for (size_t j = from; j < to; ++j)
-          costs[j] = uint32_t{either[on0[j]]} + either[on1[j]] + either[on2[j]];
-      } else {
-        for (size_t j = from; j < to; ++j) {
-          look.open = opens[j];
-          const uint16_t next[3] = {on0[j], on1[j], on2[j]};
-          costs[j] = NextStateCost<kKind, kReset>(classes.reps[chunk * kChunk + j], next, look);
+      const uint16_t* table =
+          kKind == FlipFlopKind::D && !kReset ? look.table.either : look.table.plain;
+      for (size_t j = from; j < to; ++j) {
+        const unsigned open = opens[j];
+        unsigned x[3] = {on0[j], on1[j], on2[j]};
+        if constexpr (kKind == FlipFlopKind::D && kReset) {
+          // The one mask complements bit b where the reset state's code has
+          // it; with none, which way is cheaper matters only to a class
+          // that wins (Finish).
+          const unsigned resetCode =
+              classes.reps[chunk * kChunk + j].codes[static_cast<size_t>(reset)];
+          for (int b = 0; b < 3; ++b)
+            if ((resetCode >> b) & 1u) x[b] = ~x[b] & look.all & ~open;
+        } else if constexpr (kKind == FlipFlopKind::T) {
+          for (int b = 0; b < 3; ++b) x[b] = (x[b] ^ look.codeBits[b]) & ~open;
         }
+        uint32_t c0 = table[x[0]], c1 = table[x[1]], c2 = table[x[2]];
+        for (unsigned sub = open; sub != 0; sub = (sub - 1) & open) {
+          c0 = std::min<uint32_t>(c0, table[x[0] | sub]);
+          c1 = std::min<uint32_t>(c1, table[x[1] | sub]);
+          c2 = std::min<uint32_t>(c2, table[x[2] | sub]);
+        }
+        costs[j] = c0 + c1 + c2;
       }
       for (size_t j = from; j < to; ++j) {
         if (costs[j] > bestCost) continue;
@@ -725,12 +749,13 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
 
   // An empty cell's point is where its state's code puts it, a different
   // place in every class. With eight states that state gets code 7 in
-  // every class, with seven (7 unused) code 0, 1 or 6, and the cost tables
-  // take the point as a don't-care of their own; the other empty cells'
+  // every class, with seven (7 unused) code 0, 1 or 6, with six one of a
+  // few, and the cost tables take the point as a don't-care of their own;
+  // the other empty cells'
   // bits are tried both ways. J and K care for one half each, and take the
   // points themselves, as do machines with too many empty cells.
   constexpr int kMaxOpen = 5;
-  const bool pins = n >= kOptimumMaxStates - 1 && tr.emptyCount > 0;
+  const bool pins = n >= kOptimumMaxStates - 2 && tr.emptyCount > 0;
   const int open = tr.emptyCount - (pins ? 1 : 0);
   const Layout layout = kind != FlipFlopKind::JK && n >= kOptimumMaxStates - 2 && open <= kMaxOpen
                             ? Layout::Packed

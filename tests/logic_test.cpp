@@ -557,3 +557,63 @@ TEST(PackedCosts, EveryPathAgreesWithMinimumCost) {
 }
 
 }  // namespace
+
+// Every table the optimum indexes directly, with and without a free bit,
+// against MinimumCost on the points the index stands for: the unused codes
+// and the free bit are don't-cares, and the free bit's value is ignored.
+TEST(PackedCosts, TablesByShapeMatchMinimumCost) {
+  using Shape = PackedCosts::Shape;
+  const PackedCosts costs;
+  std::mt19937 rng(17);
+  for (const Shape shape :
+       {Shape::Full, Shape::Unused7, Shape::Unused76, Shape::Unused71, Shape::Unused70}) {
+    const uint8_t kept = PackedCosts::KeptCodes(shape);
+    ASSERT_EQ(PackedCosts::ShapeOf(kept), shape);
+    std::vector<int> points;  // index bit -> point
+    for (int u = 0; u < 2; ++u)
+      for (int code = 0; code < 8; ++code)
+        if ((kept >> code) & 1) points.push_back(8 * u + code);
+    const auto width = static_cast<int>(points.size());
+    for (int free = -1; free < width; ++free) {
+      const std::optional<PackedCosts::Table> table = costs.TableFor(shape, free);
+      const bool offered = free < 0 || shape != Shape::Full || free == 7 || free == 15;
+      const bool offeredSeven =
+          shape != Shape::Unused7 || free < 0 || free % 7 == 6 || free % 7 == 1 || free % 7 == 0;
+      ASSERT_EQ(table.has_value(), offered && offeredSeven) << "free " << free;
+      if (!table) continue;
+      for (int trial = 0; trial < 300; ++trial) {
+        const unsigned index = static_cast<unsigned>(rng()) & ((1u << width) - 1);
+        uint16_t on = 0;
+        uint16_t care = 0;
+        for (int i = 0; i < width; ++i) {
+          if (i == free) continue;
+          care = static_cast<uint16_t>(care | 1u << points[static_cast<size_t>(i)]);
+          if ((index >> i) & 1)
+            on = static_cast<uint16_t>(on | 1u << points[static_cast<size_t>(i)]);
+        }
+        const uint32_t plain = PackedCosts::Pack(ormelo::MinimumCost({on, care}));
+        const uint32_t flipped =
+            PackedCosts::Pack(ormelo::MinimumCost({static_cast<uint16_t>(~on), care}));
+        SCOPED_TRACE(testing::Message() << "shape " << static_cast<int>(shape) << " free " << free
+                                        << " index 0x" << std::hex << index);
+        ASSERT_EQ(table->plain[index], plain);
+        ASSERT_EQ(table->either[index], std::min(plain, flipped));
+      }
+    }
+  }
+  EXPECT_EQ(PackedCosts::ShapeOf(0x3E), std::nullopt);  // 7 and 0 unused, and 6
+}
+
+// Least tries every completion of the open bits and no other.
+TEST(PackedCosts, LeastTriesEveryCompletionOfTheOpenBits) {
+  const PackedCosts costs;
+  const uint16_t* full = costs.TableFor(PackedCosts::Shape::Full)->plain;
+  std::mt19937 rng(23);
+  for (int trial = 0; trial < 500; ++trial) {
+    unsigned open = 0;
+    for (int k = static_cast<int>(rng() % 5); k > 0; --k) open |= 1u << (rng() % 16);
+    const auto on = static_cast<uint16_t>(rng() & ~open);
+    EXPECT_EQ(PackedCosts::Least(full, on, open), costs({on, static_cast<uint16_t>(~open)}))
+        << std::hex << "on 0x" << on << " open 0x" << open;
+  }
+}
