@@ -108,8 +108,9 @@ uint8_t Deposit(unsigned bits, uint8_t mask) {
 }  // namespace
 
 struct CostTables4 {
-  std::array<uint16_t, 1 << 16> full;                  // completely specified functions
-  std::array<uint16_t, 1 << 16> three;                 // of x1, x2, x3 (any three): care << 8 | on
+  std::array<uint16_t, 1 << 16> full;  // completely specified functions
+  std::array<uint16_t, 1 << 16>
+      three;  // of x1, x2, x3 (any three): care << 8 | on, on outside care ignored
   std::array<uint16_t, 1 << 14> shape0;                // kKeep[0]
   std::array<std::array<uint16_t, 1 << 12>, 3> shape;  // kKeep[1..3]
   std::array<std::array<uint8_t, 256>, 4> squeeze;     // a byte's kept codes, packed
@@ -169,6 +170,9 @@ struct CostTables4 {
             LeastOverSubsets(dc, [&](unsigned s) { return full[(on | s) * 0x0101u]; });
         on = (on - care) & care;
       } while (on != 0);
+      // Points outside care are ignored.
+      for (unsigned any = 0; any < 256; ++any)
+        three[care << 8 | any] = three[care << 8 | (any & care)];
     }
     for (int t = 0; t < 4; ++t)
       for (unsigned b = 0; b < 256; ++b) {

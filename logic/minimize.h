@@ -94,6 +94,11 @@ class PackedCosts {
     return best;
   }
 
+  // The cost of a function of three variables, by its eight points: the
+  // cared ones and, of those, the ones it is 1 at (others ignored), as one
+  // index: care << 8 | on.
+  uint32_t Three(unsigned index) const { return three_[index]; }
+
   // The costs of functions that share one care set, such as the next-state
   // functions of one encoding: what the look-up needs is worked out once.
   // Fast where the don't-cares are a few points, or the codes no state uses
@@ -230,7 +235,7 @@ class PackedCosts {
   const CostTables4* tables_ = nullptr;
   const uint16_t* complete_ = nullptr;        // by on-set, packed the same way
   const uint16_t* completeEither_ = nullptr;  // the cheaper of each and its complement
-  const uint16_t* three_ = nullptr;           // functions of three code bits: care << 8 | on
+  const uint16_t* three_ = nullptr;           // functions of three code bits: Three's
   const uint8_t* halves_ = nullptr;  // per code bit, a byte's four points where it is 0, packed
 };
 

@@ -198,8 +198,11 @@ using Shape = PackedCosts::Shape;
 
 // How a class's functions are laid out. Packed: as the cost tables of its
 // shape index them (logic's PackedCosts::Shape), which needs every class to
-// have one. Raw: by point, FunctionPoint(u, code, 3).
-enum class Layout : uint8_t { Packed, Raw };
+// have one. Raw: by point, FunctionPoint(u, code, 3). Halves: three
+// layouts, one per code bit b, with the points where b is 0 in the low
+// byte and where it is 1 in the high one, as Jb and Kb take them.
+enum class Layout : uint8_t { Packed, Raw, Halves };
+constexpr size_t kLayouts = 3;
 
 // A run of classes that share a shape and the code of the pinned state,
 // and so one cost table per machine. first is a multiple of kLanes.
@@ -222,6 +225,9 @@ struct ClassTable {
     Block bit[3][kOptimumMaxStates];
   };
   std::vector<ChunkRows> chunks;  // the chunk of slots from kChunk * i on
+  // Halves: per chunk, the place rows of the three layouts side by side.
+  using HalvesRows = std::array<std::array<Block, 3>, 2 * kOptimumMaxStates>;
+  std::vector<HalvesRows> halves;
 };
 
 uint8_t UsedCodes(const Codes& codes, int n) {
@@ -236,11 +242,17 @@ unsigned IndexBit(uint8_t kept, unsigned u, unsigned code) {
   return u * width + static_cast<unsigned>(std::popcount(kept & ((1u << code) - 1)));
 }
 
+// The index bit of (u, code) in the halves layout of code bit b.
+unsigned HalvesBit(int b, unsigned u, unsigned code) {
+  const unsigned rest = (code & ((1u << b) - 1)) | (code >> (b + 1)) << b;
+  return ((code >> b) & 1u) << 3 | u << 2 | rest;
+}
+
 ClassTable BuildClassTable(int n, int32_t pinned, Layout layout) {
   std::vector<Representative> reps = BuildRepresentatives(n, pinned);
   auto keyOf = [&](const Representative& r) {
     const int code = pinned == kNoState ? -1 : r.codes[static_cast<size_t>(pinned)];
-    if (layout == Layout::Raw) return std::pair{Shape::Full, code};
+    if (layout != Layout::Packed) return std::pair{Shape::Full, code};
     return std::pair{*PackedCosts::ShapeOf(UsedCodes(r.codes, n)), code};
   };
   std::stable_sort(reps.begin(), reps.end(), [&](const Representative& a, const Representative& b) {
@@ -259,6 +271,7 @@ ClassTable BuildClassTable(int n, int32_t pinned, Layout layout) {
     ++t.segments.back().count;
   }
   t.chunks.assign((t.reps.size() + kChunk - 1) / kChunk, ClassTable::ChunkRows{});
+  if (layout == Layout::Halves) t.halves.assign(t.chunks.size(), ClassTable::HalvesRows{});
   for (const Segment& seg : t.segments) {
     const uint8_t kept = PackedCosts::KeptCodes(seg.shape);
     for (size_t i = seg.first; i < seg.first + seg.count; ++i) {
@@ -267,9 +280,14 @@ ClassTable BuildClassTable(int n, int32_t pinned, Layout layout) {
       const auto shift = static_cast<int>(16 * (i % kLanes));
       for (int s = 0; s < n; ++s) {
         const unsigned code = t.reps[i].codes[static_cast<size_t>(s)];
-        for (unsigned u = 0; u < 2; ++u)
-          rows.place[u * kOptimumMaxStates + static_cast<unsigned>(s)][word] |=
-              uint64_t{1} << IndexBit(kept, u, code) << shift;
+        for (unsigned u = 0; u < 2; ++u) {
+          const unsigned row = u * kOptimumMaxStates + static_cast<unsigned>(s);
+          rows.place[row][word] |= uint64_t{1} << IndexBit(kept, u, code) << shift;
+          if (layout == Layout::Halves)
+            for (int b = 0; b < 3; ++b)
+              t.halves[i / kChunk][row][static_cast<size_t>(b)][word] |=
+                  uint64_t{1} << HalvesBit(b, u, code) << shift;
+        }
         for (int b = 0; b < 3; ++b)
           if ((code >> b) & 1u) rows.bit[b][s][word] |= uint64_t{0xFFFF} << shift;
       }
@@ -280,11 +298,11 @@ ClassTable BuildClassTable(int n, int32_t pinned, Layout layout) {
 
 const ClassTable& Classes(int n, int32_t pinned, Layout layout) {
   constexpr size_t kPins = kOptimumMaxStates + 1;  // kNoState, then each state
-  constexpr size_t kTables = (kOptimumMaxStates + 1) * kPins * 2;
+  constexpr size_t kTables = (kOptimumMaxStates + 1) * kPins * kLayouts;
   static std::array<ClassTable, kTables> cache;
   static std::array<std::once_flag, kTables> once;
-  const size_t at = (static_cast<size_t>(n) * kPins + static_cast<size_t>(pinned + 1)) * 2 +
-                    (layout == Layout::Raw ? 1 : 0);
+  const size_t at = (static_cast<size_t>(n) * kPins + static_cast<size_t>(pinned + 1)) * kLayouts +
+                    static_cast<size_t>(layout);
   std::call_once(once[at], [&] { cache[at] = BuildClassTable(n, pinned, layout); });
   return cache[at];
 }
@@ -458,6 +476,34 @@ ChunkFunctions ChunkOf(const ClassTable::ChunkRows& rows, const ChunkCells& cell
   return f;
 }
 
+// The next-state functions of a chunk of classes, each in the halves
+// layout of its code bit, and the points that have one.
+struct HalfFunctions {
+  Block on[3] = {};
+  Block care[3] = {};
+};
+
+HalfFunctions HalvesChunkOf(const ClassTable::ChunkRows& rows, const ClassTable::HalvesRows& places,
+                            const ChunkCells& cells) {
+  HalfFunctions f;
+  for (int t = 0; t < cells.n; ++t) {
+    Block to0 = {}, to1 = {}, to2 = {};
+    for (int c = cells.firstOf[t]; c < cells.firstOf[t + 1]; ++c) {
+      const std::array<Block, 3>& place = places[cells.byNext[c]];
+      to0 |= place[0];
+      to1 |= place[1];
+      to2 |= place[2];
+    }
+    f.on[0] |= to0 & rows.bit[0][t];
+    f.on[1] |= to1 & rows.bit[1][t];
+    f.on[2] |= to2 & rows.bit[2][t];
+    f.care[0] |= to0;
+    f.care[1] |= to1;
+    f.care[2] |= to2;
+  }
+  return f;
+}
+
 // A class's costs in the packed layout: look-ups in its segment's table,
 // trying both values of every open bit.
 struct PackedLook {
@@ -521,6 +567,10 @@ struct ClassWalk {
 
   template <FlipFlopKind kKind, bool kReset>
   void Run() {
+    if constexpr (kKind == FlipFlopKind::JK) {
+      RunHalves<kReset>();
+      return;
+    }
     for (const Segment& seg : classes.segments) {
       const size_t end = seg.first + seg.count;
       if constexpr (kKind != FlipFlopKind::JK) {
@@ -544,6 +594,36 @@ struct ClassWalk {
           if (cost <= bestCost) Finish<kKind, kReset>(classes.reps[i], next, raw, cost);
         }
       }
+    }
+  }
+
+  // J and K: per code bit, one function in its halves layout gives Jb in
+  // its low byte and Kb, complemented, in its high one.
+  template <bool kReset>
+  void RunHalves() {
+    const size_t count = classes.reps.size();
+    for (size_t chunk = 0; chunk * kChunk < count; ++chunk) {
+      const HalfFunctions f = HalvesChunkOf(classes.chunks[chunk], classes.halves[chunk], cells);
+      // Each half as the index of its cost: care in the high byte of a
+      // lane, the function in the low one.
+      constexpr uint64_t kLow = 0x00FF00FF00FF00FFu;
+      Lanes jIndex[3], kIndex[3];
+      for (int b = 0; b < 3; ++b) {
+        jIndex[b] = LanesOf((f.care[b] << 8 & ~kLow) | (f.on[b] & kLow));
+        kIndex[b] = LanesOf((f.care[b] & ~kLow) | (~f.on[b] >> 8 & kLow));
+      }
+      const size_t to = std::min(kChunk, count - chunk * kChunk);
+      std::array<uint32_t, kChunk> costs;
+      for (size_t i = 0; i < to; ++i) {
+        uint32_t cost = 0;
+        for (int b = 0; b < 3; ++b) cost += costOf.Three(jIndex[b][i]) + costOf.Three(kIndex[b][i]);
+        costs[i] = cost;
+      }
+      const RawLook none{costOf, 0};
+      const uint16_t next[3] = {};
+      for (size_t i = 0; i < to; ++i)
+        if (costs[i] <= bestCost)
+          Finish<FlipFlopKind::JK, kReset>(classes.reps[chunk * kChunk + i], next, none, costs[i]);
     }
   }
 
@@ -632,13 +712,6 @@ struct ClassWalk {
       }
     } else if constexpr (kKind == FlipFlopKind::T) {
       for (int b = 0; b < 3; ++b) cost += look.Plain(look.Toggle(next[b], b));
-    } else {
-      for (int b = 0; b < 3; ++b) {
-        // Ji cares only where xi is 0, Ki only where it is 1.
-        cost += costOf.OneHalf(Function4{next[b], look.care}, b, false);
-        cost += costOf.OneHalf(Function4{static_cast<uint16_t>(~next[b]), look.care}, b, true);
-        if (cost > bestCost) return cost;
-      }
     }
     return cost;
   }
@@ -757,9 +830,9 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   constexpr int kMaxOpen = 5;
   const bool pins = n >= kOptimumMaxStates - 2 && tr.emptyCount > 0;
   const int open = tr.emptyCount - (pins ? 1 : 0);
-  const Layout layout = kind != FlipFlopKind::JK && n >= kOptimumMaxStates - 2 && open <= kMaxOpen
-                            ? Layout::Packed
-                            : Layout::Raw;
+  const Layout layout = kind == FlipFlopKind::JK                         ? Layout::Halves
+                        : n >= kOptimumMaxStates - 2 && open <= kMaxOpen ? Layout::Packed
+                                                                         : Layout::Raw;
   const bool pinned = layout == Layout::Packed && pins;
   ChunkCells cells;
   cells.n = n;

@@ -617,3 +617,17 @@ TEST(PackedCosts, LeastTriesEveryCompletionOfTheOpenBits) {
         << std::hex << "on 0x" << on << " open 0x" << open;
   }
 }
+
+// A function of three variables by its index, with noise outside its care
+// set that must not count.
+TEST(PackedCosts, ThreeIgnoresPointsOutsideItsCare) {
+  const PackedCosts costs;
+  for (unsigned care = 0; care < 256; care += 7)
+    for (unsigned on = 0; on < 256; on += 3) {
+      // The same in both halves of u: u drops out.
+      const auto care4 = static_cast<uint16_t>(care * 0x0101u);
+      const auto on4 = static_cast<uint16_t>((on & care) * 0x0101u);
+      ASSERT_EQ(costs.Three(care << 8 | on), costs({on4, care4}))
+          << std::hex << "care 0x" << care << " on 0x" << on;
+    }
+}
