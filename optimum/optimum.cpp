@@ -440,13 +440,13 @@ struct ChunkFunctions {
   Block open = {};
 };
 
-// The cells of a machine as a chunk needs them: by next state, and the
-// empty cells whose bits stay open.
-// Cells are rows of ChunkRows::place: u * kOptimumMaxStates + state.
+// The cells of a machine as a chunk needs them, each as its row of
+// ChunkRows::place (u * kOptimumMaxStates + state): those with a next
+// state, and the empty ones whose bits stay open.
 struct ChunkCells {
-  uint8_t byNext[2 * kOptimumMaxStates];
+  uint8_t row[2 * kOptimumMaxStates];   // the cells with a next state
+  uint8_t next[2 * kOptimumMaxStates];  // and that state
   int count = 0;
-  int firstOf[kOptimumMaxStates + 1] = {};  // byNext[firstOf[t]..firstOf[t + 1]) go to t
   uint8_t open[2 * kOptimumMaxStates];
   int openCount = 0;
   int n = 0;
@@ -460,14 +460,20 @@ template <Layout kLayout>
 ChunkFunctions ChunkOf(const ClassTable::ChunkRows& rows, const ChunkCells& cells) {
   ChunkFunctions f;
   Block any = {};
-  for (int t = 0; t < cells.n; ++t) {
-    Block to = {};
-    for (int c = cells.firstOf[t]; c < cells.firstOf[t + 1]; ++c) to |= rows.place[cells.byNext[c]];
-    f.on[0] |= to & rows.bit[0][t];
-    f.on[1] |= to & rows.bit[1][t];
-    f.on[2] |= to & rows.bit[2][t];
-    if constexpr (kLayout == Layout::Raw) any |= to;
+  // One loop over the cells, of the same length for every chunk, keeps
+  // the branches predictable, and everything it adds to in registers.
+  Block on0 = {}, on1 = {}, on2 = {};
+  for (int c = 0; c < cells.count; ++c) {
+    const Block& place = rows.place[cells.row[c]];
+    const int t = cells.next[c];
+    on0 |= place & rows.bit[0][t];
+    on1 |= place & rows.bit[1][t];
+    on2 |= place & rows.bit[2][t];
+    if constexpr (kLayout == Layout::Raw) any |= place;
   }
+  f.on[0] = on0;
+  f.on[1] = on1;
+  f.on[2] = on2;
   if constexpr (kLayout == Layout::Raw) {
     f.open = ~any;
   } else {
@@ -486,20 +492,13 @@ struct HalfFunctions {
 HalfFunctions HalvesChunkOf(const ClassTable::ChunkRows& rows, const ClassTable::HalvesRows& places,
                             const ChunkCells& cells) {
   HalfFunctions f;
-  for (int t = 0; t < cells.n; ++t) {
-    Block to0 = {}, to1 = {}, to2 = {};
-    for (int c = cells.firstOf[t]; c < cells.firstOf[t + 1]; ++c) {
-      const std::array<Block, 3>& place = places[cells.byNext[c]];
-      to0 |= place[0];
-      to1 |= place[1];
-      to2 |= place[2];
+  for (int c = 0; c < cells.count; ++c) {
+    const std::array<Block, 3>& place = places[cells.row[c]];
+    const int t = cells.next[c];
+    for (int b = 0; b < 3; ++b) {
+      f.on[b] |= place[static_cast<size_t>(b)] & rows.bit[b][t];
+      f.care[b] |= place[static_cast<size_t>(b)];
     }
-    f.on[0] |= to0 & rows.bit[0][t];
-    f.on[1] |= to1 & rows.bit[1][t];
-    f.on[2] |= to2 & rows.bit[2][t];
-    f.care[0] |= to0;
-    f.care[1] |= to1;
-    f.care[2] |= to2;
   }
   return f;
 }
@@ -836,12 +835,10 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   const bool pinned = layout == Layout::Packed && pins;
   ChunkCells cells;
   cells.n = n;
-  for (int t = 0; t < n; ++t) {
-    cells.firstOf[t] = cells.count;
-    for (int c = 0; c < tr.count; ++c)
-      if (tr.cells[c].next == t) cells.byNext[cells.count++] = ChunkCells::Row(tr.cells[c]);
+  for (int c = 0; c < tr.count; ++c) {
+    cells.next[cells.count] = tr.cells[c].next;
+    cells.row[cells.count++] = ChunkCells::Row(tr.cells[c]);
   }
-  cells.firstOf[n] = cells.count;
   if (layout == Layout::Packed)
     for (int c = pinned ? 1 : 0; c < tr.emptyCount; ++c)
       cells.open[cells.openCount++] = ChunkCells::Row(tr.empty[c]);
