@@ -114,7 +114,6 @@ struct CostTables4 {
   std::array<uint16_t, 1 << 14> shape0;                // kKeep[0]
   std::array<std::array<uint16_t, 1 << 12>, 3> shape;  // kKeep[1..3]
   std::array<std::array<uint8_t, 256>, 4> squeeze;     // a byte's kept codes, packed
-  std::array<uint8_t, 3 * 256> halves;                 // PackedCosts::OneHalf's
   // The cheaper of each entry above and its complement on the same points.
   std::array<uint16_t, 1 << 16> fullEither;
   std::array<uint16_t, 1 << 14> shape0Either;
@@ -154,11 +153,6 @@ struct CostTables4 {
           stack.push_back(h);
         }
       }
-    }
-    for (unsigned b = 0; b < 256; ++b) {
-      for (int bit = 0; bit < 3; ++bit)
-        halves[static_cast<size_t>(256 * bit) + b] =
-            static_cast<uint8_t>(LowHalf(static_cast<uint16_t>(b), bit));
     }
     three.fill(0);
     for (unsigned care = 0; care < 256; ++care) {
@@ -231,75 +225,20 @@ const CostTables4& Get() {
   return *tables;
 }
 
-// Up to this many don't-cares are tried both ways by PackedCosts::SameCare
-// rather than left to MinimumCost.
+// Up to this many don't-cares are tried both ways by PackedCosts rather
+// than left to MinimumCost.
 constexpr int kMaxSingles = 5;
 
 }  // namespace
 
 PackedCosts::PackedCosts()
-    : tables_(&Get()),
-      complete_(tables_->full.data()),
-      completeEither_(tables_->fullEither.data()),
-      three_(tables_->three.data()),
-      halves_(tables_->halves.data()) {}
+    : tables_(&Get()), complete_(tables_->full.data()), three_(tables_->three.data()) {}
 
 uint32_t PackedCosts::Incomplete(Function4 f) const {
   const auto dc = static_cast<uint16_t>(~f.care);
   if (Count(dc) > kMaxSingles) return Pack(MinimumCost(f));
   const auto on = static_cast<uint16_t>(f.on & f.care);
   return LeastOverSubsets(dc, [&](unsigned s) { return tables_->full[on | s]; });
-}
-
-PackedCosts::SameCare PackedCosts::Shaped(uint16_t care) const {
-  const CostTables4& t = *tables_;
-  SameCare c;
-  c.care_ = care;
-  c.costs_ = this;
-  for (int b = 0; b < 3; ++b)
-    for (int value = 0; value < 2; ++value) c.halfCare_[b][value] = Half(care, b, value != 0);
-  const auto dc = static_cast<uint16_t>(~care);
-  const unsigned pairs = dc & (dc >> 8) & 0xFFu;
-  if ((pairs & 0x80u) != 0) {
-    // Code 7 unused in both halves, and perhaps 6, 1 or 0 as well; any
-    // other don't-care is a point of the table to try both ways.
-    int shapeIndex = 0;
-    if (const unsigned rest = pairs & 0x7Fu; rest != 0) {
-      const int second = 31 - std::countl_zero(rest);
-      shapeIndex = second == 6 ? 1 : second == 1 ? 2 : second == 0 ? 3 : 0;
-    }
-    const uint8_t keep = kKeep[shapeIndex];
-    const auto singles = static_cast<uint16_t>(dc & (keep * 0x0101u));
-    if (Count(singles) <= kMaxSingles) {
-      c.table_ = shapeIndex == 0 ? t.shape0.data() : t.shape[shapeIndex - 1].data();
-      c.either_ = shapeIndex == 0 ? t.shape0Either.data() : t.shapeEither[shapeIndex - 1].data();
-      c.squeeze_ = t.squeeze[shapeIndex].data();
-      c.width_ = Count(keep);
-      c.singles_ =
-          static_cast<unsigned>(c.squeeze_[singles & 0xFF] | c.squeeze_[singles >> 8] << c.width_);
-      if (shapeIndex == 0) {
-        // A free point at code 6, 1 or 0 of one half is in a table too.
-        for (int j = 0; j < 6; ++j) {
-          const unsigned bit = 1u << (7 * (j / 3) + kFreeWithSeven[j % 3]);
-          if ((c.singles_ & bit) == 0) continue;
-          c.table_ = t.shape0Free[j].data();
-          c.either_ = t.shape0FreeEither[j].data();
-          c.singles_ &= ~bit;
-          break;
-        }
-      }
-      return c;
-    }
-  } else if (Count(dc) <= kMaxSingles) {
-    // Point 7 or 15 free on its own is in the table.
-    const int h = (dc & 0x80u) != 0 ? 0 : (dc & 0x8000u) != 0 ? 1 : -1;
-    c.table_ = h < 0 ? t.full.data() : t.free7[h].data();
-    c.either_ = h < 0 ? t.fullEither.data() : t.free7Either[h].data();
-    c.singles_ = h < 0 ? dc : dc & ~(h == 0 ? 0x80u : 0x8000u);
-    return c;
-  }
-  c.general_ = this;
-  return c;
 }
 
 std::optional<PackedCosts::Shape> PackedCosts::ShapeOf(uint8_t used) {

@@ -8,11 +8,13 @@
 // compared for the smallest code list.
 //
 // Up to 840 classes are costed per machine, so the walk is built for speed:
-// the classes' next-state truth tables come out 32 at a time from tables
-// made once per state count, each class is costed from the member whose
-// unused codes suit the cost tables, and the exact costs are table look-ups
-// (logic's PackedCosts), with a loop over the completions of the few
-// don't-cares empty cells leave.
+// the classes' next-state functions come out 16 at a time from tables made
+// once per state count, already laid out as the cost tables index them
+// (the unused codes left out, an empty cell of one state in a place of its
+// own), so each exact cost is a look-up in logic's PackedCosts, with a loop
+// over the completions of the other empty cells. A chunk's next-state
+// costs come first, in one tight loop; only the few classes that can still
+// win go on to their outputs and code lists.
 #include "optimum/optimum.h"
 
 #include <algorithm>

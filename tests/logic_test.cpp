@@ -22,9 +22,6 @@ using ormelo::PackedCosts;
 
 const std::vector<std::string> kNames = {"u", "x1", "x2", "x3"};
 
-// The points where x3, x2 or x1 (code bit 0, 1, 2) is 1.
-constexpr uint16_t kBitSet[3] = {0xAAAA, 0xCCCC, 0xF0F0};
-
 // The points of a cover over u, x1, x2, x3.
 uint16_t Points(const ormelo::Cover& cover) {
   uint16_t points = 0;
@@ -255,11 +252,11 @@ uint16_t CareWithPairs(uint8_t pairs, int singles, std::mt19937& rng) {
   return static_cast<uint16_t>(~dc);
 }
 
-// Every path of SameCare: the shapes with tables of their own (unused code 7,
-// then 6, 1 or 0), unused codes elsewhere that MinimumCost must rename first,
-// scattered don't-cares over the full table, and too many for either. On-sets
-// keep bits outside the care set, as the optimum passes them.
-TEST(PackedCosts, SameCareMatchesBruteForceForEveryShapeOfUnusedCodes) {
+// Every shape of unused codes: with tables of their own (unused code 7,
+// then 6, 1 or 0), elsewhere (MinimumCost renames them first), with
+// scattered don't-cares and with too many for the completions. On-sets keep
+// bits outside the care set, as callers pass them.
+TEST(PackedCosts, MatchesBruteForceForEveryShapeOfUnusedCodes) {
   const uint8_t shapes[] = {
       0x00,                    // none
       0x80, 0xC0, 0x82, 0x81,  // in place: 7; 7 and 6, 1 or 0
@@ -274,16 +271,12 @@ TEST(PackedCosts, SameCareMatchesBruteForceForEveryShapeOfUnusedCodes) {
     for (int singles = 0; singles <= 6; ++singles) {
       for (int trial = 0; trial < 3; ++trial) {
         const uint16_t care = CareWithPairs(pairs, singles, rng);
-        const PackedCosts::SameCare same = costs.WithCare(care);
         for (int n = 0; n < 4; ++n) {
           const uint16_t on = RandomOnSet(rng);
           SCOPED_TRACE(testing::Message() << std::hex << "on 0x" << on << " care 0x" << care);
           const uint32_t cost = BruteForceCost(on, care);
-          const uint32_t flipped = BruteForceCost(static_cast<uint16_t>(~on), care);
           EXPECT_EQ(PackedCosts::Pack(ormelo::MinimumCost({on, care})), cost);
           EXPECT_EQ(costs({on, care}), cost);
-          EXPECT_EQ(same(on), cost);
-          EXPECT_EQ(same.EitherWay(on), std::min(cost, flipped));
         }
       }
     }
@@ -300,68 +293,59 @@ uint32_t ExactCost(ormelo::ExactMinimiser& m, uint16_t on, uint16_t care) {
   return PackedCosts::Pack(m.MinimumCost(t));
 }
 
-// A single wrong entry of the full or shape tables, or of their complements.
+// A single wrong entry of the tables the optimum indexes, or of their
+// complements: every index of the full table and of each shape's.
 TEST(PackedCosts, EveryFunctionOfTheTablesMatchesTheExactMinimiser) {
+  using Shape = PackedCosts::Shape;
   const PackedCosts costs;
   ormelo::ExactMinimiser m;
   std::vector<uint32_t> exact(1 << 16);
   for (uint32_t on = 0; on < exact.size(); ++on)
     exact[on] = ExactCost(m, static_cast<uint16_t>(on), 0xFFFF);
-  const PackedCosts::Complete complete = costs.WithEveryPoint();
+  const PackedCosts::Table full = *costs.TableFor(Shape::Full);
   for (uint32_t i = 0; i < exact.size(); ++i) {
     const auto on = static_cast<uint16_t>(i);
     ASSERT_EQ(costs({on, 0xFFFF}), exact[on]) << std::hex << "on 0x" << on;
-    ASSERT_EQ(complete(on), exact[on]) << std::hex << "on 0x" << on;
-    ASSERT_EQ(complete.EitherWay(on), std::min(exact[on], exact[on ^ 0xFFFF]))
+    ASSERT_EQ(full.plain[on], exact[on]) << std::hex << "on 0x" << on;
+    ASSERT_EQ(full.either[on], std::min(exact[on], exact[on ^ 0xFFFF]))
         << std::hex << "on 0x" << on;
   }
-  std::mt19937 rng(3);
-  for (const unsigned pairs : {0x80u, 0xC0u, 0x82u, 0x81u}) {  // unused 7; 7 and 6, 1 or 0
-    const auto care = static_cast<uint16_t>(~(pairs * 0x0101u));
-    const PackedCosts::SameCare same = costs.WithCare(care);
-    uint16_t set = 0;
-    do {
-      const auto on = static_cast<uint16_t>(set | (rng() & ~care));  // noise where free
+  for (const Shape shape : {Shape::Unused7, Shape::Unused76, Shape::Unused71, Shape::Unused70}) {
+    const uint8_t kept = PackedCosts::KeptCodes(shape);
+    std::vector<int> points;  // index bit -> point
+    for (int u = 0; u < 2; ++u)
+      for (int code = 0; code < 8; ++code)
+        if ((kept >> code) & 1) points.push_back(8 * u + code);
+    const auto care = static_cast<uint16_t>(kept * 0x0101u);
+    const PackedCosts::Table table = *costs.TableFor(shape);
+    for (unsigned index = 0; index < (1u << points.size()); ++index) {
+      uint16_t on = 0;
+      for (size_t i = 0; i < points.size(); ++i)
+        if ((index >> i) & 1) on = static_cast<uint16_t>(on | 1u << points[i]);
       const uint32_t cost = ExactCost(m, on, care);
-      ASSERT_EQ(same(on), cost) << std::hex << "on 0x" << on << " care 0x" << care;
-      ASSERT_EQ(same.EitherWay(on), std::min(cost, ExactCost(m, static_cast<uint16_t>(~on), care)))
+      ASSERT_EQ(table.plain[index], cost) << std::hex << "on 0x" << on << " care 0x" << care;
+      ASSERT_EQ(table.either[index], std::min(cost, ExactCost(m, static_cast<uint16_t>(~on), care)))
           << std::hex << "on 0x" << on << " care 0x" << care;
-      set = static_cast<uint16_t>((set - care) & care);
-    } while (set != 0);
+    }
   }
 }
 
-// Every function of every half of every code bit, with noise in the other
-// half of both the on-set and the care set, which must not count.
-TEST(PackedCosts, OneHalfMatchesTheExactMinimiserOnEveryHalfFunction) {
+// Every function of three variables, with noise outside its care set that
+// must not count: u drops out of the four-variable function.
+TEST(PackedCosts, ThreeMatchesTheExactMinimiserOnEveryFunction) {
   const PackedCosts costs;
   ormelo::ExactMinimiser m;
   std::mt19937 rng(5);
-  for (int b = 0; b < 3; ++b) {
-    for (const bool value : {false, true}) {
-      std::vector<int> points;  // the half's points in order
-      for (int p = 0; p < 16; ++p)
-        if (((p >> b) & 1) == static_cast<int>(value)) points.push_back(p);
-      auto spread = [&](unsigned bits) {
-        unsigned out = 0;
-        for (size_t i = 0; i < points.size(); ++i) out |= ((bits >> i) & 1u) << points[i];
-        return static_cast<uint16_t>(out);
-      };
-      const uint16_t half = spread(0xFF);
-      for (unsigned careBits = 0; careBits < 256; ++careBits) {
-        unsigned onBits = 0;
-        do {
-          const uint16_t care = spread(careBits);
-          const auto noise = static_cast<uint16_t>(rng() & ~half);
-          const Function4 f{static_cast<uint16_t>(spread(onBits) | (rng() & ~care)),
-                            static_cast<uint16_t>(care | noise)};
-          ASSERT_EQ(costs.OneHalf(f, b, value), ExactCost(m, f.on, care))
-              << std::hex << "on 0x" << f.on << " care 0x" << f.care << " bit " << b << " value "
-              << value;
-          onBits = (onBits - careBits) & careBits;
-        } while (onBits != 0);
-      }
-    }
+  for (unsigned care = 0; care < 256; ++care) {
+    unsigned on = 0;
+    do {
+      const unsigned noise = static_cast<unsigned>(rng()) & ~care & 0xFFu;
+      ASSERT_EQ(
+          costs.Three(care << 8 | on | noise),
+          ExactCost(m, static_cast<uint16_t>(on * 0x0101u), static_cast<uint16_t>(care * 0x0101u)))
+          << std::hex << "care 0x" << care << " on 0x" << on;
+      on = (on - care) & care;
+    } while (on != 0);
   }
 }
 
@@ -496,68 +480,6 @@ TEST(ParseSumOfProducts, RejectsOtherTexts) {
   }
 }
 
-// Every path of the packed look-ups against MinimumCost (which the test
-// above holds to brute force): codes free in both halves of u in and out of
-// the places the shape tables want, each with 0-6 scattered free points,
-// so that the squeezed indexes, the completions tried both ways, the
-// complements and the fallback all run.
-TEST(PackedCosts, EveryPathAgreesWithMinimumCost) {
-  using ormelo::PackedCosts;
-  const std::vector<std::vector<int>> freeCodes = {{},  {7},    {7, 6},    {7, 1},    {7, 0},
-                                                   {3}, {7, 5}, {7, 6, 2}, {2, 5, 7}, {1, 2, 4, 7}};
-  const PackedCosts costs;
-  auto cost = [](uint16_t on, uint16_t care) {
-    return PackedCosts::Pack(ormelo::MinimumCost({on, care}));
-  };
-  std::mt19937 rng(99);
-  for (const std::vector<int>& codes : freeCodes)
-    for (int singles = 0; singles <= 6; ++singles)
-      for (int n = 0; n < 40; ++n) {
-        uint16_t dc = 0;
-        for (const int c : codes) dc = static_cast<uint16_t>(dc | 0x0101u << c);
-        for (int s = 0; s < singles; ++s) dc = static_cast<uint16_t>(dc | 1u << (rng() % 16));
-        const auto care = static_cast<uint16_t>(~dc);
-        uint16_t on[3];
-        for (uint16_t& f : on) f = static_cast<uint16_t>(rng());
-        SCOPED_TRACE("care " + std::to_string(care) + " on " + std::to_string(on[0]));
-        uint32_t sum = 0;
-        uint32_t sumEither = 0;
-        for (const uint16_t f : on) {
-          const uint32_t plain = cost(f, care);
-          const uint32_t either = std::min(plain, cost(static_cast<uint16_t>(~f), care));
-          sum += plain;
-          sumEither += either;
-          ASSERT_EQ(costs({f, care}), plain);
-          if (care == 0xFFFF) {
-            ASSERT_EQ(costs.WithEveryPoint()(f), plain);
-            ASSERT_EQ(costs.WithEveryPoint().EitherWay(f), either);
-          } else {
-            ASSERT_EQ(costs.WithCare(care)(f), plain);
-            ASSERT_EQ(costs.WithCare(care).EitherWay(f), either);
-          }
-          for (int b = 0; b < 3; ++b)
-            for (const bool value : {false, true}) {
-              const uint16_t half = value ? kBitSet[b] : static_cast<uint16_t>(~kBitSet[b]);
-              const uint32_t want = cost(f, static_cast<uint16_t>(care & half));
-              ASSERT_EQ(costs.OneHalf({f, care}, b, value), want) << "bit " << b << " = " << value;
-              ASSERT_EQ(care == 0xFFFF ? costs.WithEveryPoint().OneHalf(f, b, value)
-                                       : costs.WithCare(care).OneHalf(f, b, value),
-                        want)
-                  << "bit " << b << " = " << value;
-            }
-        }
-        if (care == 0xFFFF) {
-          ASSERT_EQ(costs.WithEveryPoint().Sum(on), sum);
-          ASSERT_EQ(costs.WithEveryPoint().SumEitherWay(on), sumEither);
-        } else {
-          ASSERT_EQ(costs.WithCare(care).Sum(on), sum);
-          ASSERT_EQ(costs.WithCare(care).SumEitherWay(on), sumEither);
-        }
-      }
-}
-
-}  // namespace
-
 // Every table the optimum indexes directly, with and without a free bit,
 // against MinimumCost on the points the index stands for: the unused codes
 // and the free bit are don't-cares, and the free bit's value is ignored.
@@ -618,16 +540,4 @@ TEST(PackedCosts, LeastTriesEveryCompletionOfTheOpenBits) {
   }
 }
 
-// A function of three variables by its index, with noise outside its care
-// set that must not count.
-TEST(PackedCosts, ThreeIgnoresPointsOutsideItsCare) {
-  const PackedCosts costs;
-  for (unsigned care = 0; care < 256; care += 7)
-    for (unsigned on = 0; on < 256; on += 3) {
-      // The same in both halves of u: u drops out.
-      const auto care4 = static_cast<uint16_t>(care * 0x0101u);
-      const auto on4 = static_cast<uint16_t>((on & care) * 0x0101u);
-      ASSERT_EQ(costs.Three(care << 8 | on), costs({on4, care4}))
-          << std::hex << "care 0x" << care << " on 0x" << on;
-    }
-}
+}  // namespace
