@@ -866,6 +866,8 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
     o.cost += cover.Cost();
     return cover;
   };
+  o.nextState.reserve(kind == FlipFlopKind::JK ? 6 : 3);
+  o.outputs.reserve(static_cast<size_t>(m.outputCount));
   for (const Function4& f : EquationFunctions(tr, codes, kind)) o.nextState.push_back(minimum(f));
   for (int k = 0; k < m.outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
   o.lowerBound = o.cost;
