@@ -514,7 +514,6 @@ struct PackedLook {
   uint16_t codeBits[3];  // the index bits whose code has bit 0, 1, 2 set
 
   uint32_t Plain(uint16_t on) const { return PackedCosts::Least(table.plain, on, open); }
-  uint32_t Either(uint16_t on) const { return PackedCosts::Least(table.either, on, open); }
   uint16_t Not(uint16_t on) const { return static_cast<uint16_t>(~on & all & ~open); }
   uint16_t Toggle(uint16_t on, int b) const {
     return static_cast<uint16_t>((on ^ codeBits[b]) & ~open);
@@ -666,6 +665,7 @@ struct ClassWalk {
           kKind == FlipFlopKind::D && !kReset ? look.table.either : look.table.plain;
       for (size_t j = from; j < to; ++j) {
         const unsigned open = opens[j];
+        look.open = open;
         unsigned x[3] = {on0[j], on1[j], on2[j]};
         if constexpr (kKind == FlipFlopKind::D && kReset) {
           // The one mask complements bit b where the reset state's code has
@@ -674,9 +674,9 @@ struct ClassWalk {
           const unsigned resetCode =
               classes.reps[chunk * kChunk + j].codes[static_cast<size_t>(reset)];
           for (int b = 0; b < 3; ++b)
-            if ((resetCode >> b) & 1u) x[b] = ~x[b] & look.all & ~open;
+            if ((resetCode >> b) & 1u) x[b] = look.Not(static_cast<uint16_t>(x[b]));
         } else if constexpr (kKind == FlipFlopKind::T) {
-          for (int b = 0; b < 3; ++b) x[b] = (x[b] ^ look.codeBits[b]) & ~open;
+          for (int b = 0; b < 3; ++b) x[b] = look.Toggle(static_cast<uint16_t>(x[b]), b);
         }
         uint32_t c0 = table[x[0]], c1 = table[x[1]], c2 = table[x[2]];
         for (unsigned sub = open; sub != 0; sub = (sub - 1) & open) {
