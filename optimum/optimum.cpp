@@ -569,30 +569,33 @@ struct ClassWalk {
   void Run() {
     if constexpr (kKind == FlipFlopKind::JK) {
       RunHalves<kReset>();
-      return;
-    }
-    for (const Segment& seg : classes.segments) {
-      const size_t end = seg.first + seg.count;
-      if constexpr (kKind != FlipFlopKind::JK) {
-        if (layout == Layout::Packed) {
+    } else {
+      for (const Segment& seg : classes.segments) {
+        if (layout == Layout::Packed)
           RunPacked<kKind, kReset>(seg, LookOf(seg));
-          continue;
-        }
+        else
+          RunRaw<kKind, kReset>(seg);
       }
-      for (size_t start = seg.first; start < end; start = (start / kChunk + 1) * kChunk) {
-        // A segment starts on a whole word, not always on a whole chunk.
-        const size_t chunk = start / kChunk;
-        const ChunkFunctions f = ChunkOf<Layout::Raw>(classes.chunks[chunk], cells);
-        const Lanes on0 = LanesOf(f.on[0]), on1 = LanesOf(f.on[1]), on2 = LanesOf(f.on[2]);
-        const Lanes opens = LanesOf(f.open);
-        const size_t stop = std::min(end, (chunk + 1) * kChunk);
-        for (size_t i = start; i < stop; ++i) {
-          const size_t j = i - chunk * kChunk;
-          const uint16_t next[3] = {on0[j], on1[j], on2[j]};
-          const RawLook raw{costOf, static_cast<uint16_t>(~opens[j])};
-          const uint32_t cost = NextStateCost<kKind, kReset>(classes.reps[i], next, raw);
-          if (cost <= bestCost) Finish<kKind, kReset>(classes.reps[i], next, raw, cost);
-        }
+    }
+  }
+
+  // Few states, or many empty cells: costed by point, a class at a time.
+  template <FlipFlopKind kKind, bool kReset>
+  void RunRaw(const Segment& seg) {
+    const size_t end = seg.first + seg.count;
+    for (size_t start = seg.first; start < end; start = (start / kChunk + 1) * kChunk) {
+      // A segment starts on a whole word, not always on a whole chunk.
+      const size_t chunk = start / kChunk;
+      const ChunkFunctions f = ChunkOf<Layout::Raw>(classes.chunks[chunk], cells);
+      const Lanes on0 = LanesOf(f.on[0]), on1 = LanesOf(f.on[1]), on2 = LanesOf(f.on[2]);
+      const Lanes opens = LanesOf(f.open);
+      const size_t stop = std::min(end, (chunk + 1) * kChunk);
+      for (size_t i = start; i < stop; ++i) {
+        const size_t j = i - chunk * kChunk;
+        const uint16_t next[3] = {on0[j], on1[j], on2[j]};
+        const RawLook raw{costOf, static_cast<uint16_t>(~opens[j])};
+        const uint32_t cost = NextStateCost<kKind, kReset>(classes.reps[i], next, raw);
+        if (cost <= bestCost) Finish<kKind, kReset>(classes.reps[i], next, raw, cost);
       }
     }
   }
@@ -661,6 +664,8 @@ struct ClassWalk {
       const size_t from = start - chunk * kChunk;
       const size_t to = std::min(end, (chunk + 1) * kChunk) - chunk * kChunk;
       std::array<uint32_t, kChunk> costs;
+      // D with no reset state takes the cheaper of each function and its
+      // complement: which one matters only to a class that wins (Finish).
       const uint16_t* table =
           kKind == FlipFlopKind::D && !kReset ? look.table.either : look.table.plain;
       for (size_t j = from; j < to; ++j) {
@@ -668,9 +673,7 @@ struct ClassWalk {
         look.open = open;
         unsigned x[3] = {on0[j], on1[j], on2[j]};
         if constexpr (kKind == FlipFlopKind::D && kReset) {
-          // The one mask complements bit b where the reset state's code has
-          // it; with none, which way is cheaper matters only to a class
-          // that wins (Finish).
+          // The one mask complements bit b where the reset state's code has it.
           const unsigned resetCode =
               classes.reps[chunk * kChunk + j].codes[static_cast<size_t>(reset)];
           for (int b = 0; b < 3; ++b)
@@ -695,17 +698,13 @@ struct ClassWalk {
     }
   }
 
-  // A class's next-state cost. T and JK costs do not depend on the
-  // complement mask: Ti keeps its values, and Ji and Ki trade places.
+  // A class's next-state cost, by point.
   template <FlipFlopKind kKind, bool kReset, typename Look>
   uint32_t NextStateCost(const Representative& rep, const uint16_t next[3], const Look& look) {
     uint32_t cost = 0;
     if constexpr (kKind == FlipFlopKind::D) {
       const unsigned resetCode = kReset ? rep.codes[static_cast<size_t>(reset)] : 0;
       for (int b = 0; b < 3; ++b) {
-        // The one mask complements bit b where the reset state's code has
-        // it; with none, which way is cheaper matters only to a class that
-        // wins (Finish).
         if constexpr (kReset)
           cost += look.Plain((resetCode >> b) & 1u ? look.Not(next[b]) : next[b]);
         else
@@ -719,7 +718,9 @@ struct ClassWalk {
 
   // The rest of a class whose next-state cost is no more than the best:
   // its outputs, and among the members that keep the reset state at 000
-  // and reach the class's cost, the smallest code list.
+  // and reach the class's cost, the smallest code list. T and JK costs do
+  // not depend on the complement mask: Ti keeps its values, and Ji and Ki
+  // trade places.
   template <FlipFlopKind kKind, bool kReset, typename Look>
   void Finish(const Representative& rep, const uint16_t next[3], const Look& look, uint32_t cost) {
     unsigned masks = kReset ? 1u << rep.codes[static_cast<size_t>(reset)] : 0xFFu;
@@ -825,9 +826,9 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   // place in every class. With eight states that state gets code 7 in
   // every class, with seven (7 unused) code 0, 1 or 6, with six one of a
   // few, and the cost tables take the point as a don't-care of their own;
-  // the other empty cells'
-  // bits are tried both ways. J and K care for one half each, and take the
-  // points themselves, as do machines with too many empty cells.
+  // the other empty cells' bits are tried both ways. J and K care for one
+  // half each, and take the points themselves, as do machines with too
+  // many empty cells.
   constexpr int kMaxOpen = 5;
   const bool pins = n >= kOptimumMaxStates - 2 && tr.emptyCount > 0;
   const int open = tr.emptyCount - (pins ? 1 : 0);
