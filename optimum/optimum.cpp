@@ -213,6 +213,8 @@ struct Segment {
   size_t count = 0;
   Shape shape = Shape::Full;
   int pinnedCode = -1;
+  unsigned all = 0;           // every index bit of the shape
+  uint16_t codeBits[3] = {};  // the index bits whose code has bit 0, 1, 2 set
 };
 
 // Every class of one state count, laid out for that, chunk by chunk: per
@@ -267,7 +269,16 @@ ClassTable BuildClassTable(int n, int32_t pinned, Layout layout) {
         t.segments.back().pinnedCode != code) {
       const size_t first = (t.reps.size() + kLanes - 1) / kLanes * kLanes;
       t.reps.resize(first);
-      t.segments.push_back(Segment{first, 0, shape, code});
+      Segment seg{first, 0, shape, code};
+      const uint8_t kept = PackedCosts::KeptCodes(shape);
+      seg.all = (1u << (2 * std::popcount(kept))) - 1;
+      for (unsigned c = 0; c < 8; ++c)
+        if ((kept >> c & 1u) != 0)
+          for (int b = 0; b < 3; ++b)
+            if ((c >> b & 1u) != 0)
+              seg.codeBits[b] = static_cast<uint16_t>(seg.codeBits[b] | 1u << IndexBit(kept, 0, c) |
+                                                      1u << IndexBit(kept, 1, c));
+      t.segments.push_back(seg);
     }
     t.reps.push_back(r);
     ++t.segments.back().count;
@@ -284,8 +295,9 @@ ClassTable BuildClassTable(int n, int32_t pinned, Layout layout) {
         const unsigned code = t.reps[i].codes[static_cast<size_t>(s)];
         for (unsigned u = 0; u < 2; ++u) {
           const unsigned row = u * kOptimumMaxStates + static_cast<unsigned>(s);
-          rows.place[row][word] |= uint64_t{1} << IndexBit(kept, u, code) << shift;
-          if (layout == Layout::Halves)
+          if (layout != Layout::Halves)
+            rows.place[row][word] |= uint64_t{1} << IndexBit(kept, u, code) << shift;
+          else
             for (int b = 0; b < 3; ++b)
               t.halves[i / kChunk][row][static_cast<size_t>(b)][word] |=
                   uint64_t{1} << HalvesBit(b, u, code) << shift;
@@ -451,7 +463,6 @@ struct ChunkCells {
   int count = 0;
   uint8_t open[2 * kOptimumMaxStates];
   int openCount = 0;
-  int n = 0;
 
   static uint8_t Row(const Cell& c) {
     return static_cast<uint8_t>(c.u * kOptimumMaxStates + c.state);
@@ -579,25 +590,36 @@ struct ClassWalk {
     }
   }
 
+  // Calls visit(chunk, from, to, lanes) for each chunk the segment
+  // touches: its classes' next-state functions and open bits as lanes,
+  // lanes [from, to) the segment's. A segment starts on a whole word, not
+  // always on a whole chunk.
+  template <Layout kLayout, typename Visit>
+  void ForEachChunk(const Segment& seg, Visit visit) const {
+    const size_t end = seg.first + seg.count;
+    for (size_t start = seg.first; start < end; start = (start / kChunk + 1) * kChunk) {
+      const size_t chunk = start / kChunk;
+      const ChunkFunctions f = ChunkOf<kLayout>(classes.chunks[chunk], cells);
+      const std::array<Lanes, 4> lanes = {LanesOf(f.on[0]), LanesOf(f.on[1]), LanesOf(f.on[2]),
+                                          LanesOf(f.open)};
+      visit(chunk, start - chunk * kChunk, std::min(end, (chunk + 1) * kChunk) - chunk * kChunk,
+            lanes);
+    }
+  }
+
   // Few states, or many empty cells: costed by point, a class at a time.
   template <FlipFlopKind kKind, bool kReset>
   void RunRaw(const Segment& seg) {
-    const size_t end = seg.first + seg.count;
-    for (size_t start = seg.first; start < end; start = (start / kChunk + 1) * kChunk) {
-      // A segment starts on a whole word, not always on a whole chunk.
-      const size_t chunk = start / kChunk;
-      const ChunkFunctions f = ChunkOf<Layout::Raw>(classes.chunks[chunk], cells);
-      const Lanes on0 = LanesOf(f.on[0]), on1 = LanesOf(f.on[1]), on2 = LanesOf(f.on[2]);
-      const Lanes opens = LanesOf(f.open);
-      const size_t stop = std::min(end, (chunk + 1) * kChunk);
-      for (size_t i = start; i < stop; ++i) {
-        const size_t j = i - chunk * kChunk;
-        const uint16_t next[3] = {on0[j], on1[j], on2[j]};
-        const RawLook raw{costOf, static_cast<uint16_t>(~opens[j])};
-        const uint32_t cost = NextStateCost<kKind, kReset>(classes.reps[i], next, raw);
-        if (cost <= bestCost) Finish<kKind, kReset>(classes.reps[i], next, raw, cost);
-      }
-    }
+    ForEachChunk<Layout::Raw>(
+        seg, [&](size_t chunk, size_t from, size_t to, const std::array<Lanes, 4>& lanes) {
+          for (size_t j = from; j < to; ++j) {
+            const Representative& rep = classes.reps[chunk * kChunk + j];
+            const uint16_t next[3] = {lanes[0][j], lanes[1][j], lanes[2][j]};
+            const RawLook raw{costOf, static_cast<uint16_t>(~lanes[3][j])};
+            const uint32_t cost = NextStateCost<kKind, kReset>(rep, next, raw);
+            if (cost <= bestCost) Finish<kKind, kReset>(rep, next, raw, cost);
+          }
+        });
   }
 
   // J and K: per code bit, one function in its halves layout gives Jb in
@@ -630,24 +652,17 @@ struct ClassWalk {
     }
   }
 
+  // The segment's table for this machine: the pinned cell's bit free.
   PackedLook LookOf(const Segment& seg) const {
-    PackedLook look{};
-    const uint8_t kept = PackedCosts::KeptCodes(seg.shape);
     const int free = pinnedHalf < 0
                          ? -1
-                         : static_cast<int>(IndexBit(kept, static_cast<unsigned>(pinnedHalf),
+                         : static_cast<int>(IndexBit(PackedCosts::KeptCodes(seg.shape),
+                                                     static_cast<unsigned>(pinnedHalf),
                                                      static_cast<unsigned>(seg.pinnedCode)));
-    look.table = *costOf.TableFor(seg.shape, free);
-    const auto width = static_cast<unsigned>(std::popcount(kept));
-    look.all = (1u << (2 * width)) - 1;
-    for (int b = 0; b < 3; ++b) {
-      unsigned bits = 0;
-      for (unsigned code = 0; code < 8; ++code)
-        if ((kept >> code & 1u) != 0 && (code >> b & 1u) != 0)
-          bits |= 1u << IndexBit(kept, 0, code) | 1u << IndexBit(kept, 1, code);
-      look.codeBits[b] = static_cast<uint16_t>(bits);
-    }
-    return look;
+    return PackedLook{*costOf.TableFor(seg.shape, free),
+                      0,
+                      seg.all,
+                      {seg.codeBits[0], seg.codeBits[1], seg.codeBits[2]}};
   }
 
   // The next-state costs of a chunk's classes first, in one tight loop (a
@@ -655,47 +670,42 @@ struct ClassWalk {
   // still win go on.
   template <FlipFlopKind kKind, bool kReset>
   void RunPacked(const Segment& seg, PackedLook look) {
-    const size_t end = seg.first + seg.count;
-    for (size_t start = seg.first; start < end; start = (start / kChunk + 1) * kChunk) {
-      const size_t chunk = start / kChunk;
-      const ChunkFunctions f = ChunkOf<Layout::Packed>(classes.chunks[chunk], cells);
-      const Lanes on0 = LanesOf(f.on[0]), on1 = LanesOf(f.on[1]), on2 = LanesOf(f.on[2]);
-      const Lanes opens = LanesOf(f.open);
-      const size_t from = start - chunk * kChunk;
-      const size_t to = std::min(end, (chunk + 1) * kChunk) - chunk * kChunk;
-      std::array<uint32_t, kChunk> costs;
-      // D with no reset state takes the cheaper of each function and its
-      // complement: which one matters only to a class that wins (Finish).
-      const uint16_t* table =
-          kKind == FlipFlopKind::D && !kReset ? look.table.either : look.table.plain;
-      for (size_t j = from; j < to; ++j) {
-        const unsigned open = opens[j];
-        look.open = open;
-        unsigned x[3] = {on0[j], on1[j], on2[j]};
-        if constexpr (kKind == FlipFlopKind::D && kReset) {
-          // The one mask complements bit b where the reset state's code has it.
-          const unsigned resetCode =
-              classes.reps[chunk * kChunk + j].codes[static_cast<size_t>(reset)];
-          for (int b = 0; b < 3; ++b)
-            if ((resetCode >> b) & 1u) x[b] = look.Not(static_cast<uint16_t>(x[b]));
-        } else if constexpr (kKind == FlipFlopKind::T) {
-          for (int b = 0; b < 3; ++b) x[b] = look.Toggle(static_cast<uint16_t>(x[b]), b);
-        }
-        uint32_t c0 = table[x[0]], c1 = table[x[1]], c2 = table[x[2]];
-        for (unsigned sub = open; sub != 0; sub = (sub - 1) & open) {
-          c0 = std::min<uint32_t>(c0, table[x[0] | sub]);
-          c1 = std::min<uint32_t>(c1, table[x[1] | sub]);
-          c2 = std::min<uint32_t>(c2, table[x[2] | sub]);
-        }
-        costs[j] = c0 + c1 + c2;
-      }
-      for (size_t j = from; j < to; ++j) {
-        if (costs[j] > bestCost) continue;
-        look.open = opens[j];
-        const uint16_t next[3] = {on0[j], on1[j], on2[j]};
-        Finish<kKind, kReset>(classes.reps[chunk * kChunk + j], next, look, costs[j]);
-      }
-    }
+    ForEachChunk<Layout::Packed>(
+        seg, [&](size_t chunk, size_t from, size_t to, const std::array<Lanes, 4>& lanes) {
+          const Lanes &on0 = lanes[0], &on1 = lanes[1], &on2 = lanes[2], &opens = lanes[3];
+          std::array<uint32_t, kChunk> costs;
+          // D with no reset state takes the cheaper of each function and its
+          // complement: which one matters only to a class that wins (Finish).
+          const uint16_t* table =
+              kKind == FlipFlopKind::D && !kReset ? look.table.either : look.table.plain;
+          for (size_t j = from; j < to; ++j) {
+            const unsigned open = opens[j];
+            look.open = open;
+            unsigned x[3] = {on0[j], on1[j], on2[j]};
+            if constexpr (kKind == FlipFlopKind::D && kReset) {
+              // The one mask complements bit b where the reset state's code has it.
+              const unsigned resetCode =
+                  classes.reps[chunk * kChunk + j].codes[static_cast<size_t>(reset)];
+              for (int b = 0; b < 3; ++b)
+                if ((resetCode >> b) & 1u) x[b] = look.Not(static_cast<uint16_t>(x[b]));
+            } else if constexpr (kKind == FlipFlopKind::T) {
+              for (int b = 0; b < 3; ++b) x[b] = look.Toggle(static_cast<uint16_t>(x[b]), b);
+            }
+            uint32_t c0 = table[x[0]], c1 = table[x[1]], c2 = table[x[2]];
+            for (unsigned sub = open; sub != 0; sub = (sub - 1) & open) {
+              c0 = std::min<uint32_t>(c0, table[x[0] | sub]);
+              c1 = std::min<uint32_t>(c1, table[x[1] | sub]);
+              c2 = std::min<uint32_t>(c2, table[x[2] | sub]);
+            }
+            costs[j] = c0 + c1 + c2;
+          }
+          for (size_t j = from; j < to; ++j) {
+            if (costs[j] > bestCost) continue;
+            look.open = opens[j];
+            const uint16_t next[3] = {on0[j], on1[j], on2[j]};
+            Finish<kKind, kReset>(classes.reps[chunk * kChunk + j], next, look, costs[j]);
+          }
+        });
   }
 
   // A class's next-state cost, by point.
@@ -837,7 +847,6 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
                                                                          : Layout::Raw;
   const bool pinned = layout == Layout::Packed && pins;
   ChunkCells cells;
-  cells.n = n;
   for (int c = 0; c < tr.count; ++c) {
     cells.next[cells.count] = tr.cells[c].next;
     cells.row[cells.count++] = ChunkCells::Row(tr.cells[c]);
