@@ -9,8 +9,8 @@
 // programs on PATH or files of the build, or leave the block out:
 //   <!-- docs-test: needs yosys build/yosys/ormelo.so -->
 //   <!-- docs-test: skip (why) -->
-// A missing program skips the block, and fails it in CI; a missing file
-// (a build without the plugin or the benchmarks) only skips it.
+// A missing program skips the page's test, and fails it in CI; a missing
+// file (a build without the plugin or the benchmarks) leaves the block out.
 // The examples of one page run in order in one folder, so a later one may
 // read what an earlier one wrote.
 
@@ -250,19 +250,22 @@ TEST_P(DocsPage, ExamplesPrintWhatThePageShows) {
   for (const Example& ex : page.examples) {
     const std::string where = name + ":" + std::to_string(ex.commands.front().line);
     if (ex.skip) continue;
-    std::string missing;
-    bool toolMissing = false;
+    std::string tools, files;
     for (const std::string& need : ex.needs) {
-      const bool file = need.find('/') != std::string::npos;
-      if (file ? std::filesystem::exists(root + "/" + need) : !ormelo::test::FindTool(need).empty())
-        continue;
-      missing += " " + need;
-      toolMissing = toolMissing || !file;
+      if (need.find('/') != std::string::npos) {
+        if (!std::filesystem::exists(root + "/" + need)) files += " " + need;
+      } else if (ormelo::test::FindTool(need).empty()) {
+        tools += " " + need;
+      }
     }
-    if (!missing.empty()) {
-      if (toolMissing && ormelo::test::ToolsRequired())
-        ADD_FAILURE() << where << ": the example needs" << missing << ", not found";
-      skipped.push_back(where + " (needs" + missing + ")");
+    if (!tools.empty()) {
+      if (ormelo::test::ToolsRequired())
+        ADD_FAILURE() << where << ": the example needs" << tools << ", not found";
+      skipped.push_back(where + " (needs" + tools + ")");
+      continue;
+    }
+    if (!files.empty()) {
+      std::cout << where << ": not run, this build does not make" << files << "\n";
       continue;
     }
     for (const Command& command : ex.commands) {
@@ -294,7 +297,7 @@ TEST_P(DocsPage, ExamplesPrintWhatThePageShows) {
   if (!skipped.empty() && !HasFailure()) {
     std::string list;
     for (const std::string& s : skipped) list += "\n  " + s;
-    GTEST_SKIP() << "examples not run, what they need is missing:" << list;
+    GTEST_SKIP() << "examples not run, their programs are missing:" << list;
   }
 }
 
