@@ -34,6 +34,7 @@ struct Command {
   int line = 0;
   std::string text;
   std::vector<std::string> shown;  // what the page shows it prints
+  int shownLine = 0;               // where that starts
 };
 
 struct Example {
@@ -96,6 +97,7 @@ void AddExample(Page& page, const std::vector<std::string>& block, int firstLine
       Command command{firstLine + static_cast<int>(i), block[i].substr(2), {}};
       while ((EndsWith(command.text, "\\") || EndsWith(command.text, "|")) && i + 1 < block.size())
         command.text += "\n" + block[++i];
+      command.shownLine = firstLine + static_cast<int>(i) + 1;
       ex.commands.push_back(command);
     } else {
       ex.commands.back().shown.push_back(block[i]);
@@ -190,9 +192,10 @@ bool Matches(const std::vector<std::string>& shown, const std::vector<std::strin
   return Agreement(shown, got) > shown.size();
 }
 
+// The lines as they are, so that they can be pasted into the page.
 std::string Joined(const std::vector<std::string>& lines) {
   std::string out;
-  for (const std::string& l : lines) out += "  | " + l + "\n";
+  for (const std::string& l : lines) out += l + "\n";
   return out;
 }
 
@@ -283,14 +286,14 @@ TEST_P(DocsPage, ExamplesPrintWhatThePageShows) {
       else if (agreed == command.shown.size())
         why = "it printed more after the last line shown";
       else
-        why = "it did not print the shown line " + std::to_string(agreed + 1) + ": " +
+        why = "it did not print line " + std::to_string(command.shownLine + agreed) + ": " +
               Trimmed(command.shown[agreed]);
       ADD_FAILURE() << name << ":" << command.line << ": the example prints something else (" << why
                     << "); mend the page or the program.\n$ " << command.text
                     << "\n--- the page shows:\n"
                     << Joined(command.shown) << "--- it printed (exit status " << r.exitCode
                     << "):\n"
-                    << Joined(got);
+                    << Joined(got) << "--- end\n";
     }
   }
   std::cout << name << ": " << ran << " commands run\n";
