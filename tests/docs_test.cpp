@@ -14,6 +14,7 @@
 // The examples of one page run in order in one folder, so a later one may
 // read what an earlier one wrote.
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <iostream>
@@ -135,8 +136,13 @@ Page ReadPage(const std::string& text) {
       break;
     }
     block = Unindented(block, indent);
-    if (language == "sh" && !block.empty() && StartsWith(block[0], "$ ")) {
+    const bool example = language == "sh" && !block.empty() && StartsWith(block[0], "$ ");
+    if (example) {
       AddExample(page, block, number + 1, marker);
+    } else if (language == "sh" && std::any_of(block.begin(), block.end(),
+                                               [](const auto& l) { return StartsWith(l, "$ "); })) {
+      page.faults.push_back(std::to_string(number) +
+                            ": '$ ' lines in a block that does not start with one are not run");
     } else if (!marker.empty()) {
       page.faults.push_back(std::to_string(number) +
                             ": a docs-test marker before a block that is no example");
@@ -199,7 +205,7 @@ std::string Joined(const std::vector<std::string>& lines) {
   return out;
 }
 
-TEST(DocsExample, DotsStandForWhatIsLeftOut) {
+TEST(Docs, DotsStandForWhatIsLeftOut) {
   struct Case {
     std::vector<std::string> shown, got;
     bool match;
@@ -221,6 +227,57 @@ TEST(DocsExample, DotsStandForWhatIsLeftOut) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(Matches(c.shown, c.got), c.match) << Joined(c.shown) << "against\n" << Joined(c.got);
+}
+
+TEST(Docs, ReadsExamplesMarkersAndFaults) {
+  const Page page = ReadPage(
+      "Text.\n"
+      "```sh\n"
+      "bash scripts/run.sh\n"
+      "```\n"
+      "- item:\n"
+      "\n"
+      "  <!-- docs-test: needs yosys build/yosys/ormelo.so -->\n"
+      "  ```sh\n"
+      "  $ printf 'a\\n' |\n"
+      "      cat\n"
+      "  a\n"
+      "  $ true\n"
+      "  ```\n"
+      "<!-- docs-test: skip (slow) -->\n"
+      "```sh\n"
+      "$ sleep 100\n"
+      "```\n"
+      "```\n"
+      "$ not a shell block\n"
+      "```\n"
+      "```sh\n"
+      "echo x\n"
+      "$ echo y\n"
+      "```\n"
+      "<!-- docs-test: maybe -->\n"
+      "```sh\n"
+      "$ echo z\n"
+      "```\n"
+      "```sh\n"
+      "$ open\n");
+  ASSERT_EQ(page.examples.size(), 3u);
+  const Example& first = page.examples[0];
+  EXPECT_EQ(first.needs, (std::vector<std::string>{"yosys", "build/yosys/ormelo.so"}));
+  EXPECT_FALSE(first.skip);
+  ASSERT_EQ(first.commands.size(), 2u);
+  EXPECT_EQ(first.commands[0].line, 9);
+  EXPECT_EQ(first.commands[0].text, "printf 'a\\n' |\n    cat");
+  EXPECT_EQ(first.commands[0].shown, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(first.commands[0].shownLine, 11);
+  EXPECT_EQ(first.commands[1].text, "true");
+  EXPECT_TRUE(first.commands[1].shown.empty());
+  EXPECT_TRUE(page.examples[1].skip);
+  EXPECT_EQ(page.examples[2].commands[0].text, "echo z");
+  ASSERT_EQ(page.faults.size(), 3u);
+  EXPECT_EQ(page.faults[0].substr(0, 3), "21:");  // '$ ' after the first line
+  EXPECT_EQ(page.faults[1].substr(0, 3), "27:");  // an unknown marker, at its block
+  EXPECT_EQ(page.faults[2].substr(0, 3), "29:");  // not closed
 }
 
 // A scratch folder that looks like the root of a clone: every entry of the
