@@ -123,7 +123,11 @@ Page ReadPage(const std::string& text) {
       continue;
     }
     if (!StartsWith(line, "```")) {
-      if (!line.empty()) marker.clear();
+      if (!line.empty() && !marker.empty()) {
+        page.faults.push_back(std::to_string(number) +
+                              ": text between a docs-test marker and its block");
+        marker.clear();
+      }
       continue;
     }
     const size_t indent = lines[i].find('`');
@@ -255,6 +259,8 @@ TEST(Docs, ReadsExamplesMarkersAndFaults) {
       "echo x\n"
       "$ echo y\n"
       "```\n"
+      "<!-- docs-test: skip -->\n"
+      "Text.\n"
       "<!-- docs-test: maybe -->\n"
       "```sh\n"
       "$ echo z\n"
@@ -274,10 +280,11 @@ TEST(Docs, ReadsExamplesMarkersAndFaults) {
   EXPECT_TRUE(first.commands[1].shown.empty());
   EXPECT_TRUE(page.examples[1].skip);
   EXPECT_EQ(page.examples[2].commands[0].text, "echo z");
-  ASSERT_EQ(page.faults.size(), 3u);
+  ASSERT_EQ(page.faults.size(), 4u);
   EXPECT_EQ(page.faults[0].substr(0, 3), "21:");  // '$ ' after the first line
-  EXPECT_EQ(page.faults[1].substr(0, 3), "27:");  // an unknown marker, at its block
-  EXPECT_EQ(page.faults[2].substr(0, 3), "29:");  // not closed
+  EXPECT_EQ(page.faults[1].substr(0, 3), "26:");  // a marker for no block
+  EXPECT_EQ(page.faults[2].substr(0, 3), "29:");  // an unknown marker, at its block
+  EXPECT_EQ(page.faults[3].substr(0, 3), "31:");  // not closed
 }
 
 // A scratch folder that looks like the root of a clone: every entry of the
