@@ -1,17 +1,20 @@
-// The encoding search over the LGSynth91 machines in the shared benchmark
-// folder: per machine its shape, the best encoding's literals (proven or
+// The encoding search over the LGSynth91 machines of a suite folder: per
+// machine its shape, the best encoding's literals (proven or
 // with its lower bound) and seconds, and beside them the literals of NOVA's
 // and JEDI's codes under the same cost. One run per machine; a markdown
 // table of all of them is printed at the end.
 //
 // Own flags (after Google Benchmark's): --time_limit=S (default 60),
 // --threads=N (0: all cores), --figure=literals|pla, --max_states=N,
-// --reset (give the file's reset state code 0).
+// --reset (give the file's reset state code 0), --lgsynth_dir=DIR (the
+// suite folder; else $ORMELO_LGSYNTH_DIR, else the shared folder beside
+// the source tree).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -44,7 +47,7 @@ struct Row {
 Settings settings;
 std::vector<Row> rows;
 
-const std::string kFolder = ORMELO_LGSYNTH_DIR;
+std::string folder = ORMELO_LGSYNTH_DIR;
 
 // Codes of "STATE BITS" lines, or an empty encoding if a state is missing.
 ormelo::Encoding LoadCodes(const std::string& path, const ormelo::Machine& m) {
@@ -65,8 +68,13 @@ ormelo::Encoding LoadCodes(const std::string& path, const ormelo::Machine& m) {
 
 void RunMachine(benchmark::State& state, const std::string& name, int32_t publishedTerms) {
   for (auto _ : state) {
-    ormelo::Machine m =
-        ormelo::ReadKiss2File(kFolder + "/" + name + ".kiss2", ormelo::kKiss2ModelLimits).machine;
+    ormelo::Machine m;
+    try {
+      m = ormelo::ReadKiss2File(folder + "/" + name + ".kiss2", ormelo::kKiss2ModelLimits).machine;
+    } catch (const std::exception& error) {
+      state.SkipWithError(error.what());
+      return;
+    }
     if (!settings.reset) m.resetState = ormelo::kNoState;
     ormelo::EncodingOptions options;
     options.timeLimitSeconds = settings.timeLimit;
@@ -90,7 +98,7 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
     row.seconds = seconds;
     row.publishedTerms = publishedTerms;
     auto score = [&](const char* tool, int32_t& literals, int32_t* terms) {
-      const ormelo::Encoding codes = LoadCodes(kFolder + "/codes/" + name + "." + tool, m);
+      const ormelo::Encoding codes = LoadCodes(folder + "/codes/" + name + "." + tool, m);
       if (codes.codes.empty()) return;
       ormelo::EncodingOptions o;
       o.bits = codes.bits;
@@ -135,8 +143,26 @@ void PrintTable() {
 
 }  // namespace
 
+// The suite's folder, with where it came from, for the message when it
+// holds no machines.
+std::string FolderOrigin(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--lgsynth_dir=", 0) == 0) {
+      folder = a.substr(14);
+      return "--lgsynth_dir";
+    }
+  }
+  if (const char* env = std::getenv("ORMELO_LGSYNTH_DIR"); env && *env) {
+    folder = env;
+    return "ORMELO_LGSYNTH_DIR";
+  }
+  return "the default";
+}
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  const std::string origin = FolderOrigin(argc, argv);
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](const char* flag) -> const char* {
@@ -151,22 +177,42 @@ int main(int argc, char** argv) {
           std::string(v) == "pla" ? ormelo::CostFigure::PlaTerms : ormelo::CostFigure::Literals;
     if (a == "--reset") settings.reset = true;
   }
-  std::ifstream table(kFolder + "/machines.tsv");
+  std::ifstream table(folder + "/machines.tsv");
+  if (!table) {
+    std::fprintf(stderr,
+                 "lgsynth_bench: no LGSynth91 suite at '%s' (%s): it has no machines.tsv; give "
+                 "the folder with --lgsynth_dir=DIR or ORMELO_LGSYNTH_DIR\n",
+                 folder.c_str(), origin.c_str());
+    return 2;
+  }
   std::string line;
   std::getline(table, line);
+  int32_t listed = 0;
   while (std::getline(table, line)) {
     std::istringstream f(line);
     std::string name;
     int32_t states = 0, inputs = 0, outputs = 0, lines = 0, terms = 0;
     f >> name >> states >> inputs >> outputs >> lines >> terms;
     if (name.empty() || states > settings.maxStates) continue;
+    ++listed;
     benchmark::RegisterBenchmark(("lgsynth/" + name).c_str(), RunMachine, name, terms)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
   }
-  benchmark::RunSpecifiedBenchmarks();
+  const size_t ran = benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (ran == 0) {
+    if (listed == 0)
+      std::fprintf(stderr, "lgsynth_bench: %s/machines.tsv lists no machine within --max_states\n",
+                   folder.c_str());
+    else
+      std::fprintf(stderr,
+                   "lgsynth_bench: none of the %d machines of %s/machines.tsv matches "
+                   "--benchmark_filter\n",
+                   listed, folder.c_str());
+    return 2;
+  }
   PrintTable();
   return 0;
 }

@@ -7,7 +7,6 @@
 #   ORMELO_FUZZ_BUILD    build folder (default build-fuzz)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-
 ormelo_install "${ORMELO_FUZZ_PACKAGES[@]}"
 
 build="${ORMELO_FUZZ_BUILD:-$ORMELO_ROOT/build-fuzz}"
@@ -24,9 +23,24 @@ trap 'rm -rf "$scratch"' EXIT
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_OPTIONS=abort_on_error=1:strict_string_checks=1
 
+# "90 s" or "4 min 30 s".
+duration() {
+  if [ "$1" -lt 60 ]; then
+    echo "$1 s"
+  elif [ $(($1 % 60)) -eq 0 ]; then
+    echo "$(($1 / 60)) min"
+  else
+    echo "$(($1 / 60)) min $(($1 % 60)) s"
+  fi
+}
+
+corpora=("$ORMELO_ROOT"/fuzz/corpus/*/)
 failed=0
-for corpus in "$ORMELO_ROOT"/fuzz/corpus/*/; do
+done_count=0
+for corpus in "${corpora[@]}"; do
   target="$(basename "$corpus")"
+  left=$(((${#corpora[@]} - done_count) * seconds))
+  done_count=$((done_count + 1))
   artifacts="$build/fuzz-artifacts/$target"
   log="$build/fuzz-artifacts/$target.log"
   rm -rf "$artifacts"
@@ -38,7 +52,7 @@ for corpus in "$ORMELO_ROOT"/fuzz/corpus/*/; do
     options+=(-dict="$ORMELO_ROOT/fuzz/$target.dict")
   fi
 
-  echo "== $target: ${seconds} s"
+  echo "== $target ($done_count of ${#corpora[@]}): $(duration "$seconds"), about $(duration "$left") left in all"
   status=0
   "$build/fuzz/$target" "${options[@]}" "$scratch/$target" >"$log" 2>&1 || status=$?
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' \
