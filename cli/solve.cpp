@@ -69,6 +69,16 @@ constexpr const char* kUsage =
     "                    for KISS2 a state name) the code 000; implies\n"
     "                    --optimum. With no name (last, before another\n"
     "                    option, or --reset=) it takes the KISS2 .r state\n"
+    "  --minimise-states before the optimum, merge states: find a machine of\n"
+    "                    the fewest states that gives every output the given\n"
+    "                    one specifies on every input sequence from its start\n"
+    "                    (the --reset state, else the KISS2 .r state, else the\n"
+    "                    first state), exactly within a fixed amount of work\n"
+    "                    (the time limit and Ctrl-C can cut it short); encode\n"
+    "                    it, or the given machine where that costs less, and\n"
+    "                    say which was kept; the exports and --codes take the\n"
+    "                    machine kept (a merged state is named 'a+b'); implies\n"
+    "                    --optimum\n"
     "  --export FORMAT   print the machine encoded, as kiss2, blif or verilog,\n"
     "                    instead of the results: the given codes with\n"
     "                    --codes, else the optimum with --optimum, else\n"
@@ -232,6 +242,9 @@ Options ParseArguments(const std::vector<std::string>& args) {
       run.strict = true;
     } else if (arg == "--kiss2") {
       run.kiss2 = true;
+    } else if (arg == "--minimise-states") {
+      run.minimiseStates = true;
+      run.optimum = true;
     } else if (arg == "--reset" && (i + 1 >= args.size() || args[i + 1].starts_with("-") ||
                                     IsKiss2FileName(args[i + 1]))) {
       if (run.resetFromFile || options.resetText) throw UsageError{"--reset given twice"};
@@ -333,6 +346,12 @@ Options ParseArguments(const std::vector<std::string>& args) {
     }
   }
   if (run.kiss2 && !run.table) throw UsageError{"--kiss2 reads a file or standard input ('-')"};
+  if (run.minimiseStates && run.batch)
+    throw UsageError{"--minimise-states takes one machine, not a --batch"};
+  if (run.minimiseStates && run.codesFromFile) {
+    throw UsageError{
+        "--codes file names the given states, and --minimise-states merges them: give one"};
+  }
   if (run.resetFromFile && options.resetText) throw UsageError{"--reset given twice"};
   if (options.resetText && options.resetText->empty()) {
     options.resetText.reset();

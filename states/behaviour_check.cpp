@@ -30,7 +30,9 @@ bool Covered(const InputCube& c, const std::vector<InputCube>& cubes) {
   return Covered({c.value, c.care | bit}, near) && Covered({c.value | bit, c.care | bit}, near);
 }
 
-std::string Named(const Machine& m, int32_t s) { return "'" + m.stateNames[static_cast<size_t>(s)] + "'"; }
+std::string Named(const Machine& m, int32_t s) {
+  return "'" + m.stateNames[static_cast<size_t>(s)] + "'";
+}
 
 }  // namespace
 

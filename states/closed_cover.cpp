@@ -7,7 +7,8 @@ namespace {
 
 class Search {
  public:
-  Search(const StateTable& table, const std::vector<StateSet>& compatible, const CoverLimits& limits)
+  Search(const StateTable& table, const std::vector<StateSet>& compatible,
+         const CoverLimits& limits)
       : table_(table),
         compatible_(compatible),
         limits_(limits),
@@ -86,7 +87,7 @@ class Search {
  private:
   struct Class {
     StateSet members;
-    StateSet mask;  // the states compatible with every member
+    StateSet mask;                  // the states compatible with every member
     std::vector<StateSet> implied;  // per atom: the members' next states
   };
 

@@ -90,7 +90,8 @@ std::vector<StateSet> Partition(const StateTable& t, int64_t& work) {
     blocks = static_cast<int32_t>(ids.size());
   }
   std::vector<StateSet> classes(static_cast<size_t>(blocks));
-  for (int32_t s = 0; s < n; ++s) classes[static_cast<size_t>(block[static_cast<size_t>(s)])].Add(s);
+  for (int32_t s = 0; s < n; ++s)
+    classes[static_cast<size_t>(block[static_cast<size_t>(s)])].Add(s);
   return classes;
 }
 
@@ -204,7 +205,7 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
                                                 const StateMinimisationOptions& options) {
   const int32_t count = machine.StateCount();
   if (count == 0) return std::nullopt;
-  const int32_t start = options.start != kNoState       ? options.start
+  const int32_t start = options.start != kNoState        ? options.start
                         : machine.resetState != kNoState ? machine.resetState
                                                          : 0;
   if (start < 0 || start >= count) return std::nullopt;

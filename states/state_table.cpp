@@ -91,7 +91,8 @@ StateTable BuildStateTable(const Machine& machine, int32_t start, int64_t& work)
     pointsCovered += uint64_t{1} << (machine.inputCount - std::popcount(atom.care));
     table.atoms.push_back(atom);
     for (const Response& r : responses) {
-      table.next.push_back(r.to == kNoState ? kNoState : table.reachable[static_cast<size_t>(r.to)]);
+      table.next.push_back(r.to == kNoState ? kNoState
+                                            : table.reachable[static_cast<size_t>(r.to)]);
       table.outputValue.push_back(r.outputValue);
       table.outputCare.push_back(r.outputCare);
     }

@@ -23,7 +23,8 @@ Machine RandomMachine(uint32_t seed, int32_t n, int32_t inputs, bool complete) {
   Machine m;
   m.inputCount = inputs;
   m.outputCount = 2;
-  for (int32_t s = 0; s < n; ++s) m.stateNames.push_back(std::string(1, 's').append(std::to_string(s)));
+  for (int32_t s = 0; s < n; ++s)
+    m.stateNames.push_back(std::string(1, 's').append(std::to_string(s)));
   const uint32_t points = 1u << inputs;
   const uint32_t all = points - 1;
   for (int32_t s = 0; s < n; ++s) {
@@ -128,12 +129,12 @@ struct Shape {
 };
 
 TEST(MinimiseStates, FewestStatesAsBruteForceFinds) {
-  const Shape shapes[] = {{4, 1, true}, {6, 1, true}, {4, 1, false}, {5, 1, false},
+  const Shape shapes[] = {{4, 1, true},  {6, 1, true},  {4, 1, false}, {5, 1, false},
                           {6, 1, false}, {4, 2, false}, {3, 2, true}};
   for (const Shape& shape : shapes) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
-      SCOPED_TRACE(testing::Message() << "states " << shape.states << " inputs " << shape.inputs
-                                      << " seed " << seed);
+      SCOPED_TRACE(testing::Message()
+                   << "states " << shape.states << " inputs " << shape.inputs << " seed " << seed);
       const Machine m = RandomMachine(seed, shape.states, shape.inputs, shape.complete);
       const std::optional<StateMinimisation> r = MinimiseStates(m);
       ASSERT_TRUE(r);
