@@ -79,7 +79,8 @@ constexpr const char* kUsage =
     "                    say which was kept; the exports and --codes take the\n"
     "                    machine kept (a merged state is named 'a+b'); implies\n"
     "                    --optimum\n"
-    "  --export FORMAT   print the machine encoded, as kiss2, blif or verilog,\n"
+    "  --export FORMAT   print the machine encoded, as kiss2, blif, verilog or\n"
+    "                    dot (Graphviz: the states with their codes),\n"
     "                    instead of the results: the given codes with\n"
     "                    --codes, else the optimum with --optimum, else\n"
     "                    catalogue solution --solution N (default 1)\n"
@@ -380,8 +381,10 @@ Options ParseArguments(const std::vector<std::string>& args) {
       run.exportFormat = ExportFormat::Blif;
     } else if (*options.exportText == "verilog") {
       run.exportFormat = ExportFormat::Verilog;
+    } else if (*options.exportText == "dot") {
+      run.exportFormat = ExportFormat::Dot;
     } else {
-      throw UsageError{"--export takes kiss2, blif or verilog, got '" +
+      throw UsageError{"--export takes kiss2, blif, verilog or dot, got '" +
                        Printable(*options.exportText) + "'"};
     }
     if (run.batch) throw UsageError{"--export writes one machine, not a --batch"};
