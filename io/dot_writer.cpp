@@ -34,9 +34,10 @@ std::string ExportDot(const Machine& m, const EncodingResult& e, std::string_vie
   out += "  reset [shape=point, label=\"\"];\n";
   for (int32_t s = 0; s < m.StateCount(); ++s) {
     const std::string& name = m.stateNames[static_cast<size_t>(s)];
-    out += "  " + Quoted(name) + " [label=" +
-           Quoted(name + "\n" + CodeBits(e.encoding.codes[static_cast<size_t>(s)], e.encoding.bits)) +
-           "];\n";
+    out +=
+        "  " + Quoted(name) + " [label=" +
+        Quoted(name + "\n" + CodeBits(e.encoding.codes[static_cast<size_t>(s)], e.encoding.bits)) +
+        "];\n";
   }
   out += "  reset -> " + Quoted(m.stateNames[static_cast<size_t>(start)]) + ";\n";
   std::map<std::pair<int32_t, int32_t>, std::vector<std::string>> edges;

@@ -31,6 +31,14 @@ std::string Figure(const EncodingResult& r, CostFigure figure) {
                                         : std::to_string(r.cost.literals) + " literals";
 }
 
+// "26 literals against 51 for the given one", "9 literals, as many as ...".
+std::string Against(const EncodingResult& kept, const EncodingResult& other, CostFigure figure,
+                    const char* otherName) {
+  const std::string a = Figure(kept, figure), b = Figure(other, figure);
+  if (a == b) return a + ", as many as " + otherName;
+  return a + " against " + b.substr(0, b.find(' ')) + " for " + otherName;
+}
+
 }  // namespace
 
 Report Solver::SolveMinimised(const Machine& machine) {
@@ -75,6 +83,11 @@ Report Solver::SolveMinimised(const Machine& machine) {
     return report;
   };
 
+  if (found->statesAfter == found->statesBefore) {
+    figures.keptMinimised = false;
+    figures.why = "kept the given machine: no two of its states merge";
+    return finish(solveAs(machine, givenReset));
+  }
   if (options_.given()) {
     figures.why = "kept the minimised machine: --codes names its states";
     return finish(solveAs(found->machines[0].machine, resetIn(found->machines[0])));
@@ -99,8 +112,8 @@ Report Solver::SolveMinimised(const Machine& machine) {
     const MinimisedMachine& kept = found->machines[chosen];
     figures.classNames = kept.machine.stateNames;
     figures.stateClasses = kept.stateClass;
-    figures.why = "kept the minimised machine: " + Figure(*best->optimum, figure) + " against " +
-                  Figure(*given.optimum, figure) + " for the given one";
+    figures.why = "kept the minimised machine: " +
+                  Against(*best->optimum, *given.optimum, figure, "the given one");
     if (tries > 1) {
       figures.why += " (the cheapest of " + std::to_string(tries) + " minimum machines)";
     }
@@ -108,9 +121,10 @@ Report Solver::SolveMinimised(const Machine& machine) {
     return finish(*std::move(best));
   }
   figures.keptMinimised = false;
-  figures.why = "kept the given machine: " + Figure(*given.optimum, figure) + " against " +
-                (best ? Figure(*best->optimum, figure) : std::string("none")) +
-                " for the minimised one, whose merged states lose don't-cares";
+  figures.why = "kept the given machine: " +
+                (best ? Against(*given.optimum, *best->optimum, figure, "the minimised one")
+                      : Figure(*given.optimum, figure)) +
+                " (merged states lose don't-cares)";
   machine_ = machine;
   return finish(std::move(given));
 }

@@ -182,19 +182,25 @@ MinimisedMachine Build(const Machine& given, const StateTable& t, std::vector<St
       if (added) order.push_back(key);
       it->second.push_back(t.atoms[a]);
     }
+    std::vector<Transition> lines;
     for (const auto& key : order) {
       std::vector<InputCube>& cubes = byResponse[key];
       MergeCubes(cubes);
       for (const InputCube& cube : cubes) {
-        Transition tr;
+        Transition& tr = lines.emplace_back();
         tr.input = cube;
         tr.from = c;
         tr.to = std::get<0>(key);
         tr.outputValue = std::get<1>(key);
         tr.outputCare = std::get<2>(key);
-        m.transitions.push_back(tr);
       }
     }
+    // In input order, as a file would list them.
+    std::sort(lines.begin(), lines.end(), [](const Transition& a, const Transition& b) {
+      return a.input.value != b.input.value ? a.input.value < b.input.value
+                                            : a.input.care > b.input.care;
+    });
+    m.transitions.insert(m.transitions.end(), lines.begin(), lines.end());
   }
   return out;
 }
