@@ -105,6 +105,22 @@ class Search {
   }
 
   void Grow(Class& c, const StateSet& add) {
+    if (table_.tooManyAtoms) {
+      // The implied sets on the members' own cuts, made again.
+      c.members |= add;
+      add.ForEach([&](int32_t s) { c.mask &= compatible_[static_cast<size_t>(s)]; });
+      c.implied.clear();
+      for (const InputCube& atom : LocalAtoms(table_, c.members, work_)) {
+        StateSet next;
+        c.members.ForEach([&](int32_t s) {
+          const int32_t n = ResponseOn(table_, s, atom).to;
+          if (n != kNoState) next.Add(n);
+        });
+        if (!next.Empty()) c.implied.push_back(next);
+        work_ += c.members.Count();
+      }
+      return;
+    }
     add.ForEach([&](int32_t s) {
       if (c.members.Has(s)) return;
       c.members.Add(s);

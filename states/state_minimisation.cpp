@@ -56,6 +56,51 @@ std::vector<StateSet> Compatible(const StateTable& t, int64_t& work) {
   return compatible;
 }
 
+// The same on the cuts of each pair's own lines, for inputs too many to
+// cut into common atoms.
+std::vector<StateSet> CompatibleLocally(const StateTable& t, int64_t& work) {
+  const int32_t n = t.states;
+  std::vector<StateSet> compatible(static_cast<size_t>(n));
+  for (int32_t p = 0; p < n; ++p)
+    for (int32_t q = 0; q < n; ++q) compatible[static_cast<size_t>(p)].Add(q);
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> implied(static_cast<size_t>(n) *
+                                                                static_cast<size_t>(n));
+  const auto part = [&](int32_t p, int32_t q) {
+    compatible[static_cast<size_t>(p)].Remove(q);
+    compatible[static_cast<size_t>(q)].Remove(p);
+  };
+  for (int32_t p = 0; p < n; ++p)
+    for (int32_t q = p + 1; q < n; ++q) {
+      StateSet both;
+      both.Add(p);
+      both.Add(q);
+      for (const InputCube& atom : states::LocalAtoms(t, both, work)) {
+        const Response a = states::ResponseOn(t, p, atom), b = states::ResponseOn(t, q, atom);
+        if ((a.outputCare & b.outputCare & (a.outputValue ^ b.outputValue)) != 0) {
+          part(p, q);
+          break;
+        }
+        if (a.to != kNoState && b.to != kNoState && a.to != b.to)
+          implied[static_cast<size_t>(p) * static_cast<size_t>(n) + q].emplace_back(a.to, b.to);
+      }
+    }
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int32_t p = 0; p < n; ++p)
+      for (int32_t q = p + 1; q < n; ++q) {
+        if (!compatible[static_cast<size_t>(p)].Has(q)) continue;
+        for (const auto& [a, b] : implied[static_cast<size_t>(p) * static_cast<size_t>(n) + q]) {
+          if (compatible[static_cast<size_t>(a)].Has(b)) continue;
+          part(p, q);
+          changed = true;
+          break;
+        }
+        ++work;
+      }
+  }
+  return compatible;
+}
+
 // Moore's refinement: states stay together while every atom's outputs and
 // next blocks agree.
 std::vector<StateSet> Partition(const StateTable& t, int64_t& work) {
@@ -166,21 +211,26 @@ MinimisedMachine Build(const Machine& given, const StateTable& t, std::vector<St
     // Atom by atom, then the atoms that do the same as one.
     std::map<std::tuple<int32_t, uint64_t, uint64_t>, std::vector<InputCube>> byResponse;
     std::vector<std::tuple<int32_t, uint64_t, uint64_t>> order;
-    for (size_t a = 0; a < t.atoms.size(); ++a) {
+    int64_t work = 0;
+    const std::vector<InputCube> atoms =
+        t.tooManyAtoms ? states::LocalAtoms(t, members, work) : t.atoms;
+    for (size_t a = 0; a < atoms.size(); ++a) {
       StateSet next;
       uint64_t value = 0, care = 0;
       members.ForEach([&](int32_t s) {
-        const size_t i = t.At(s, a);
-        if (t.next[i] != kNoState) next.Add(t.next[i]);
-        value |= t.outputValue[i] & t.outputCare[i];
-        care |= t.outputCare[i];
+        const Response r = t.tooManyAtoms ? states::ResponseOn(t, s, atoms[a])
+                                          : Response{t.next[t.At(s, a)], t.outputValue[t.At(s, a)],
+                                                     t.outputCare[t.At(s, a)]};
+        if (r.to != kNoState) next.Add(r.to);
+        value |= r.outputValue & r.outputCare;
+        care |= r.outputCare;
       });
       if (next.Empty() && care == 0) continue;
       const std::tuple<int32_t, uint64_t, uint64_t> key{next.Empty() ? kNoState : holder(next),
                                                         value, care};
       auto [it, added] = byResponse.try_emplace(key);
       if (added) order.push_back(key);
-      it->second.push_back(t.atoms[a]);
+      it->second.push_back(atoms[a]);
     }
     std::vector<Transition> lines;
     for (const auto& key : order) {
@@ -218,23 +268,17 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
 
   StateMinimisation result;
   result.statesBefore = count;
-  const StateTable table = states::BuildStateTable(machine, start, result.work);
+  const StateTable table = states::BuildStateTable(machine, start, options.commonCuts, result.work);
   result.reachable = table.states;
   std::vector<std::vector<StateSet>> covers;
-  if (table.tooManyAtoms) {
-    // Too many cubes to compare states on: the reachable states as they are.
-    std::vector<StateSet> identity(static_cast<size_t>(table.states));
-    for (int32_t s = 0; s < table.states; ++s) identity[static_cast<size_t>(s)].Add(s);
-    covers.push_back(identity);
-    result.lowerBound = 1;
-    result.cut = true;
-  } else if (table.completelySpecified) {
+  if (table.completelySpecified && !table.tooManyAtoms) {
     result.completelySpecified = true;
     covers.push_back(Partition(table, result.work));
     result.proven = true;
     result.lowerBound = static_cast<int32_t>(covers[0].size());
   } else {
-    const std::vector<StateSet> compatible = Compatible(table, result.work);
+    const std::vector<StateSet> compatible =
+        table.tooManyAtoms ? CompatibleLocally(table, result.work) : Compatible(table, result.work);
     states::CoverLimits limits;
     limits.work = std::max<int64_t>(0, options.workBudget - result.work);
     if (options.timeLimitSeconds > 0) {

@@ -32,6 +32,10 @@ struct StateMinimisationOptions {
   // Up to this many machines of the fewest states found, differing in
   // their classes (the encoding may prefer one).
   int32_t alternatives = 1;
+  // States are compared on cubes of the inputs that no line cuts, while
+  // there are at most this many; beyond, each pair on its own lines' cuts
+  // (slower for few inputs, the only way for many).
+  int64_t commonCuts = int64_t{1} << 16;
 };
 
 // One minimised machine and where each given state went.

@@ -23,7 +23,7 @@ void Cut(const InputCube& a, const InputCube& c, std::vector<InputCube>& out) {
 
 }  // namespace
 
-StateTable BuildStateTable(const Machine& machine, int32_t start, int64_t& work) {
+StateTable BuildStateTable(const Machine& machine, int32_t start, int64_t maxAtoms, int64_t& work) {
   StateTable table;
   const int32_t count = machine.StateCount();
   std::vector<std::vector<const Transition*>> from(static_cast<size_t>(count));
@@ -46,6 +46,15 @@ StateTable BuildStateTable(const Machine& machine, int32_t start, int64_t& work)
     table.given.push_back(s);
   }
   table.start = table.reachable[static_cast<size_t>(start)];
+  for (const int32_t s : table.given) {
+    std::vector<Transition>& own = table.lines.emplace_back();
+    for (const Transition* t : from[static_cast<size_t>(s)]) {
+      Transition copy = *t;
+      copy.from = table.reachable[static_cast<size_t>(s)];
+      if (copy.to != kNoState) copy.to = table.reachable[static_cast<size_t>(copy.to)];
+      own.push_back(copy);
+    }
+  }
 
   std::vector<InputCube> cubes;
   for (const int32_t s : table.given)
@@ -60,7 +69,7 @@ StateTable BuildStateTable(const Machine& machine, int32_t start, int64_t& work)
     cut.clear();
     for (const InputCube& a : atoms) Cut(a, c, cut);
     work += static_cast<int64_t>(cut.size());
-    if (cut.size() > kMaxAtoms) {
+    if (static_cast<int64_t>(cut.size()) > maxAtoms) {
       table.tooManyAtoms = true;
       return table;
     }
@@ -110,6 +119,54 @@ StateTable BuildStateTable(const Machine& machine, int32_t start, int64_t& work)
   transpose(table.outputCare);
   table.completelySpecified = everyNext && pointsCovered == (uint64_t{1} << machine.inputCount);
   return table;
+}
+
+std::vector<InputCube> LocalAtoms(const StateTable& table, const StateSet& states, int64_t& work) {
+  std::vector<InputCube> cubes;
+  states.ForEach([&](int32_t s) {
+    for (const Transition& t : table.lines[static_cast<size_t>(s)]) cubes.push_back(t.input);
+  });
+  std::sort(cubes.begin(), cubes.end(), [](const InputCube& a, const InputCube& b) {
+    return a.care != b.care ? a.care < b.care : a.value < b.value;
+  });
+  cubes.erase(std::unique(cubes.begin(), cubes.end()), cubes.end());
+  // Only what lies inside some line is cut further.
+  std::vector<InputCube> atoms, cut;
+  for (const InputCube& c : cubes) {
+    cut.clear();
+    std::vector<InputCube> outside{c};
+    for (const InputCube& a : atoms) Cut(a, c, cut);
+    // The parts of c that no earlier atom holds become atoms of their own.
+    for (const InputCube& a : atoms) {
+      std::vector<InputCube> next;
+      for (const InputCube& o : outside) {
+        if (!o.Overlaps(a)) {
+          next.push_back(o);
+          continue;
+        }
+        std::vector<InputCube> pieces;
+        Cut(o, a, pieces);
+        pieces.pop_back();  // o inside a
+        next.insert(next.end(), pieces.begin(), pieces.end());
+      }
+      outside.swap(next);
+    }
+    cut.insert(cut.end(), outside.begin(), outside.end());
+    work += static_cast<int64_t>(cut.size());
+    atoms.swap(cut);
+  }
+  return atoms;
+}
+
+Response ResponseOn(const StateTable& table, int32_t state, const InputCube& atom) {
+  Response r;
+  for (const Transition& t : table.lines[static_cast<size_t>(state)]) {
+    if (!t.input.Contains(atom.value)) continue;
+    if (r.to == kNoState) r.to = t.to;
+    r.outputValue |= t.outputValue & t.outputCare & ~r.outputCare;
+    r.outputCare |= t.outputCare;
+  }
+  return r;
 }
 
 }  // namespace ormelo::states

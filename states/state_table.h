@@ -67,19 +67,26 @@ struct StateTable {
   std::vector<uint64_t> outputCare;
   // Every state has a next state and every output at every input point.
   bool completelySpecified = false;
-  // The transitions cut the inputs into more than kMaxAtoms cubes: atoms
-  // and the rows are empty, the states are still numbered.
+  // The transitions cut the inputs into more cubes than allowed: atoms
+  // and the rows above are empty, and states are compared on the cuts of
+  // their own lines alone (LocalAtoms).
   bool tooManyAtoms = false;
+  // Per reachable state its lines, next states in reachable numbers.
+  std::vector<std::vector<Transition>> lines;
 
   size_t At(int32_t state, size_t atom) const {
     return static_cast<size_t>(state) * atoms.size() + atom;
   }
 };
 
-// Atoms beyond which the table is not built.
-inline constexpr size_t kMaxAtoms = size_t{1} << 16;
-
 // work grows by the cubes cut and the transitions read.
-StateTable BuildStateTable(const Machine& machine, int32_t start, int64_t& work);
+StateTable BuildStateTable(const Machine& machine, int32_t start, int64_t maxAtoms, int64_t& work);
+
+// The cubes, where some of the states says something, on which each of them
+// does one thing: their own lines cut one another.
+std::vector<InputCube> LocalAtoms(const StateTable& table, const StateSet& states, int64_t& work);
+
+// What the state does on a cube inside one of its atoms.
+Response ResponseOn(const StateTable& table, int32_t state, const InputCube& atom);
 
 }  // namespace ormelo::states

@@ -138,6 +138,13 @@ TEST(MinimiseStates, FewestStatesAsBruteForceFinds) {
       const Machine m = RandomMachine(seed, shape.states, shape.inputs, shape.complete);
       const std::optional<StateMinimisation> r = MinimiseStates(m);
       ASSERT_TRUE(r);
+      // Each pair compared on its own cuts: the same count.
+      StateMinimisationOptions own;
+      own.commonCuts = 0;
+      const std::optional<StateMinimisation> local = MinimiseStates(m, own);
+      ASSERT_TRUE(local);
+      EXPECT_EQ(local->statesAfter, r->statesAfter);
+      EXPECT_TRUE(local->proven);
       EXPECT_EQ(r->completelySpecified, shape.complete);
       EXPECT_TRUE(r->proven);
       EXPECT_FALSE(r->cut);
