@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include "states/closed_cover.h"
 #include "states/state_table.h"
@@ -156,7 +157,10 @@ void MergeCubes(std::vector<InputCube>& cubes) {
   }
 }
 
-MinimisedMachine Build(const Machine& given, const StateTable& t, std::vector<StateSet> cover) {
+// A state of several classes is read as the first of them, or with last
+// the last, and so is a next state several classes could be.
+MinimisedMachine Build(const Machine& given, const StateTable& t, std::vector<StateSet> cover,
+                       bool last) {
   const auto least = [](const StateSet& s) {
     int32_t first = kMachineMaxStates;
     s.ForEach([&](int32_t x) { first = std::min(first, x); });
@@ -179,7 +183,7 @@ MinimisedMachine Build(const Machine& given, const StateTable& t, std::vector<St
     cover[static_cast<size_t>(c)].ForEach([&](int32_t s) {
       const int32_t g = t.given[static_cast<size_t>(s)];
       members.push_back(g);
-      if (out.stateClass[static_cast<size_t>(g)] == kNoState)
+      if (last || out.stateClass[static_cast<size_t>(g)] == kNoState)
         out.stateClass[static_cast<size_t>(g)] = c;
       name += (name.empty() ? "" : "+") + given.stateNames[static_cast<size_t>(g)];
     });
@@ -189,10 +193,12 @@ MinimisedMachine Build(const Machine& given, const StateTable& t, std::vector<St
     out.classes.push_back(members);
   }
   m.resetState = out.stateClass[static_cast<size_t>(t.given[static_cast<size_t>(t.start)])];
-  // The first class that holds every state in the set.
+  // The first (or last) class that holds every state in the set.
   const auto holder = [&](const StateSet& need) {
-    for (int32_t c = 0; c < classes; ++c)
+    for (int32_t i = 0; i < classes; ++i) {
+      const int32_t c = last ? classes - 1 - i : i;
       if (need.SubsetOf(cover[static_cast<size_t>(c)])) return c;
+    }
     throw std::logic_error("the state classes are not closed");
   };
   for (int32_t c = 0; c < classes; ++c) {
@@ -295,14 +301,34 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
     result.lowerBound = search.lowerBound;
     result.cut = search.cut;
   }
-  for (std::vector<StateSet>& cover : covers) {
-    MinimisedMachine built = Build(machine, table, std::move(cover));
+  // Each cover read the first way, then, where classes share states, the
+  // other: the encodings may differ.
+  const size_t wanted = static_cast<size_t>(std::max(1, options.alternatives));
+  const auto add = [&](const std::vector<StateSet>& cover, bool last) {
+    if (result.machines.size() >= wanted) return;
+    MinimisedMachine built = Build(machine, table, cover, last);
     const std::string difference =
         BehaviourDifference(machine, start, built.machine, built.machine.resetState);
     if (!difference.empty())
       throw std::logic_error("the minimised machine does not do what the given one does (" +
                              difference + ")");
+    for (const MinimisedMachine& other : result.machines)
+      if (other.machine.transitions == built.machine.transitions &&
+          other.machine.resetState == built.machine.resetState)
+        return;
     result.machines.push_back(std::move(built));
+  };
+  for (const std::vector<StateSet>& cover : covers) add(cover, false);
+  for (const std::vector<StateSet>& cover : covers) {
+    StateSet seen;
+    bool shared = false;
+    for (const StateSet& c : cover) {
+      StateSet both = seen;
+      both &= c;
+      shared = shared || !both.Empty();
+      seen |= c;
+    }
+    if (shared) add(cover, true);
   }
   result.statesAfter = result.machines[0].machine.StateCount();
   return result;

@@ -30,7 +30,8 @@ struct StateMinimisationOptions {
   double timeLimitSeconds = 0;
   const std::atomic<bool>* stop = nullptr;
   // Up to this many machines of the fewest states found, differing in
-  // their classes (the encoding may prefer one).
+  // their classes or, where classes share states, in which of them a
+  // state is read as (the encoding may prefer one).
   int32_t alternatives = 1;
   // States are compared on cubes of the inputs that no line cuts, while
   // there are at most this many; beyond, each pair on its own lines' cuts
@@ -53,7 +54,7 @@ struct MinimisedMachine {
 struct StateMinimisation {
   int32_t statesBefore = 0;
   int32_t reachable = 0;  // states the start reaches
-  // machines[0] is the one chosen; any others have as many states.
+  // machines[0] is the first found; any others have as many states.
   std::vector<MinimisedMachine> machines;
   int32_t statesAfter = 0;
   int32_t lowerBound = 0;  // no machine doing the same has fewer states

@@ -164,7 +164,7 @@ TEST(MinimiseStates, FewestStatesAsBruteForceFinds) {
 }
 
 // Each machine asked for beyond the first has as many states, does the
-// same and has other classes.
+// same and has other lines.
 TEST(MinimiseStates, AlternativesAreMinimumAndDiffer) {
   const char* const text =
       ".i 1\n.o 1\n.r a\n"
@@ -182,7 +182,8 @@ TEST(MinimiseStates, AlternativesAreMinimumAndDiffer) {
     EXPECT_EQ(BehaviourDifference(m, 0, out.machine, out.machine.resetState), "");
   }
   for (size_t i = 0; i < r->machines.size(); ++i)
-    for (size_t j = 0; j < i; ++j) EXPECT_NE(r->machines[i].classes, r->machines[j].classes);
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_NE(r->machines[i].machine.transitions, r->machines[j].machine.transitions);
 }
 
 TEST(MinimiseStates, StartAndUnreachableStates) {
