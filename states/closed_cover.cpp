@@ -95,7 +95,7 @@ class Search {
     if (cut_ || done_) return true;
     if (work_ > budget_) {
       cut_ = true;
-    } else if ((++nodes_ & 255) == 0) {
+    } else if ((nodes_++ & 255) == 0) {
       if ((limits_.stop && limits_.stop->load()) ||
           (limits_.deadline && std::chrono::steady_clock::now() >= *limits_.deadline)) {
         cut_ = true;

@@ -17,8 +17,9 @@
 
 namespace ormelo {
 
-// Enough for every machine of up to a few dozen states to finish.
-inline constexpr int64_t kStateWorkBudget = 400'000'000;
+// Some seconds of search on a current machine: every LGSynth91 machine
+// finishes in a small part of it.
+inline constexpr int64_t kStateWorkBudget = 10'000'000'000;
 
 struct StateMinimisationOptions {
   // Where the machine starts: kNoState takes machine.resetState, else the

@@ -2,6 +2,7 @@
 // the walk that checks its answers against a wrong merge.
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <random>
 #include <string>
@@ -224,6 +225,17 @@ TEST(MinimiseStates, WorkBudgetCutsTheSearchTheSameWayEachTime) {
   EXPECT_EQ(a->statesAfter, b->statesAfter);
   EXPECT_EQ(a->machines[0].classes, b->machines[0].classes);
   EXPECT_EQ(a->work, b->work);
+  // Ctrl-C cuts it the same way, with a machine that still does the same.
+  const std::atomic<bool> stopped{true};
+  StateMinimisationOptions stop;
+  stop.stop = &stopped;
+  const std::optional<StateMinimisation> c = MinimiseStates(m, stop);
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(c->cut);
+  EXPECT_FALSE(c->proven);
+  EXPECT_GE(c->statesAfter, BruteMinimum(m, 0));
+  EXPECT_EQ(BehaviourDifference(m, 0, c->machines[0].machine, c->machines[0].machine.resetState),
+            "");
 }
 
 // A merge of two states that an input sequence tells apart is caught, as
