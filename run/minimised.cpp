@@ -96,6 +96,15 @@ Report Solver::SolveMinimised(const Machine& machine) {
   // is kept, so the given one only where it is cheaper. Each report points
   // at machine_, which ends up holding the machine kept.
   const size_t tries = found->statesAfter <= kAlternativesUpTo ? found->machines.size() : 1;
+  // Too many states for --bits: only the minimised machine can be encoded.
+  const bool givenFits =
+      options_.bits == 0 || machine.StateCount() <= (int64_t{1} << options_.bits);
+  if (!givenFits) {
+    const MinimisedMachine& kept = found->machines[0];
+    figures.why = "kept the minimised machine: the given one has too many states for --bits " +
+                  std::to_string(options_.bits);
+    return finish(solveAs(kept.machine, resetIn(kept)));
+  }
   Report given = solveAs(machine, givenReset);
   if (!given.optimum) return given;
   std::optional<Report> best;

@@ -1503,6 +1503,11 @@ TEST(CliTest, MinimiseStatesSaysWhatMergedAndWhichMachineWasKept) {
       ParseJson(Solve({"--minimise-states", "--json", DataPath("two_inputs.kiss2")}).out);
   EXPECT_EQ(twoInputs["state_minimisation"]["why"].text,
             "kept the given machine: no two of its states merge");
+  const Json narrow = ParseJson(
+      Solve({"--minimise-states", "--json", "--bits", "2", DataPath("odd_names.kiss2")}).out);
+  EXPECT_EQ(narrow["state_minimisation"]["why"].text,
+            "kept the minimised machine: the given one has too many states for --bits 2");
+  EXPECT_EQ(narrow["nstates"].Int(), 1);
 }
 
 // The exports are the minimised machine's, from the class of the start.
