@@ -1508,6 +1508,13 @@ TEST(CliTest, MinimiseStatesSaysWhatMergedAndWhichMachineWasKept) {
   EXPECT_EQ(narrow["state_minimisation"]["why"].text,
             "kept the minimised machine: the given one has too many states for --bits 2");
   EXPECT_EQ(narrow["nstates"].Int(), 1);
+  // Given codes name the minimised machine's states.
+  const RunResult codes = Solve({"--minimise-states", "--codes", "a=00,b=01,c+d=10", mergeable});
+  EXPECT_EQ(codes.exitCode, 0) << codes.err;
+  EXPECT_NE(codes.out.find("kept the minimised machine: --codes names its states\n\n"
+                           "given  D flip-flops  literals 10"),
+            std::string::npos)
+      << codes.out;
 }
 
 // The exports are the minimised machine's, from the class of the start.
