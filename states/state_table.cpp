@@ -5,7 +5,7 @@
 namespace ormelo::states {
 namespace {
 
-// a cut by c: a & c, then the pieces of a outside c, all disjoint.
+// a cut by c, all disjoint: the pieces of a outside c, then a & c last.
 void Cut(const InputCube& a, const InputCube& c, std::vector<InputCube>& out) {
   if (((a.value ^ c.value) & a.care & c.care) != 0) {
     out.push_back(a);
