@@ -164,6 +164,38 @@ TEST(MinimiseStates, FewestStatesAsBruteForceFinds) {
   }
 }
 
+// Walked side by side on random inputs from their starts, the minimised
+// machine gives every output the given one specifies: a check apart from
+// the walk the minimiser's answers already pass.
+TEST(MinimiseStates, MinimisedMachinesFollowTheGivenOnRandomWalks) {
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const Machine m = RandomMachine(seed, 8, 2, false);
+    StateMinimisationOptions options;
+    options.alternatives = 3;
+    const std::optional<StateMinimisation> r = MinimiseStates(m, options);
+    ASSERT_TRUE(r);
+    for (const MinimisedMachine& out : r->machines) {
+      std::mt19937 random(seed);
+      int32_t p = 0, q = out.machine.resetState;
+      for (int32_t step = 0; step < 400; ++step) {
+        const uint32_t u = random() % 4;
+        const Response a = ResponseAt(m, p, u), b = ResponseAt(out.machine, q, u);
+        ASSERT_EQ(a.outputCare & ~b.outputCare, 0u) << "step " << step;
+        ASSERT_EQ((a.outputValue ^ b.outputValue) & a.outputCare, 0u) << "step " << step;
+        if (a.to == kNoState || random() % 32 == 0) {
+          p = 0;
+          q = out.machine.resetState;
+          continue;
+        }
+        ASSERT_NE(b.to, kNoState) << "step " << step;
+        p = a.to;
+        q = b.to;
+      }
+    }
+  }
+}
+
 // Each machine asked for beyond the first has as many states, does the
 // same and has other lines.
 TEST(MinimiseStates, AlternativesAreMinimumAndDiffer) {
