@@ -6,17 +6,21 @@
 //
 // Own flags (after Google Benchmark's): --time_limit=S (default 60),
 // --threads=N (0: all cores), --figure=literals|pla, --max_states=N,
-// --reset (give the file's reset state code 0), --lgsynth_dir=DIR (the
+// --reset (give the file's reset state code 0), --minimise_states (also
+// minimise the states from the file's start and encode the machine of the
+// fewest states; a second table compares the two), --lgsynth_dir=DIR (the
 // suite folder; else $ORMELO_LGSYNTH_DIR, else the shared folder beside
 // the source tree).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +28,7 @@
 #include "io/kiss2_reader.h"
 #include "optimum/encoding_search.h"
 #include "run/best_encoding.h"
+#include "states/state_minimisation.h"
 
 namespace {
 
@@ -33,6 +38,7 @@ struct Settings {
   ormelo::CostFigure figure = ormelo::CostFigure::Literals;
   int32_t maxStates = 1 << 30;
   bool reset = false;
+  bool minimiseStates = false;
 };
 
 struct Row {
@@ -42,6 +48,11 @@ struct Row {
   double seconds = 0;
   int32_t novaLiterals = -1, jediLiterals = -1, novaScoredTerms = -1;
   int32_t publishedTerms = -1;
+  // With --minimise_states: the machine of the fewest states, encoded.
+  std::optional<ormelo::StateMinimisation> minimised;
+  double minimiseSeconds = 0;
+  std::optional<ormelo::EncodingResult> minimisedResult;
+  double minimisedEncodeSeconds = 0;
 };
 
 Settings settings;
@@ -64,6 +75,37 @@ ormelo::Encoding LoadCodes(const std::string& path, const ormelo::Machine& m) {
     e.codes.push_back(static_cast<uint32_t>(std::stoul(it->second, nullptr, 2)));
   }
   return e;
+}
+
+// As ormelo-solve --minimise-states does: from the file's start, each
+// minimum machine of up to eight states encoded and the cheapest kept.
+void MinimiseAndEncode(Row& row, const std::string& name, const ormelo::EncodingOptions& options) {
+  const ormelo::Machine given =
+      ormelo::ReadKiss2File(folder + "/" + name + ".kiss2", ormelo::kKiss2ModelLimits).machine;
+  ormelo::StateMinimisationOptions minimise;
+  minimise.alternatives = 4;
+  auto start = std::chrono::steady_clock::now();
+  row.minimised = ormelo::MinimiseStates(given, minimise);
+  row.minimiseSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!row.minimised) return;
+  if (row.minimised->statesAfter == row.states) {
+    row.minimisedResult = row.result;  // nothing merged: the same machine
+    return;
+  }
+  start = std::chrono::steady_clock::now();
+  const size_t tries = row.minimised->statesAfter <= 8 ? row.minimised->machines.size() : 1;
+  for (size_t i = 0; i < tries; ++i) {
+    const ormelo::MinimisedMachine& m = row.minimised->machines[i];
+    ormelo::Machine free = m.machine;
+    free.resetState = ormelo::kNoState;
+    ormelo::EncodingOptions o = options;
+    if (settings.reset) o.resetState = m.machine.resetState;
+    const auto r = ormelo::BestEncoding(free, o);
+    if (r && (!row.minimisedResult || r->cost < row.minimisedResult->cost)) row.minimisedResult = r;
+  }
+  row.minimisedEncodeSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void RunMachine(benchmark::State& state, const std::string& name, int32_t publishedTerms) {
@@ -107,6 +149,7 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
       literals = scored->cost.literals;
       if (terms != nullptr) *terms = scored->plaTerms;
     };
+    if (settings.minimiseStates) MinimiseAndEncode(row, name, options);
     score("nova", row.novaLiterals, &row.novaScoredTerms);
     score("jedi", row.jediLiterals, nullptr);
     state.counters["states"] = row.states;
@@ -139,6 +182,33 @@ void PrintTable() {
                 r.result.plaTerms, opt(r.publishedTerms).c_str(), opt(r.novaScoredTerms).c_str(),
                 r.result.exactMinimisation ? "yes" : "no");
   }
+}
+
+void PrintMinimisedTable() {
+  std::printf(
+      "\n| machine | states | after minimisation | minimum | seconds | literals | PLA terms | "
+      "literals minimised | PLA terms minimised | seconds encoding | literals kept |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
+  int64_t before = 0, kept = 0;
+  for (const Row& r : rows) {
+    if (!r.minimised || !r.minimisedResult) continue;
+    const ormelo::StateMinimisation& m = *r.minimised;
+    const std::string minimum =
+        m.proven ? "proven" : "≥ " + std::to_string(m.lowerBound) + (m.cut ? ", cut" : "");
+    const int32_t literals = r.result.cost.literals;
+    const int32_t minimisedLiterals = r.minimisedResult->cost.literals;
+    const int32_t keptLiterals = std::min(literals, minimisedLiterals);
+    before += literals;
+    kept += keptLiterals;
+    std::printf("| %s | %d | %d | %s | %.2f | %d | %d | %d | %d | %.2f | %d |\n", r.name.c_str(),
+                r.states, m.statesAfter, minimum.c_str(), r.minimiseSeconds, literals,
+                r.result.plaTerms, minimisedLiterals, r.minimisedResult->plaTerms,
+                r.minimisedEncodeSeconds, keptLiterals);
+  }
+  std::printf(
+      "| total | | | | | %lld | | | | | %lld (%.1f %% fewer) |\n", static_cast<long long>(before),
+      static_cast<long long>(kept),
+      before > 0 ? 100.0 * static_cast<double>(before - kept) / static_cast<double>(before) : 0.0);
 }
 
 }  // namespace
@@ -176,6 +246,7 @@ int main(int argc, char** argv) {
       settings.figure =
           std::string(v) == "pla" ? ormelo::CostFigure::PlaTerms : ormelo::CostFigure::Literals;
     if (a == "--reset") settings.reset = true;
+    if (a == "--minimise_states") settings.minimiseStates = true;
   }
   std::ifstream table(folder + "/machines.tsv");
   if (!table) {
@@ -214,5 +285,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   PrintTable();
+  if (settings.minimiseStates) PrintMinimisedTable();
   return 0;
 }

@@ -69,7 +69,18 @@ constexpr const char* kUsage =
     "                    for KISS2 a state name) the code 000; implies\n"
     "                    --optimum. With no name (last, before another\n"
     "                    option, or --reset=) it takes the KISS2 .r state\n"
-    "  --export FORMAT   print the machine encoded, as kiss2, blif or verilog,\n"
+    "  --minimise-states before the optimum, merge states: find a machine of\n"
+    "                    the fewest states that gives every output the given\n"
+    "                    one specifies on every input sequence from its start\n"
+    "                    (the --reset state, else the KISS2 .r state, else the\n"
+    "                    first state), exactly within a fixed amount of work\n"
+    "                    (the time limit and Ctrl-C can cut it short); encode\n"
+    "                    it, or the given machine where that costs less, and\n"
+    "                    say which was kept; the exports and --codes take the\n"
+    "                    machine kept (a merged state is named 'a+b'); implies\n"
+    "                    --optimum\n"
+    "  --export FORMAT   print the machine encoded, as kiss2, blif, verilog or\n"
+    "                    dot (Graphviz: the states with their codes),\n"
     "                    instead of the results: the given codes with\n"
     "                    --codes, else the optimum with --optimum, else\n"
     "                    catalogue solution --solution N (default 1)\n"
@@ -111,6 +122,10 @@ constexpr const char* kUsage =
     "optimum with its PLA terms, 'exact' or 'heuristic' minimisation, and\n"
     "'proven optimal' or 'best found, not proven: lower bound N'. Its\n"
     "equations are over u (u1..uk for several inputs) and x1..xK.\n"
+    "With --minimise-states the status line is 'catalogue: not run with\n"
+    "--minimise-states', then 'states  N before, M after minimisation,\n"
+    "proven minimum' (or 'best found, lower bound L'), and a line saying\n"
+    "which machine was kept and why; the blocks are the kept machine's.\n"
     "States are listed by their KISS2 names when they have them. A refused\n"
     "table gives one line saying why. With --batch every result starts with\n"
     "'line N', N its line in the file; a line that is not a 16-cell list, or\n"
@@ -131,7 +146,11 @@ constexpr const char* kUsage =
     "input and output parts); null for a refused table; with --codes,\n"
     "\"given\" with the same fields. Codes are keyed by the KISS2 state\n"
     "names. A machine the catalogue does not take has \"catalogue\": null in\n"
-    "place of the catalogue's fields. A batch line\n"
+    "place of the catalogue's fields. With --minimise-states,\n"
+    "\"state_minimisation\": states_before, states_after, proven,\n"
+    "lower_bound, cut (the time limit or Ctrl-C ended the search),\n"
+    "state_classes (each given state's merged state, null for one the\n"
+    "start cannot reach), kept (\"minimised\" or \"given\") and why. A batch line\n"
     "that could not be run has status \"error\" and says why in \"error\".\n"
     "\n"
     "Warnings, on standard error as 'FILE:LINE: warning: ...', leave the\n"
@@ -232,6 +251,9 @@ Options ParseArguments(const std::vector<std::string>& args) {
       run.strict = true;
     } else if (arg == "--kiss2") {
       run.kiss2 = true;
+    } else if (arg == "--minimise-states") {
+      run.minimiseStates = true;
+      run.optimum = true;
     } else if (arg == "--reset" && (i + 1 >= args.size() || args[i + 1].starts_with("-") ||
                                     IsKiss2FileName(args[i + 1]))) {
       if (run.resetFromFile || options.resetText) throw UsageError{"--reset given twice"};
@@ -333,6 +355,12 @@ Options ParseArguments(const std::vector<std::string>& args) {
     }
   }
   if (run.kiss2 && !run.table) throw UsageError{"--kiss2 reads a file or standard input ('-')"};
+  if (run.minimiseStates && run.batch)
+    throw UsageError{"--minimise-states takes one machine, not a --batch"};
+  if (run.minimiseStates && run.codesFromFile) {
+    throw UsageError{
+        "--codes file names the given states, and --minimise-states merges them: give one"};
+  }
   if (run.resetFromFile && options.resetText) throw UsageError{"--reset given twice"};
   if (options.resetText && options.resetText->empty()) {
     options.resetText.reset();
@@ -361,8 +389,10 @@ Options ParseArguments(const std::vector<std::string>& args) {
       run.exportFormat = ExportFormat::Blif;
     } else if (*options.exportText == "verilog") {
       run.exportFormat = ExportFormat::Verilog;
+    } else if (*options.exportText == "dot") {
+      run.exportFormat = ExportFormat::Dot;
     } else {
-      throw UsageError{"--export takes kiss2, blif or verilog, got '" +
+      throw UsageError{"--export takes kiss2, blif, verilog or dot, got '" +
                        Printable(*options.exportText) + "'"};
     }
     if (run.batch) throw UsageError{"--export writes one machine, not a --batch"};

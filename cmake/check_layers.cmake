@@ -12,18 +12,20 @@ set(ALLOWED_constraints sets text)
 set(ALLOWED_logic model)
 set(ALLOWED_search model text patterns sets constraints logic)
 set(ALLOWED_optimum model logic)
+set(ALLOWED_states model)
 set(ALLOWED_io model text logic search optimum)
-set(ALLOWED_run model text logic search optimum io)
-set(ALLOWED_cli model text logic search optimum io run)
-set(ALLOWED_app model text logic search optimum io run)
+set(ALLOWED_run model text logic search optimum states io)
+set(ALLOWED_cli model text logic search optimum states io run)
+set(ALLOWED_app model text logic search optimum states io run)
 # The Yosys plugin also includes Yosys's own headers (kernel/, passes/).
 set(ALLOWED_yosys model logic optimum kernel passes)
 
-set(LAYERS model text patterns sets constraints logic search optimum io run cli app yosys)
+set(LAYERS model text patterns sets constraints logic search optimum states io run cli app yosys)
 
 # Headers that stay inside their own folder (tests and benchmarks may look).
 set(INTERNAL logic/cover.h logic/cover_search.h logic/products.h logic/word_primes.h
-    search/search_work.h search/search_trace.h run/batch.h)
+    search/search_work.h search/search_trace.h run/batch.h
+    states/state_table.h states/closed_cover.h)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "give -DSOURCE_DIR=<the source tree>")

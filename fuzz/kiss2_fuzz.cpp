@@ -1,11 +1,14 @@
 // A KISS2 file's text through its reader, with ormelo-solve's limits and
 // the model's, the search on the machine it gives, and the exports of the
-// first solution found. The KISS2 export must
+// first solution found, and a little of the state minimiser on the
+// model's machine. The KISS2 export must
 // read back as the same machine with the same codes, and every output
 // equation must give the cared output values.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "io/verilog_writer.h"
 #include "search/search.h"
 #include "search/search_state.h"
+#include "states/state_minimisation.h"
 
 namespace {
 
@@ -177,6 +181,20 @@ void CheckModelReading(std::string_view content, const ormelo::Kiss2File* solve)
       Fail("a model transition's state out of range");
     if ((t.input.care & ~inputs) || (t.input.value & ~t.input.care))
       Fail("a model input cube out of range");
+  }
+  // A little of the minimiser on any machine: what it gives must pass the
+  // walk it is checked by (it throws otherwise).
+  if (m.StateCount() > 0) {
+    ormelo::StateMinimisationOptions minimise;
+    minimise.workBudget = 200'000;
+    minimise.alternatives = 2;
+    try {
+      const std::optional<ormelo::StateMinimisation> r = ormelo::MinimiseStates(m, minimise);
+      if (!r || r->statesAfter > r->reachable || r->lowerBound > r->statesAfter)
+        Fail("a state minimisation out of range");
+    } catch (const std::logic_error& error) {
+      Fail("a minimised machine fails its check", error.what());
+    }
   }
   if (solve) {
     const ormelo::Machine& s = solve->machine;

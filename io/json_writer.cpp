@@ -246,6 +246,27 @@ void WriteJson(std::ostream& out, const Report& report, JsonLayout layout) {
         [&](int32_t state) -> const std::string& { return names[static_cast<size_t>(state - 1)]; });
   }
   if (!report.catalogueRun) out << ", \"catalogue\": null";
+  if (const auto& m = report.stateMinimisation) {
+    out << ", \"state_minimisation\": {\"states_before\": " << m->statesBefore
+        << ", \"states_after\": " << m->statesAfter
+        << ", \"proven\": " << (m->proven ? "true" : "false")
+        << ", \"lower_bound\": " << m->lowerBound << ", \"cut\": " << (m->cut ? "true" : "false")
+        << ", \"state_classes\": {";
+    for (size_t s = 0; s < m->givenNames.size(); ++s) {
+      if (s) out << ", ";
+      WriteJsonString(out, m->givenNames[s]);
+      out << ": ";
+      const int32_t c = m->stateClasses[s];
+      if (c == kNoState) {
+        out << "null";
+      } else {
+        WriteJsonString(out, m->classNames[static_cast<size_t>(c)]);
+      }
+    }
+    out << "}, \"kept\": " << (m->keptMinimised ? "\"minimised\"" : "\"given\"") << ", \"why\": ";
+    WriteJsonString(out, m->why);
+    out << '}';
+  }
   if (report.catalogueRun) {
     out << ", \"dccount\": " << report.dccount << ", \"line_combos\": " << report.lineCombos
         << ", \"triples\": " << report.triples << ", \"tried\": " << report.tried

@@ -26,6 +26,20 @@ struct SolutionFigures {
   std::vector<Cover> outputs;    // Z1.., exact minimum under its codes
 };
 
+// What --minimise-states found and which machine went on to be encoded.
+struct StateMinimisationFigures {
+  int32_t statesBefore = 0;
+  int32_t statesAfter = 0;  // of the minimised machine, kept or not
+  int32_t lowerBound = 0;   // no machine doing the same has fewer states
+  bool proven = false;
+  bool cut = false;                     // the time limit or Ctrl-C ended the search early
+  std::vector<std::string> givenNames;  // the given machine's states
+  std::vector<std::string> classNames;  // the minimised machine's states
+  std::vector<int32_t> stateClasses;    // per given state, kNoState: unreachable
+  bool keptMinimised = true;
+  std::string why;  // one line: why that machine was kept
+};
+
 // Everything ormelo-solve prints about one machine, in text or JSON.
 struct Report {
   StartOutcome outcome = StartOutcome::Empty;
@@ -51,6 +65,7 @@ struct Report {
   bool givenAsked = false;
   std::optional<EncodingResult> given;
   const Machine* machine = nullptr;  // the one searched, when it was
+  std::optional<StateMinimisationFigures> stateMinimisation;
   const std::vector<std::string>* trace = nullptr;
   // The machine's own state names (from KISS2), index state - 1; null for
   // a typed table, whose states are A..H.

@@ -102,6 +102,16 @@ void WriteText(std::ostream& out, const Report& report) {
   }
   out << report.message << '\n';
   const StateColumn column(report);
+  if (const auto& m = report.stateMinimisation) {
+    out << "states  " << m->statesBefore << " before, " << m->statesAfter
+        << " after minimisation, ";
+    if (m->proven) {
+      out << "proven minimum";
+    } else {
+      out << "best found, lower bound " << m->lowerBound << (m->cut ? " (search cut short)" : "");
+    }
+    out << '\n' << m->why << '\n';
+  }
   if (!report.catalogueRun) {
     if (report.given) WriteOptimum(out, *report.machine, *report.given, column, true, "given");
     if (report.optimum) WriteOptimum(out, *report.machine, *report.optimum, column, true);

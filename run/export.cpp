@@ -1,6 +1,7 @@
 #include "run/export.h"
 
 #include "io/blif_writer.h"
+#include "io/dot_writer.h"
 #include "io/kiss2_writer.h"
 #include "io/verilog_writer.h"
 
@@ -12,6 +13,7 @@ std::string Export(ExportFormat format, const Machine& machine, const EncodingRe
     case ExportFormat::Kiss2: return ExportKiss2(machine, result);
     case ExportFormat::Blif: return ExportBlif(machine, result, name);
     case ExportFormat::Verilog: return ExportVerilog(machine, result, name);
+    case ExportFormat::Dot: return ExportDot(machine, result, name);
   }
   return {};
 }

@@ -8,7 +8,7 @@
 
 namespace ormelo {
 
-enum class ExportFormat { Kiss2, Blif, Verilog };
+enum class ExportFormat { Kiss2, Blif, Verilog, Dot };
 
 // The encoded machine in the format; name names the model or module.
 std::string Export(ExportFormat format, const Machine& machine, const EncodingResult& result,

@@ -133,8 +133,9 @@ bool RunOne(const RunOptions& options, std::ostream& out, std::ostream& err,
   // Exports start from the reset state asked for, else from the file's.
   const int32_t exportReset = reset != kNoState ? reset : input.machine.resetState;
   Solver solver(options, findOptimum, reset);
-  const Report report =
-      input.cells ? solver.Solve(*input.cells) : solver.Solve(input.machine, input.codes);
+  const Report report = options.minimiseStates ? solver.SolveMinimised(input.machine)
+                        : input.cells          ? solver.Solve(*input.cells)
+                                               : solver.Solve(input.machine, input.codes);
   if (options.solutionGiven && Searched(report) && !report.catalogueRun) {
     throw RunError(ErrorKind::Refused,
                    "--solution chooses a catalogue solution, and this machine has no "
@@ -151,7 +152,11 @@ bool RunOne(const RunOptions& options, std::ostream& out, std::ostream& err,
   std::ostringstream text;
   WriteReport(text, options, report);
   if (options.exportFormat && Searched(report)) {
-    const std::string exported = ExportOf(options, report, input.machine, exportReset);
+    // A minimised machine starts in the class of the given start.
+    const bool minimised = report.stateMinimisation && report.stateMinimisation->keptMinimised;
+    const std::string exported =
+        minimised ? ExportOf(options, report, *report.machine, report.machine->resetState)
+                  : ExportOf(options, report, input.machine, exportReset);
     if (!options.output) {
       Emit(out, exported);
       return true;

@@ -57,6 +57,11 @@ struct RunOptions {
   std::optional<std::string> output;
   std::optional<std::string> module;  // the export's module or model name
 
+  // Encode a machine of the fewest states that does the same from its
+  // start (the optimum's reset state, else .r, else the first state), or
+  // the given one where that costs less.
+  bool minimiseStates = false;
+
   bool sort = false;                    // solutions cheapest first
   std::optional<int32_t> onlySolution;  // print that solution alone
   bool strict = false;                  // the file's warnings are errors

@@ -43,7 +43,10 @@ Report Solver::Solve(const Machine& machine, const std::vector<std::string>& cod
   std::string message;
   machine_ = machine;
   fileCodes_ = codes;
-  if (machine_.StateCount() > 0 && !CatalogueTakes(machine_, options_.bits)) return Beyond(true);
+  if (machine_.StateCount() > 0 &&
+      (!CatalogueTakes(machine_, options_.bits) || options_.minimiseStates)) {
+    return Beyond(true);
+  }
   const StartOutcome outcome = StartSearchMachine(*ws_, machine_, Begin(), host_, message);
   Report report = Finish(outcome, std::move(message));
   report.stateNames = &machine_.stateNames;

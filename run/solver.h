@@ -27,6 +27,11 @@ class Solver {
   // A KISS2 machine keeps its state count, its names and its outputs;
   // codes: its .code lines, for --codes file.
   Report Solve(const Machine& machine, const std::vector<std::string>& codes = {});
+  // The machine with its states minimised first; the optimum of the
+  // minimised machine or of the given one, whichever costs less (with
+  // --codes: the minimised one, whose states the codes name). Throws
+  // RunError (Internal) for a minimised machine that fails its check.
+  Report SolveMinimised(const Machine& machine);
 
  private:
   LineSink& Begin();

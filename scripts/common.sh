@@ -11,7 +11,7 @@ ORMELO_PACKAGES=(
   qt6-base-dev fonts-crosextra-carlito fonts-wine
   libxcb1-dev xvfb xauth
   libgtest-dev libgmock-dev libbenchmark-dev
-  iverilog yosys yosys-dev
+  iverilog yosys yosys-dev graphviz
 )
 
 # scripts/format.sh only: the formatter the tree is kept with.

@@ -80,6 +80,8 @@ same "five states" /dev/null --json "$data/five_states.txt"
 same "invalid table" /dev/null --json --cells "B,C,D,E,F,A,,,C,D,E,F,A,B,A,"
 same "two inputs, proven" /dev/null --json "$data/two_inputs.kiss2"
 same "five inputs, proven" /dev/null --json -j 2 "$data/ex6.kiss2"
+same "states minimised" /dev/null --json --minimise-states "$data/detector.kiss2"
+same "states minimised, dot" /dev/null --minimise-states --export dot "$data/odd_names.kiss2"
 
 if [ "$failures" -ne 0 ]; then
   echo "windows.sh: $failures output(s) differ between the Linux and the Windows build" >&2

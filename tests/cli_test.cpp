@@ -877,7 +877,8 @@ TEST(CliTest, Kiss2Refusals) {
       {{"--kiss2", noReset.name(), "--reset", "g"}, "'g' is not a state of the machine"},
       {{"--cells", kExampleCells, "--reset"}, "--reset without a state name"},
       {{"--kiss2", "--cells", kExampleCells}, "--kiss2 reads a file"},
-      {{"--kiss2", noReset.name(), "--export", "vhdl"}, "--export takes kiss2, blif or verilog"},
+      {{"--kiss2", noReset.name(), "--export", "vhdl"},
+       "--export takes kiss2, blif, verilog or dot"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "33"},
        "there is no solution 33"},
       {{"--kiss2", noReset.name(), "--export", "blif", "--solution", "0"}, "--solution takes"},
@@ -1446,3 +1447,114 @@ TEST(CliTest, GivenCodesBeyondTheCatalogue) {
   ExpectCubesImplement(ParseJson(wide.out)["given"], MachineFromFile(path),
                        {"idle", "wait", "go", "hold"});
 }
+
+namespace {
+
+TEST(CliTest, MinimiseStatesSaysWhatMergedAndWhichMachineWasKept) {
+  const std::string mergeable = DataPath("mergeable.kiss2");
+  const RunResult text = Solve({"--minimise-states", mergeable});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "catalogue: not run with --minimise-states\n"
+            "states  4 before, 3 after minimisation, proven minimum\n"
+            "kept the minimised machine: 9 literals, as many as the given one\n"
+            "\n"
+            "optimum  D flip-flops  literals 9  products 4  pla-terms 4  exact\n"
+            "  proven optimal\n"
+            "  state  x1x2\n"
+            "  a      01\n"
+            "  b      10\n"
+            "  c+d    00\n"
+            "  D1 = u'x2\n"
+            "  D2 = u'x1 + ux1'x2'\n"
+            "  Z1 = u'x2'\n");
+
+  const Json json = ParseJson(Solve({"--minimise-states", "--json", mergeable}).out);
+  const Json& m = json["state_minimisation"];
+  EXPECT_EQ(m.order,
+            (std::vector<std::string>{"states_before", "states_after", "proven", "lower_bound",
+                                      "cut", "state_classes", "kept", "why"}));
+  EXPECT_EQ(m["states_before"].Int(), 4);
+  EXPECT_EQ(m["states_after"].Int(), 3);
+  EXPECT_TRUE(m["proven"].boolean);
+  EXPECT_EQ(m["lower_bound"].Int(), 3);
+  EXPECT_EQ(m["state_classes"]["c"].text, "c+d");
+  EXPECT_EQ(m["state_classes"]["d"].text, "c+d");
+  EXPECT_EQ(m["kept"].text, "minimised");
+  EXPECT_EQ(json["nstates"].Int(), 3);
+  EXPECT_EQ(json["optimum"]["codes"]["c+d"].text, "00");
+
+  // Merging can cost literals: then the given machine is encoded.
+  const Json lost =
+      ParseJson(Solve({"--minimise-states", "--json", DataPath("lost_dont_cares.kiss2")}).out);
+  EXPECT_EQ(lost["state_minimisation"]["states_after"].Int(), 3);
+  EXPECT_EQ(lost["state_minimisation"]["kept"].text, "given");
+  EXPECT_EQ(lost["state_minimisation"]["why"].text,
+            "kept the given machine: 5 literals against 8 for the minimised one (merged states "
+            "lose don't-cares)");
+  EXPECT_EQ(lost["nstates"].Int(), 4);
+
+  // From b, a's code is free and the optimum differs; a state no start
+  // reaches is in no class.
+  const Json fromB =
+      ParseJson(Solve({"--minimise-states", "--json", "--reset", "b", mergeable}).out);
+  EXPECT_EQ(fromB["optimum"]["codes"]["b"].text, "00");
+  const Json twoInputs =
+      ParseJson(Solve({"--minimise-states", "--json", DataPath("two_inputs.kiss2")}).out);
+  EXPECT_EQ(twoInputs["state_minimisation"]["why"].text,
+            "kept the given machine: no two of its states merge");
+  const Json narrow = ParseJson(
+      Solve({"--minimise-states", "--json", "--bits", "2", DataPath("odd_names.kiss2")}).out);
+  EXPECT_EQ(narrow["state_minimisation"]["why"].text,
+            "kept the minimised machine: the given one has too many states for --bits 2");
+  EXPECT_EQ(narrow["nstates"].Int(), 1);
+  // Given codes name the minimised machine's states.
+  const RunResult codes = Solve({"--minimise-states", "--codes", "a=00,b=01,c+d=10", mergeable});
+  EXPECT_EQ(codes.exitCode, 0) << codes.err;
+  EXPECT_NE(codes.out.find("kept the minimised machine: --codes names its states\n\n"
+                           "given  D flip-flops  literals 10"),
+            std::string::npos)
+      << codes.out;
+}
+
+// The exports are the minimised machine's, from the class of the start.
+TEST(CliTest, MinimiseStatesExportsTheMachineKept) {
+  const RunResult kiss2 =
+      Solve({"--minimise-states", "--export", "kiss2", DataPath("mergeable.kiss2")});
+  EXPECT_EQ(kiss2.exitCode, 0) << kiss2.err;
+  EXPECT_EQ(kiss2.out,
+            ".i 1\n.o 1\n.p 6\n.s 3\n.code a 01\n.code b 10\n.code c+d 00\n.r a\n"
+            "0 a b 0\n1 a c+d -\n0 b a 1\n1 b c+d -\n0 c+d c+d 1\n1 c+d a 0\n.e\n");
+  const RunResult dot =
+      Solve({"--minimise-states", "--export", "dot", DataPath("mergeable.kiss2")});
+  EXPECT_EQ(dot.exitCode, 0) << dot.err;
+  EXPECT_EQ(dot.out,
+            "digraph \"mergeable\" {\n  rankdir=LR;\n  node [shape=circle];\n"
+            "  reset [shape=point, label=\"\"];\n"
+            "  \"a\" [label=\"a\\n01\"];\n  \"b\" [label=\"b\\n10\"];\n"
+            "  \"c+d\" [label=\"c+d\\n00\"];\n  reset -> \"a\";\n"
+            "  \"a\" -> \"b\" [label=\"0/0\"];\n  \"a\" -> \"c+d\" [label=\"1/-\"];\n"
+            "  \"b\" -> \"a\" [label=\"0/1\"];\n  \"b\" -> \"c+d\" [label=\"1/-\"];\n"
+            "  \"c+d\" -> \"c+d\" [label=\"0/1\"];\n  \"c+d\" -> \"a\" [label=\"1/0\"];\n}\n");
+}
+
+TEST(CliTest, MinimiseStatesRefusals) {
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--minimise-states", "--batch", DataPath("example.txt")},
+       "ormelo-solve: --minimise-states takes one machine, not a --batch\n"},
+      {{"--minimise-states", "--codes", "file", DataPath("mergeable.kiss2")},
+       "ormelo-solve: --codes file names the given states, and --minimise-states merges them: "
+       "give one\n"},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = Solve(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+}  // namespace

@@ -23,6 +23,7 @@
 
 #include "io/blif_writer.h"
 #include "io/cells.h"
+#include "io/dot_writer.h"
 #include "io/encode.h"
 #include "io/identifiers.h"
 #include "io/kiss2_reader.h"
@@ -31,6 +32,7 @@
 #include "optimum/encoding_search.h"
 #include "optimum/optimum.h"
 #include "search/search.h"
+#include "states/state_minimisation.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_file.h"
 #include "text/line_sink.h"
@@ -772,6 +774,65 @@ TEST(ExportAnyShape, Kiss2ReadsBackAtEveryPoint) {
         ASSERT_EQ(ResponseAt(k.machine, s, u), ResponseAt(m, s, u))
             << "state " << s << " input " << u;
     }
+  }
+}
+
+// The minimised machine's Verilog, from reset on random inputs, gives every
+// output the given machine's lines specify, step by step, until the given
+// machine has no next state.
+TEST(ExportAnyShape, MinimisedMachineVerilogDoesWhatTheGivenOneSpecifies) {
+  REQUIRE_TOOL(iverilog, "iverilog");
+  REQUIRE_TOOL(vvp, "vvp");
+  for (const char* name : {"bbsse.kiss2", "detector.kiss2", "odd_names.kiss2"}) {
+    SCOPED_TRACE(name);
+    const Machine given = FromFile(name);
+    const std::optional<StateMinimisation> found = MinimiseStates(given);
+    ASSERT_TRUE(found);
+    ASSERT_LT(found->statesAfter, given.StateCount());
+    const EncodedMachine e = InStateOrder(found->machines[0].machine);
+    const int32_t start = StartOf(given);
+    std::mt19937 random(11);
+    std::vector<AnyStep> steps{Reset(e)};
+    int32_t state = start;
+    for (int32_t i = 0; i < 2000; ++i) {
+      AnyStep step;
+      step.input = static_cast<uint32_t>(random()) &
+                   static_cast<uint32_t>((uint64_t{1} << given.inputCount) - 1);
+      const Response r = ResponseAt(given, state, step.input);
+      step.checkState = false;  // the codes are the minimised machine's
+      step.care = r.outputCare;
+      step.value = r.outputValue & r.outputCare;
+      steps.push_back(step);
+      state = r.to;
+      if (state == kNoState || random() % 64 == 0) {
+        steps.push_back(Reset(e));
+        state = start;
+      }
+    }
+    TempDir dir;
+    const std::string verilog = ExportVerilog(e.machine, e.result, "minimised");
+    EXPECT_EQ(Simulate(iverilog, vvp, dir, verilog, AnyTestbench(e, "minimised", steps)), "");
+  }
+}
+
+// Graphviz reads the state diagram, and every state is drawn.
+TEST(ExportAnyShape, DotIsReadByGraphviz) {
+  REQUIRE_TOOL(dot, "dot");
+  const Machine given = FromFile("bbsse.kiss2");
+  const std::optional<StateMinimisation> found = MinimiseStates(given);
+  ASSERT_TRUE(found);
+  const EncodedMachine e = InStateOrder(found->machines[0].machine);
+  TempDir dir;
+  dir.Write("m.dot", ExportDot(e.machine, e.result, "bbsse"));
+  const ToolRun run = RunTool({dot, "-Tplain", "-o", "m.plain", "m.dot"}, dir.path());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string plain = test::ReadFile((dir.path() / "m.plain").string());
+  // A name that is an identifier comes back bare, any other quoted.
+  for (const std::string& state : e.machine.stateNames) {
+    EXPECT_TRUE(plain.find("node " + state + " ") != std::string::npos ||
+                plain.find("node \"" + state + "\" ") != std::string::npos)
+        << state << "\n"
+        << plain;
   }
 }
 

@@ -1,0 +1,141 @@
+// --minimise-states: the machine with the fewest states, or the given one
+// where its encoding costs less.
+
+#include <stdexcept>
+#include <string>
+
+#include "io/printable.h"
+#include "run/solver.h"
+#include "states/state_minimisation.h"
+
+namespace ormelo {
+namespace {
+
+// Encoded beyond this many states, the alternatives cost more time than
+// they are likely to save.
+constexpr int32_t kAlternativesUpTo = 8;
+constexpr int32_t kAlternatives = 4;
+
+// The figure the optimum minimised, then the other.
+bool Cheaper(const EncodingResult& a, const EncodingResult& b, CostFigure figure) {
+  if (figure == CostFigure::PlaTerms) {
+    if (a.plaTerms != b.plaTerms) return a.plaTerms < b.plaTerms;
+    return a.cost < b.cost;
+  }
+  if (a.cost != b.cost) return a.cost < b.cost;
+  return a.plaTerms < b.plaTerms;
+}
+
+std::string Figure(const EncodingResult& r, CostFigure figure) {
+  return figure == CostFigure::PlaTerms ? std::to_string(r.plaTerms) + " PLA terms"
+                                        : std::to_string(r.cost.literals) + " literals";
+}
+
+// "26 literals against 51 for the given one", "9 literals, as many as ...".
+std::string Against(const EncodingResult& kept, const EncodingResult& other, CostFigure figure,
+                    const char* otherName) {
+  const std::string a = Figure(kept, figure), b = Figure(other, figure);
+  if (a == b) return a + ", as many as " + otherName;
+  return a + " against " + b.substr(0, b.find(' ')) + " for " + otherName;
+}
+
+}  // namespace
+
+Report Solver::SolveMinimised(const Machine& machine) {
+  StateMinimisationOptions minimise;
+  minimise.start = reset_;
+  minimise.timeLimitSeconds = options_.timeLimitSeconds;
+  minimise.stop = options_.stop;
+  minimise.alternatives = kAlternatives;
+  std::optional<StateMinimisation> found;
+  try {
+    found = MinimiseStates(machine, minimise);
+  } catch (const std::logic_error& error) {
+    throw RunError(ErrorKind::Internal,
+                   "the minimised machine failed its own check, so it is not used (" +
+                       PrintableWhole(error.what()) + ")");
+  }
+  if (!found) return Solve(machine);
+
+  StateMinimisationFigures figures;
+  figures.statesBefore = found->statesBefore;
+  figures.statesAfter = found->statesAfter;
+  figures.lowerBound = found->lowerBound;
+  figures.proven = found->proven;
+  figures.cut = found->cut;
+  figures.givenNames = machine.stateNames;
+  figures.classNames = found->machines[0].machine.stateNames;
+  figures.stateClasses = found->machines[0].stateClass;
+
+  const int32_t givenReset = reset_;
+  const auto resetIn = [&](const MinimisedMachine& m) {
+    return givenReset == kNoState ? kNoState : m.stateClass[static_cast<size_t>(givenReset)];
+  };
+  const auto solveAs = [&](const Machine& m, int32_t reset) {
+    reset_ = reset;
+    Report report = Solve(m);
+    reset_ = givenReset;
+    return report;
+  };
+  const auto finish = [&](Report report) {
+    report.message = "catalogue: not run with --minimise-states";
+    report.stateMinimisation = std::move(figures);
+    return report;
+  };
+
+  if (found->statesAfter == found->statesBefore) {
+    figures.keptMinimised = false;
+    figures.why = "kept the given machine: no two of its states merge";
+    return finish(solveAs(machine, givenReset));
+  }
+  if (options_.given()) {
+    figures.why = "kept the minimised machine: --codes names its states";
+    return finish(solveAs(found->machines[0].machine, resetIn(found->machines[0])));
+  }
+  // The given machine, then each minimised one: the first that costs least
+  // is kept, so the given one only where it is cheaper. Each report points
+  // at machine_, which ends up holding the machine kept.
+  const size_t tries = found->statesAfter <= kAlternativesUpTo ? found->machines.size() : 1;
+  // Too many states for --bits: only the minimised machine can be encoded.
+  const bool givenFits =
+      options_.bits == 0 || machine.StateCount() <= (int64_t{1} << options_.bits);
+  if (!givenFits) {
+    const MinimisedMachine& kept = found->machines[0];
+    figures.why = "kept the minimised machine: the given one has too many states for --bits " +
+                  std::to_string(options_.bits);
+    return finish(solveAs(kept.machine, resetIn(kept)));
+  }
+  Report given = solveAs(machine, givenReset);
+  if (!given.optimum) return given;
+  std::optional<Report> best;
+  size_t chosen = 0;
+  for (size_t i = 0; i < tries; ++i) {
+    Report r = solveAs(found->machines[i].machine, resetIn(found->machines[i]));
+    if (r.optimum && (!best || Cheaper(*r.optimum, *best->optimum, options_.figure))) {
+      best = std::move(r);
+      chosen = i;
+    }
+  }
+  const CostFigure figure = options_.figure;
+  if (best && !Cheaper(*given.optimum, *best->optimum, figure)) {
+    const MinimisedMachine& kept = found->machines[chosen];
+    figures.classNames = kept.machine.stateNames;
+    figures.stateClasses = kept.stateClass;
+    figures.why = "kept the minimised machine: " +
+                  Against(*best->optimum, *given.optimum, figure, "the given one");
+    if (tries > 1) {
+      figures.why += " (the cheapest of " + std::to_string(tries) + " minimum machines)";
+    }
+    machine_ = kept.machine;
+    return finish(*std::move(best));
+  }
+  figures.keptMinimised = false;
+  figures.why = "kept the given machine: " +
+                (best ? Against(*given.optimum, *best->optimum, figure, "the minimised one")
+                      : Figure(*given.optimum, figure)) +
+                " (merged states lose don't-cares)";
+  machine_ = machine;
+  return finish(std::move(given));
+}
+
+}  // namespace ormelo
