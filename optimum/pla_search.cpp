@@ -205,7 +205,8 @@ Codes FaceEmbedding(const std::vector<Group>& groups, Codes codes, int32_t bits,
   if (movable.size() < 2) return codes;
   std::vector<uint8_t> member(codes.size(), 0);
   int64_t perEvaluation = 1;
-  for (const Group& g : groups) perEvaluation += static_cast<int64_t>(codes.size() + g.states.size());
+  for (const Group& g : groups)
+    perEvaluation += static_cast<int64_t>(codes.size() + g.states.size());
   const int64_t evaluations = std::clamp<int64_t>(int64_t{200000000} / perEvaluation, 50, 20000);
   int64_t cost = FaceViolations(groups, codes, bits, member);
   for (int64_t e = 0; e < evaluations && cost > 0; ++e) {
@@ -348,7 +349,8 @@ class Proof {
     const int32_t states = mf_.States();
     Node root;
     root.codes.assign(static_cast<size_t>(states), kNoCode);
-    for (size_t g = 0; g < symmetries_.size(); ++g) root.symmetries.push_back(static_cast<uint16_t>(g));
+    for (size_t g = 0; g < symmetries_.size(); ++g)
+      root.symmetries.push_back(static_cast<uint16_t>(g));
     if (reset_ != kNoState) root.used = 1;
     Scorer scorer(mf_);
     std::vector<Node> level{root};
@@ -372,7 +374,8 @@ class Proof {
     items_ = std::move(level);
     done_ = std::vector<std::atomic<bool>>(items_.size());
     std::vector<std::thread> workers;
-    const int32_t count = std::max(1, std::min<int32_t>(threads_, static_cast<int32_t>(items_.size())));
+    const int32_t count =
+        std::max(1, std::min<int32_t>(threads_, static_cast<int32_t>(items_.size())));
     for (int32_t t = 0; t < count; ++t)
       workers.emplace_back([this] {
         Scorer s(mf_);
@@ -517,8 +520,8 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   const Clock::time_point start = Clock::now();
   const double limit = std::max(0.0, options.timeLimitSeconds);
   Limits limits;
-  limits.deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(limit));
+  limits.deadline =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
   limits.stop = options.stop;
 
   // The literal search first: its codes are a strong start, and the result
@@ -531,9 +534,9 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   if (!seed) return std::nullopt;
   const int32_t bits = seed->encoding.bits;
   const int32_t reset = options.resetState != kNoState ? options.resetState : machine.resetState;
-  const int32_t threads = options.threads > 0
-                              ? options.threads
-                              : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+  const int32_t threads =
+      options.threads > 0 ? options.threads
+                          : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
   const MachineFunctions mf(machine, options.kind, bits);
   Report(options, start, PlaScore{seed->plaTerms, 0}, 0, 0);
 
@@ -554,6 +557,11 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
     starts[5] = shuffled;
   }
 
+  // Where the proof will run, the walk only seeds its incumbent.
+  const bool provable = mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions &&
+                        bits <= 6 &&
+                        EncodingCount(mf.States(), bits, reset != kNoState) <= kMostProofLeaves;
+  const int64_t evaluations = provable ? kWalkEvaluations / 20 : kWalkEvaluations;
   std::vector<Found> walked(static_cast<size_t>(kWalkers));
   {
     std::atomic<int32_t> next{0};
@@ -563,7 +571,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
         for (int32_t w = next.fetch_add(1); w < kWalkers; w = next.fetch_add(1))
           walked[static_cast<size_t>(w)] =
               Walk(mf, reset, starts[static_cast<size_t>(w)],
-                   0x9E3779B97F4A7C15ull * static_cast<uint64_t>(w + 1), kWalkEvaluations, limits);
+                   0x9E3779B97F4A7C15ull * static_cast<uint64_t>(w + 1), evaluations, limits);
       });
     for (auto& w : workers) w.join();
   }
@@ -573,9 +581,6 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   Report(options, start, best.score, 0, 0);
 
   std::optional<ProofOutcome> proof;
-  const bool provable = mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions &&
-                        bits <= 6 &&
-                        EncodingCount(mf.States(), bits, reset != kNoState) <= kMostProofLeaves;
   if (provable && !limits.Stopped()) {
     proof = Proof(mf, reset, threads, best, limits).Run();
     best = proof->best;
