@@ -39,12 +39,28 @@ struct Row {
   double seconds = 0;
   int32_t novaLiterals = -1, jediLiterals = -1, novaScoredTerms = -1;
   int32_t publishedTerms = -1;
+  int32_t peerTerms = -1;  // best_peer_product_terms of peer_best.tsv
 };
 
 Settings settings;
 std::vector<Row> rows;
 
 const std::string kFolder = ORMELO_LGSYNTH_DIR;
+
+// best_peer_product_terms by machine, from peer_best.tsv if it is there.
+std::map<std::string, int32_t> PeerTerms() {
+  std::map<std::string, int32_t> out;
+  std::ifstream in(kFolder + "/peer_best.tsv");
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string name, setting;
+    int32_t nova = 0, peer = -1;
+    if (f >> name >> nova >> setting >> peer) out[name] = peer;
+  }
+  return out;
+}
 
 // Codes of "STATE BITS" lines, or an empty encoding if a state is missing.
 ormelo::Encoding LoadCodes(const std::string& path, const ormelo::Machine& m) {
@@ -89,6 +105,8 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
     row.result = *r;
     row.seconds = seconds;
     row.publishedTerms = publishedTerms;
+    static const std::map<std::string, int32_t> peers = PeerTerms();
+    if (const auto it = peers.find(name); it != peers.end()) row.peerTerms = it->second;
     auto score = [&](const char* tool, int32_t& literals, int32_t* terms) {
       const ormelo::Encoding codes = LoadCodes(kFolder + "/codes/" + name + "." + tool, m);
       if (codes.codes.empty()) return;
@@ -110,6 +128,8 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
     state.counters["jedi_literals"] = row.jediLiterals;
     state.counters["nova_published_terms"] = publishedTerms;
     state.counters["nova_codes_pla_terms"] = row.novaScoredTerms;
+    state.counters["peer_best_terms"] = row.peerTerms;
+    state.counters["pla_lower_bound"] = r->plaLowerBound;
     state.SetIterationTime(seconds);
     rows.push_back(row);
   }
@@ -130,6 +150,26 @@ void PrintTable() {
                 bound.c_str(), r.seconds, opt(r.novaLiterals).c_str(), opt(r.jediLiterals).c_str(),
                 r.result.plaTerms, opt(r.publishedTerms).c_str(), opt(r.novaScoredTerms).c_str(),
                 r.result.exactMinimisation ? "yes" : "no");
+  }
+}
+
+// Under --figure=pla: the rows against the peers' best and NOVA's
+// published figure.
+void PrintPlaTable() {
+  std::printf(
+      "\n| machine | states | PLA terms | proven / lower bound | best peer | NOVA terms "
+      "(published) | NOVA codes' PLA terms | literals of these codes | seconds |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  auto opt = [](int32_t v) { return v < 0 ? std::string("–") : std::to_string(v); };
+  for (const Row& r : rows) {
+    const std::string bound = r.result.proven ? "proven"
+                              : r.result.plaLowerBound > 0
+                                  ? "≥ " + std::to_string(r.result.plaLowerBound)
+                                  : "–";
+    std::printf("| %s | %d | %d | %s | %s | %s | %s | %d | %.2f |\n", r.name.c_str(), r.states,
+                r.result.plaTerms, bound.c_str(), opt(r.peerTerms).c_str(),
+                opt(r.publishedTerms).c_str(), opt(r.novaScoredTerms).c_str(),
+                r.result.cost.literals, r.seconds);
   }
 }
 
@@ -167,6 +207,9 @@ int main(int argc, char** argv) {
   }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  PrintTable();
+  if (settings.figure == ormelo::CostFigure::PlaTerms)
+    PrintPlaTable();
+  else
+    PrintTable();
   return 0;
 }
