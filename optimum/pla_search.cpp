@@ -562,22 +562,28 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
                         bits <= 6 &&
                         EncodingCount(mf.States(), bits, reset != kNoState) <= kMostProofLeaves;
   const int64_t evaluations = provable ? kWalkEvaluations / 20 : kWalkEvaluations;
-  std::vector<Found> walked(static_cast<size_t>(kWalkers));
-  {
-    std::atomic<int32_t> next{0};
+  // Two stages: every start walks a third of the work, then every walker
+  // goes on from the best of them, so the work gathers where it pays.
+  std::vector<Found> walked;
+  Found best;
+  auto stage = [&](const std::vector<Codes>& from, int64_t work, uint64_t salt) {
+    std::vector<Found> out(from.size());
+    std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     for (int32_t t = 0; t < std::min(threads, kWalkers); ++t)
       workers.emplace_back([&] {
-        for (int32_t w = next.fetch_add(1); w < kWalkers; w = next.fetch_add(1))
-          walked[static_cast<size_t>(w)] =
-              Walk(mf, reset, starts[static_cast<size_t>(w)],
-                   0x9E3779B97F4A7C15ull * static_cast<uint64_t>(w + 1), evaluations, limits);
+        for (size_t w = next.fetch_add(1); w < from.size(); w = next.fetch_add(1))
+          out[w] = Walk(mf, reset, from[w], 0x9E3779B97F4A7C15ull * (w + 1) + salt, work, limits);
       });
     for (auto& w : workers) w.join();
-  }
-  Found best;
-  for (const Found& f : walked)
-    if (best.Better(f.score, f.codes)) best = f;
+    for (const Found& f : out) {
+      if (best.Better(f.score, f.codes)) best = f;
+      walked.push_back(f);
+    }
+  };
+  stage(starts, evaluations / 3, 0);
+  stage(std::vector<Codes>(static_cast<size_t>(kWalkers), best.codes),
+        evaluations - evaluations / 3, 0xD1B54A32D192ED03ull);
   Report(options, start, best.score, 0, 0);
 
   std::optional<ProofOutcome> proof;
