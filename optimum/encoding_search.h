@@ -23,7 +23,8 @@ enum class CostFigure {
   PlaTerms,  // rows of one shared multi-output cover of every function
 };
 
-// Under CostFigure::PlaTerms, best is (rows, literals) and lowerBound zero.
+// Under CostFigure::PlaTerms, best is (rows, input literals) and lowerBound
+// (rows, 0), zero where there is none yet.
 struct EncodingProgress {
   double seconds = 0;
   SopCost best;

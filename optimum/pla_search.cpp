@@ -596,8 +596,16 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   // then fewer input literals, literals, and the smaller code list.
   EncodingOptions costing = options;
   costing.bits = bits;
+  // The walk's figure is the fast one: the best few distinct walkers are
+  // costed again, not all, since on large machines each costing is slow.
   std::vector<Codes> candidates{best.codes};
-  for (const Found& f : walked) candidates.push_back(f.codes);
+  std::sort(walked.begin(), walked.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.score, a.codes) < std::tie(b.score, b.codes);
+  });
+  for (const Found& f : walked)
+    if (candidates.size() < 3 &&
+        std::find(candidates.begin(), candidates.end(), f.codes) == candidates.end())
+      candidates.push_back(f.codes);
   EncodingResult chosen = *seed;
   auto key = [](const EncodingResult& r) {
     int32_t inputLiterals = 0;
