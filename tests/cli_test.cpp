@@ -1439,6 +1439,14 @@ TEST(CliTest, GivenCodesBeyondTheCatalogue) {
     want.order.erase(std::find(want.order.begin(), want.order.end(), key));
   }
   EXPECT_TRUE(SameJson(ParseJson(run.out)["given"], want)) << run.out;
+  // The same codes from a file, as NOVA writes them.
+  std::string lines = ".i 2\n";
+  for (const std::string& name : optimum["codes"].order)
+    lines += ".code " + name + " " + optimum["codes"][name].text + "\n";
+  const TempFile file(lines + "00 1010\n.e\n");
+  const RunResult fromFile = Solve({path, "--json", "--codes", file.name()});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  EXPECT_TRUE(SameJson(ParseJson(fromFile.out)["given"], want)) << fromFile.out;
   // Another width than the optimum's is the designer's to choose.
   const RunResult wide = Solve({path, "--json", "--codes", "idle=000,wait=011,go=110,hold=101"});
   ASSERT_EQ(wide.exitCode, 0) << wide.err;
