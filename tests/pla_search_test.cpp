@@ -107,7 +107,8 @@ TEST(PlaSearch, ProvesTheFewestRowsOfEveryAssignment) {
 }
 
 // Beyond the proof's reach: never more rows than the literal optimum's
-// codes give, and a bound no higher than the rows.
+// codes give, a bound no higher than the rows, and (the walk being counted
+// work) the same codes on any thread count.
 TEST(SlowPlaSearch, NeverMoreRowsThanTheLiteralCodes) {
   std::mt19937 random(2025);
   for (int32_t round = 0; round < 3; ++round) {
@@ -124,6 +125,10 @@ TEST(SlowPlaSearch, NeverMoreRowsThanTheLiteralCodes) {
     EXPECT_LE(pla->plaTerms, literal->plaTerms) << "round " << round;
     EXPECT_LE(pla->plaLowerBound, pla->plaTerms);
     EXPECT_FALSE(pla->proven);
+    options.threads = 1;
+    const auto one = ormelo::FindBestEncoding(m, options);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->encoding, pla->encoding);
   }
 }
 
