@@ -23,7 +23,7 @@ set(LAYERS model text patterns sets constraints logic search optimum io run cli 
 
 # Headers that stay inside their own folder (tests and benchmarks may look).
 set(INTERNAL logic/cover.h logic/cover_search.h logic/products.h logic/word_primes.h
-    search/search_work.h search/search_trace.h run/batch.h)
+    search/search_work.h search/search_trace.h run/batch.h optimum/pla_search.h)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "give -DSOURCE_DIR=<the source tree>")
