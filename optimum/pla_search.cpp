@@ -1,10 +1,10 @@
-// The PLA-terms search. Rows of a shared cover move little with literals,
-// so the literal search's codes are the first start; codes that keep the
+// The PLA-terms search. Codes of few literals mostly have few rows too, so
+// the literal search's codes are the first start; codes that keep the
 // machine's groups of states (states that do the same under the same
 // input, which a symbolic minimiser merges into one row) on faces of their
 // own are the second, the way the symbolic encoders reason. Walkers then
 // improve both under the shared cover itself. Each walker has a fixed
-// number of evaluations and its own seed, so the result depends on neither
+// number of evaluations and its own seed, so the walk depends on neither
 // the clock nor the thread count unless the time limit cuts it short.
 //
 // Where the encodings up to bit permutations are few, a branch and bound
@@ -84,14 +84,14 @@ PlaScore ScoreOf(const PlaCover& pla) {
 class Scorer {
  public:
   explicit Scorer(const MachineFunctions& mf)
-      : mf_(mf), tables_(mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions) {}
+      : mf_(mf), exactFits_(mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions) {}
 
   // The exact cover's score, or nothing past the budget or where the
   // functions do not fit the exact minimiser. Partial encodings welcome.
   std::optional<PlaScore> Exact(const Codes& codes, int64_t budget) {
-    if (!tables_) return std::nullopt;
-    mf_.Tables(codes, tables);
-    const std::optional<PlaCover> pla = ExactMultiOutput(tables, mf_.Variables(), budget);
+    if (!exactFits_) return std::nullopt;
+    mf_.Tables(codes, tables_);
+    const std::optional<PlaCover> pla = ExactMultiOutput(tables_, mf_.Variables(), budget);
     if (!pla) return std::nullopt;
     return ScoreOf(*pla);
   }
@@ -101,7 +101,7 @@ class Scorer {
   PlaScore Whole(const Codes& codes) {
     if (const auto it = cache_.find(codes); it != cache_.end()) return it->second;
     std::optional<PlaScore> s;
-    if (tables_ && (tried_ < 8 || 2 * failed_ < tried_)) {
+    if (exactFits_ && (tried_ < 8 || 2 * failed_ < tried_)) {
       ++tried_;
       s = Exact(codes, kWalkBudget);
       if (!s) ++failed_;
@@ -129,8 +129,8 @@ class Scorer {
 
  private:
   const MachineFunctions& mf_;
-  bool tables_;
-  std::vector<TruthTable> tables;
+  bool exactFits_;
+  std::vector<TruthTable> tables_;
   std::vector<Cube> on_, off_;
   std::unordered_map<Codes, PlaScore, CodesHash> cache_;
   int64_t tried_ = 0, failed_ = 0;
@@ -540,8 +540,8 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   const MachineFunctions mf(machine, options.kind, bits);
   Report(options, start, PlaScore{seed->plaTerms, 0}, 0, 0);
 
-  // Starts: the literal codes, as they are and kicked; the face embeddings
-  // from them and from a shuffle of them.
+  // Starts: the literal codes (for three walkers of their own seeds), the
+  // face embeddings from them and from a shuffle of them, and the shuffle.
   const std::vector<Group> groups = SymbolicGroups(machine);
   std::vector<Codes> starts(static_cast<size_t>(kWalkers), seed->encoding.codes);
   starts[1] = FaceEmbedding(groups, seed->encoding.codes, bits, reset, 11, limits);
