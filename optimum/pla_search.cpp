@@ -241,10 +241,44 @@ struct Found {
   }
 };
 
+// The progress line's figures, offered from any thread, passed on at most
+// about once a second and from one thread at a time.
+class Progress {
+ public:
+  Progress(const EncodingOptions& options, Clock::time_point start)
+      : options_(options), start_(start), last_(start) {}
+
+  void Offer(PlaScore best, double share = 0, bool now = false) {
+    if (!options_.progress) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    best_ = std::min(best_, best);
+    const Clock::time_point t = Clock::now();
+    if (!now && t < last_ + std::chrono::seconds(1)) return;
+    last_ = t;
+    EncodingProgress p;
+    p.seconds = std::chrono::duration<double>(t - start_).count();
+    p.best = SopCost{best_.rows, best_.literals};
+    p.lowerBound = SopCost{std::min(lowerBound_, best_.rows), 0};
+    p.closedShare = std::clamp(share, 0.0, 1.0);
+    options_.progress(p);
+  }
+  void SetLowerBound(int32_t rows) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lowerBound_ = rows;
+  }
+
+ private:
+  const EncodingOptions& options_;
+  Clock::time_point start_, last_;
+  std::mutex mutex_;
+  PlaScore best_ = kNoScore;
+  int32_t lowerBound_ = 0;
+};
+
 // Swaps and moves to free codes, kept when the rows do not rise; stuck for
 // a while, the walker goes back to its best, kicked a few swaps.
 Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed,
-           int64_t evaluations, const Limits& limits) {
+           int64_t evaluations, const Limits& limits, Progress& progress) {
   Scorer scorer(mf);
   std::mt19937_64 random(seed);
   std::vector<size_t> movable;
@@ -272,7 +306,10 @@ Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed
     if (s <= score) {
       if (s < score) stuck = 0;
       score = s;
-      if (best.Better(s, codes)) best = Found{s, codes};
+      if (best.Better(s, codes)) {
+        best = Found{s, codes};
+        progress.Offer(s);
+      }
     } else if (b == a) {
       codes[a] = old;
     } else {
@@ -337,11 +374,12 @@ struct ProofOutcome {
 class Proof {
  public:
   Proof(const MachineFunctions& mf, int32_t reset, int32_t threads, Found start,
-        const Limits& limits)
+        const Limits& limits, Progress& progress)
       : mf_(mf),
         reset_(reset),
         threads_(threads),
         limits_(limits),
+        progress_(progress),
         symmetries_(BitPermutations(mf.Bits())),
         best_(std::move(start)) {}
 
@@ -471,7 +509,15 @@ class Proof {
       if (Open(item)) Visit(item, scorer);
       if (aborted_.load()) return;
       done_[i].store(true);
+      const double share =
+          static_cast<double>(closed_.fetch_add(1) + 1) / static_cast<double>(items_.size());
+      progress_.Offer(Best(), share);
     }
+  }
+
+  PlaScore Best() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return best_.score;
   }
 
   void Visit(const Node& n, Scorer& scorer) {
@@ -492,6 +538,8 @@ class Proof {
   int32_t reset_;
   int32_t threads_;
   Limits limits_;
+  Progress& progress_;
+  std::atomic<size_t> closed_{0};
   std::vector<std::vector<uint8_t>> symmetries_;
   std::mutex mutex_;
   Found best_;
@@ -501,17 +549,6 @@ class Proof {
   std::atomic<bool> aborted_{false};
   std::atomic<bool> exact_{true};
 };
-
-void Report(const EncodingOptions& options, Clock::time_point start, PlaScore best,
-            int32_t lowerBound, double share) {
-  if (!options.progress) return;
-  EncodingProgress p;
-  p.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  p.best = SopCost{best.rows, best.literals};
-  p.lowerBound = SopCost{std::min(lowerBound, best.rows), 0};
-  p.closedShare = share;
-  options.progress(p);
-}
 
 }  // namespace
 
@@ -538,7 +575,8 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
       options.threads > 0 ? options.threads
                           : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
   const MachineFunctions mf(machine, options.kind, bits);
-  Report(options, start, PlaScore{seed->plaTerms, 0}, 0, 0);
+  Progress progress(options, start);
+  progress.Offer(PlaScore{seed->plaTerms, 0}, 0, true);
 
   // Starts: the literal codes (for three walkers of their own seeds), the
   // face embeddings from them and from a shuffle of them, and the shuffle.
@@ -573,7 +611,8 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
     for (int32_t t = 0; t < std::min(threads, kWalkers); ++t)
       workers.emplace_back([&] {
         for (size_t w = next.fetch_add(1); w < from.size(); w = next.fetch_add(1))
-          out[w] = Walk(mf, reset, from[w], 0x9E3779B97F4A7C15ull * (w + 1) + salt, work, limits);
+          out[w] = Walk(mf, reset, from[w], 0x9E3779B97F4A7C15ull * (w + 1) + salt, work, limits,
+                        progress);
       });
     for (auto& w : workers) w.join();
     for (const Found& f : out) {
@@ -584,11 +623,10 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   stage(starts, evaluations / 3, 0);
   stage(std::vector<Codes>(static_cast<size_t>(kWalkers), best.codes),
         evaluations - evaluations / 3, 0xD1B54A32D192ED03ull);
-  Report(options, start, best.score, 0, 0);
 
   std::optional<ProofOutcome> proof;
   if (provable && !limits.Stopped()) {
-    proof = Proof(mf, reset, threads, best, limits).Run();
+    proof = Proof(mf, reset, threads, best, limits, progress).Run();
     best = proof->best;
   }
 
@@ -638,7 +676,8 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   chosen.proven = proven;
   chosen.lowerBound = SopCost{};
   chosen.plaLowerBound = proven ? chosen.plaTerms : lowerBound;
-  Report(options, start, PlaScore{chosen.plaTerms, 0}, chosen.plaLowerBound, 1);
+  progress.SetLowerBound(chosen.plaLowerBound);
+  progress.Offer(PlaScore{chosen.plaTerms, 0}, 1, true);
   return chosen;
 }
 
