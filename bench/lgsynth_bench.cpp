@@ -2,7 +2,8 @@
 // folder: per machine its shape, the best encoding's literals (proven or
 // with its lower bound) and seconds, and beside them the literals of NOVA's
 // and JEDI's codes under the same cost. One run per machine; a markdown
-// table of all of them is printed at the end.
+// table of all of them is printed at the end (under --figure=pla, the rows
+// against peer_best.tsv's best peer figure and NOVA's published one).
 //
 // Own flags (after Google Benchmark's): --time_limit=S (default 60),
 // --threads=N (0: all cores), --figure=literals|pla, --max_states=N,

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "io/input_file.h"
-
 #include "io/printable.h"
 #include "text/text_forms.h"
 
