@@ -2,7 +2,8 @@
 // machine its shape, the best encoding's literals (proven or
 // with its lower bound) and seconds, and beside them the literals of NOVA's
 // and JEDI's codes under the same cost. One run per machine; a markdown
-// table of all of them is printed at the end.
+// table of all of them is printed at the end (under --figure=pla, the rows
+// against peer_best.tsv's best peer figure and NOVA's published one).
 //
 // Own flags (after Google Benchmark's): --time_limit=S (default 60),
 // --threads=N (0: all cores), --figure=literals|pla, --max_states=N,
@@ -53,12 +54,28 @@ struct Row {
   double minimiseSeconds = 0;
   std::optional<ormelo::EncodingResult> minimisedResult;
   double minimisedEncodeSeconds = 0;
+  int32_t peerTerms = -1;  // best_peer_product_terms of peer_best.tsv
 };
 
 Settings settings;
 std::vector<Row> rows;
 
 std::string folder = ORMELO_LGSYNTH_DIR;
+
+// best_peer_product_terms by machine, from peer_best.tsv if it is there.
+std::map<std::string, int32_t> PeerTerms() {
+  std::map<std::string, int32_t> out;
+  std::ifstream in(folder + "/peer_best.tsv");
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string name, setting;
+    int32_t nova = 0, peer = -1;
+    if (f >> name >> nova >> setting >> peer) out[name] = peer;
+  }
+  return out;
+}
 
 // Codes of "STATE BITS" lines, or an empty encoding if a state is missing.
 ormelo::Encoding LoadCodes(const std::string& path, const ormelo::Machine& m) {
@@ -139,6 +156,8 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
     row.result = *r;
     row.seconds = seconds;
     row.publishedTerms = publishedTerms;
+    static const std::map<std::string, int32_t> peers = PeerTerms();
+    if (const auto it = peers.find(name); it != peers.end()) row.peerTerms = it->second;
     auto score = [&](const char* tool, int32_t& literals, int32_t* terms) {
       const ormelo::Encoding codes = LoadCodes(folder + "/codes/" + name + "." + tool, m);
       if (codes.codes.empty()) return;
@@ -161,6 +180,8 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
     state.counters["jedi_literals"] = row.jediLiterals;
     state.counters["nova_published_terms"] = publishedTerms;
     state.counters["nova_codes_pla_terms"] = row.novaScoredTerms;
+    state.counters["peer_best_terms"] = row.peerTerms;
+    state.counters["pla_lower_bound"] = r->plaLowerBound;
     state.SetIterationTime(seconds);
     rows.push_back(row);
   }
@@ -209,6 +230,26 @@ void PrintMinimisedTable() {
       "| total | | | | | %lld | | | | | %lld (%.1f %% fewer) |\n", static_cast<long long>(before),
       static_cast<long long>(kept),
       before > 0 ? 100.0 * static_cast<double>(before - kept) / static_cast<double>(before) : 0.0);
+}
+
+// Under --figure=pla: the rows against the peers' best and NOVA's
+// published figure.
+void PrintPlaTable() {
+  std::printf(
+      "\n| machine | states | PLA terms | proven / lower bound | best peer | NOVA terms "
+      "(published) | NOVA codes' PLA terms | literals of these codes | seconds |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+  auto opt = [](int32_t v) { return v < 0 ? std::string("–") : std::to_string(v); };
+  for (const Row& r : rows) {
+    const std::string bound = r.result.proven ? "proven"
+                              : r.result.plaLowerBound > 0
+                                  ? "≥ " + std::to_string(r.result.plaLowerBound)
+                                  : "–";
+    std::printf("| %s | %d | %d | %s | %s | %s | %s | %d | %.2f |\n", r.name.c_str(), r.states,
+                r.result.plaTerms, bound.c_str(), opt(r.peerTerms).c_str(),
+                opt(r.publishedTerms).c_str(), opt(r.novaScoredTerms).c_str(),
+                r.result.cost.literals, r.seconds);
+  }
 }
 
 }  // namespace
@@ -284,7 +325,10 @@ int main(int argc, char** argv) {
                    listed, folder.c_str());
     return 2;
   }
-  PrintTable();
+  if (settings.figure == ormelo::CostFigure::PlaTerms)
+    PrintPlaTable();
+  else
+    PrintTable();
   if (settings.minimiseStates) PrintMinimisedTable();
   return 0;
 }

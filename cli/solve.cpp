@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
 #include "io/cells.h"
 #include "io/given_codes.h"
+#include "io/input_file.h"
 #include "io/kiss2_reader.h"
 #include "io/printable.h"
 #include "run/run.h"
@@ -54,6 +56,9 @@ constexpr const char* kUsage =
     "                    beside the catalogue, else --bits or their width):\n"
     "                    the block 'given', as for the optimum\n"
     "  --codes file      the same with the KISS2 file's .code lines\n"
+    "  --codes FILE      the same with the codes of FILE, a file that exists:\n"
+    "                    its '.code STATE BITS' lines, as NOVA writes them,\n"
+    "                    or else its 'STATE BITS' lines\n"
     "  --flip-flops KIND d, t or jk: the flip-flops of the optimum and of\n"
     "                    --codes (default d; t and jk imply --optimum unless\n"
     "                    --codes is given; the catalogue is D only)\n"
@@ -347,6 +352,12 @@ Options ParseArguments(const std::vector<std::string>& args) {
   if (options.codesText && *options.codesText == "file") {
     if (!run.kiss2) throw UsageError{"--codes file takes the .code lines of a KISS2 machine"};
     run.codesFromFile = true;
+  } else if (options.codesText && std::filesystem::is_regular_file(*options.codesText)) {
+    try {
+      run.codes = ReadCodeFile(*options.codesText);
+    } catch (const InputError& error) {
+      throw RunError(ErrorKind::File, error.what());
+    }
   } else if (options.codesText) {
     try {
       run.codes = ParseCodeList(*options.codesText);

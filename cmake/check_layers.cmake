@@ -24,7 +24,7 @@ set(LAYERS model text patterns sets constraints logic search optimum states io r
 
 # Headers that stay inside their own folder (tests and benchmarks may look).
 set(INTERNAL logic/cover.h logic/cover_search.h logic/products.h logic/word_primes.h
-    search/search_work.h search/search_trace.h run/batch.h
+    search/search_work.h search/search_trace.h run/batch.h optimum/pla_search.h
     states/state_table.h states/closed_cover.h)
 
 if(NOT SOURCE_DIR)

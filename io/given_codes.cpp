@@ -1,7 +1,9 @@
 #include "io/given_codes.h"
 
 #include <algorithm>
+#include <sstream>
 
+#include "io/input_file.h"
 #include "io/printable.h"
 #include "text/text_forms.h"
 
@@ -32,6 +34,43 @@ std::vector<GivenCode> ParseCodeList(std::string_view list) {
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
+  return out;
+}
+
+std::vector<GivenCode> ReadCodeFile(const std::string& path) {
+  InputFile file(path);
+  const std::string content = ReadAll(file, size_t{1} << 20, "a code file can be (1 MiB)");
+  struct Line {
+    int32_t number;
+    std::vector<std::string> tokens;
+  };
+  std::vector<Line> lines;
+  bool dotCodes = false;
+  std::istringstream in(content);
+  std::string text;
+  for (int32_t number = 1; std::getline(in, text); ++number) {
+    text = text.substr(0, text.find('#'));
+    std::istringstream words(text);
+    Line line{number, {}};
+    for (std::string w; words >> w;) line.tokens.push_back(w);
+    if (line.tokens.empty()) continue;
+    dotCodes = dotCodes || line.tokens[0] == ".code";
+    lines.push_back(std::move(line));
+  }
+  const std::string name = Printable(file.name());
+  std::vector<GivenCode> out;
+  for (const Line& line : lines) {
+    const std::vector<std::string>& t = line.tokens;
+    const std::string where = Cat({name, ":", std::to_string(line.number), ": "});
+    if (t[0] == ".code") {
+      if (t.size() != 3) throw InputError(where + "expected '.code STATE BITS'");
+      out.push_back({t[1], t[2]});
+    } else if (!dotCodes && t[0][0] != '.') {
+      if (t.size() != 2) throw InputError(where + "expected 'STATE BITS'");
+      out.push_back({t[0], t[1]});
+    }
+  }
+  if (out.empty()) throw InputError(name + ": no 'STATE BITS' or '.code STATE BITS' line");
   return out;
 }
 

@@ -198,8 +198,8 @@ void WriteOptimum(std::ostream& out, const Report& report, const EncodingResult&
     out << ", \"figure\": ";
     WriteJsonString(out, CostFigureName(report.figure));
     out << ", \"proven\": " << (optimum.proven ? "true" : "false") << ", \"lower_bound\": ";
-    if (optimum.proven || optimum.lowerBound.literals > 0) {
-      out << optimum.lowerBound.literals;
+    if (optimum.proven || LowerBound(optimum) > 0) {
+      out << LowerBound(optimum);
     } else {
       out << "null";
     }

@@ -131,4 +131,8 @@ std::string_view CostFigureName(CostFigure figure) {
   return figure == CostFigure::PlaTerms ? "pla-terms" : "literals";
 }
 
+int32_t LowerBound(const EncodingResult& result) {
+  return result.figure == CostFigure::PlaTerms ? result.plaLowerBound : result.lowerBound.literals;
+}
+
 }  // namespace ormelo

@@ -101,5 +101,8 @@ std::string_view StatusName(const Report& report);
 
 std::string_view FlipFlopName(FlipFlopKind kind);    // "d", "t", "jk"
 std::string_view CostFigureName(CostFigure figure);  // "literals", "pla-terms"
+// The bound of a search result in the figure it minimised: literals, or
+// rows of the shared cover.
+int32_t LowerBound(const EncodingResult& result);
 
 }  // namespace ormelo

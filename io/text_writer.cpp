@@ -60,8 +60,8 @@ void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResul
       out << "given codes";
     } else if (optimum.proven) {
       out << "proven optimal";
-    } else if (optimum.lowerBound.literals > 0) {
-      out << "best found, not proven: lower bound " << optimum.lowerBound.literals;
+    } else if (LowerBound(optimum) > 0) {
+      out << "best found, not proven: lower bound " << LowerBound(optimum);
     } else {
       out << "best found, not proven";
     }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "logic/cube_algebra.h"
+#include "optimum/pla_search.h"
 #include "optimum/search_internal.h"
 
 namespace ormelo {
@@ -444,6 +445,7 @@ std::vector<uint32_t> SmallestImage(const detail::SearchContext& context,
 
 std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
                                                const EncodingOptions& options) {
+  if (options.figure == CostFigure::PlaTerms) return detail::FindBestPlaEncoding(machine, options);
   const auto prepared = Prepare(machine, options, options.bits);
   if (!prepared) return std::nullopt;
   const MachineFunctions mf(machine, options.kind, prepared->bits);

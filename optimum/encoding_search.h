@@ -23,7 +23,8 @@ enum class CostFigure {
   PlaTerms,  // rows of one shared multi-output cover of every function
 };
 
-// Under CostFigure::PlaTerms, best is (rows, literals) and lowerBound zero.
+// Under CostFigure::PlaTerms, best is (rows, input literals) and lowerBound
+// (rows, 0), zero where there is none yet.
 struct EncodingProgress {
   double seconds = 0;
   SopCost best;
@@ -56,14 +57,20 @@ struct EncodingResult {
   int32_t plaTerms = 0;        // rows of the shared multi-output cover
   // That cover: its functions in the order of nextState then outputs.
   PlaCover pla;
-  // The exact search finished: cost is the least there is and the code
-  // list the smallest of that cost. Only for the literals figure, up to 16
-  // states and 5 bits, with every function within the exact minimiser's
-  // budget.
+  // The figure the search minimised, which proven and the bounds speak of.
+  CostFigure figure = CostFigure::Literals;
+  // The exact search finished: the figure is the least there is and the
+  // code list the smallest of that figure. For literals up to 16 states and
+  // 5 bits, for PLA terms where the encodings are few (up to 8 states at
+  // the least code length), with every function within the exact
+  // minimiser's budget.
   bool proven = true;
   // No encoding costs less; == cost when proven; zero where the search had
   // no bound (beyond 16 states, or the PLA figure).
   SopCost lowerBound;
+  // Under the PLA figure: no encoding's shared cover has fewer rows; ==
+  // plaTerms when proven, zero where no bound was computed.
+  int32_t plaLowerBound = 0;
   // Every cover is an exact minimum; else some are heuristic covers.
   bool exactMinimisation = true;
 };

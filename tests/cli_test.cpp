@@ -1246,12 +1246,12 @@ TEST(CliTest, BeyondTheCatalogueTheOptimumRuns) {
        false,
        true},
       {"pla terms",
-       {DataPath("two_inputs.kiss2"), "--time-limit", "0.3", "--cost", "pla-terms"},
+       {DataPath("two_inputs.kiss2"), "--cost", "pla-terms"},
        twoInputs,
        twoInputs.stateNames,
        kCatalogueLine,
        false,
-       false},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1270,7 +1270,8 @@ TEST(CliTest, BeyondTheCatalogueTheOptimumRuns) {
     ExpectCubesImplement(optimum, c.machine, c.names);
     EXPECT_EQ(optimum["proven"].boolean, c.proven);
     if (c.proven) {
-      EXPECT_EQ(optimum["lower_bound"].Int(), optimum["literals"].Int());
+      const bool pla = c.args.back() == "pla-terms";
+      EXPECT_EQ(optimum["lower_bound"].Int(), optimum[pla ? "pla_terms" : "literals"].Int());
     }
     EXPECT_EQ(optimum["exact_minimisation"].boolean, true);
     EXPECT_EQ(optimum["figure"].text, c.args.back() == "pla-terms" ? "pla-terms" : "literals");
@@ -1412,17 +1413,15 @@ TEST(CliTest, BeyondTheCatalogueExportsTheOptimum) {
 // for another figure: then it says that figure and whether it is proven.
 TEST(CliTest, CatalogueMachineShowsTheFigureAskedFor) {
   const std::string path = DataPath("detector.kiss2");
-  const RunResult run = Solve({path, "--cost", "pla-terms", "--time-limit", "0.2"});
+  const RunResult run = Solve({path, "--cost", "pla-terms"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out.rfind(Solve({path}).out, 0), 0u) << "the catalogue comes first";
-  const Json optimum = ParseJson(
-      Solve({path, "--cost", "pla-terms", "--time-limit", "0.2", "--json"}).out)["optimum"];
+  const Json optimum = ParseJson(Solve({path, "--cost", "pla-terms", "--json"}).out)["optimum"];
   EXPECT_EQ(optimum["figure"].text, "pla-terms");
-  // Time-limited runs may differ: the count is not compared across them.
-  const size_t figure = run.out.find("  pla-terms ");
-  ASSERT_NE(figure, std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("  exact\n  best found, not proven\n", figure), std::string::npos)
-      << run.out;
+  EXPECT_TRUE(optimum["proven"].boolean);
+  EXPECT_EQ(optimum["lower_bound"].Int(), optimum["pla_terms"].Int());
+  const std::string figure = "  pla-terms " + std::to_string(optimum["pla_terms"].Int());
+  EXPECT_NE(run.out.find(figure + "  exact\n  proven optimal\n"), std::string::npos) << run.out;
 }
 
 // Given codes are costed on every machine as the optimum is: the optimum's
@@ -1441,6 +1440,14 @@ TEST(CliTest, GivenCodesBeyondTheCatalogue) {
     want.order.erase(std::find(want.order.begin(), want.order.end(), key));
   }
   EXPECT_TRUE(SameJson(ParseJson(run.out)["given"], want)) << run.out;
+  // The same codes from a file, as NOVA writes them.
+  std::string lines = ".i 2\n";
+  for (const std::string& name : optimum["codes"].order)
+    lines += ".code " + name + " " + optimum["codes"][name].text + "\n";
+  const TempFile file(lines + "00 1010\n.e\n");
+  const RunResult fromFile = Solve({path, "--json", "--codes", file.name()});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  EXPECT_TRUE(SameJson(ParseJson(fromFile.out)["given"], want)) << fromFile.out;
   // Another width than the optimum's is the designer's to choose.
   const RunResult wide = Solve({path, "--json", "--codes", "idle=000,wait=011,go=110,hold=101"});
   ASSERT_EQ(wide.exitCode, 0) << wide.err;

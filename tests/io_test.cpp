@@ -14,6 +14,7 @@
 #include "io/batch_file.h"
 #include "io/cells.h"
 #include "io/equation_text.h"
+#include "io/given_codes.h"
 #include "io/input_file.h"
 #include "io/json_writer.h"
 #include "io/kiss2_reader.h"
@@ -480,5 +481,41 @@ TEST(IoTest, WriteWholeFileThroughADanglingLink) {
   fs::remove_all(folder);
 }
 #endif
+
+// Code files of other tools: NOVA's .code lines among its PLA rows, or
+// plain STATE BITS lines; a line of neither form names its line.
+TEST(IoTest, CodeFiles) {
+  struct Case {
+    const char* content;
+    std::vector<std::pair<std::string, std::string>> codes;
+    const char* error;  // after "NAME:"
+  };
+  const Case cases[] = {
+      {"st0 00\n\nst1 01 # comment\n", {{"st0", "00"}, {"st1", "01"}}, nullptr},
+      {".i 3\n.o 4\n.code st0 00\n0-1 1010\n.code st1 11\n.e\n",
+       {{"st0", "00"}, {"st1", "11"}},
+       nullptr},
+      {"st0 00\nst1 0 1\n", {}, "2: expected 'STATE BITS'"},
+      {".code st0\n", {}, "1: expected '.code STATE BITS'"},
+      {"# nothing\n.i 2\n", {}, " no 'STATE BITS' or '.code STATE BITS' line"},
+  };
+  for (const Case& c : cases) {
+    const ormelo::test::TempFile file(c.content);
+    SCOPED_TRACE(c.content);
+    if (c.error == nullptr) {
+      std::vector<std::pair<std::string, std::string>> got;
+      for (const ormelo::GivenCode& g : ormelo::ReadCodeFile(file.name()))
+        got.emplace_back(g.state, g.bits);
+      EXPECT_EQ(got, c.codes);
+      continue;
+    }
+    try {
+      ormelo::ReadCodeFile(file.name());
+      ADD_FAILURE() << "no error";
+    } catch (const ormelo::InputError& e) {
+      EXPECT_EQ(std::string(e.what()), file.name() + ":" + c.error);
+    }
+  }
+}
 
 }  // namespace

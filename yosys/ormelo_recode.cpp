@@ -109,6 +109,8 @@ void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& bas
   std::string outcome;
   if (result->proven)
     outcome = "proven optimal";
+  else if (result->figure == ormelo::CostFigure::PlaTerms && result->plaLowerBound > 0)
+    outcome = stringf("not proven, lower bound %d PLA terms", result->plaLowerBound);
   else if (result->lowerBound.literals > 0)
     outcome = stringf("not proven, lower bound %d literals", result->lowerBound.literals);
   else

@@ -1,0 +1,684 @@
+// The PLA-terms search. Codes of few literals mostly have few rows too, so
+// the literal search's codes are the first start; codes that keep the
+// machine's groups of states (states that do the same under the same
+// input, which a symbolic minimiser merges into one row) on faces of their
+// own are the second, the way the symbolic encoders reason. Walkers then
+// improve both under the shared cover itself. Each walker has a fixed
+// number of evaluations and its own seed, so the walk depends on neither
+// the clock nor the thread count unless the time limit cuts it short.
+//
+// Where the encodings up to bit permutations are few, a branch and bound
+// over them proves the least number of rows: the exact shared cover of a
+// partial encoding (uncoded states don't-cares) is a bound from below for
+// every completion, since each completion's cover is a cover of it too.
+#include "optimum/pla_search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+
+#include "logic/cube_algebra.h"
+#include "logic/sop.h"
+#include "optimum/machine_functions.h"
+
+namespace ormelo::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Codes = std::vector<uint32_t>;
+
+// (rows, input literals) of a shared cover: the order results are ranked by.
+struct PlaScore {
+  int32_t rows = 0;
+  int32_t literals = 0;
+  friend auto operator<=>(const PlaScore&, const PlaScore&) = default;
+};
+constexpr PlaScore kNoScore{1 << 30, 1 << 30};
+
+// Exact work allowed per cover while walking, and in the proof, where it is
+// the result's own budget so that the result's cover is the proof's.
+constexpr int64_t kWalkBudget = 40000;
+constexpr int64_t kProofBudget = 400000;
+// Evaluations per walker, and walkers: fixed, whatever the thread count.
+constexpr int64_t kWalkEvaluations = 3000;
+constexpr int32_t kWalkers = 6;
+// The proof runs where there are at most this many encodings up to bit
+// permutations.
+constexpr double kMostProofLeaves = 20000;
+
+struct Limits {
+  Clock::time_point deadline;
+  const std::atomic<bool>* stop = nullptr;
+  bool Stopped() const {
+    return (stop != nullptr && stop->load(std::memory_order_relaxed)) || Clock::now() >= deadline;
+  }
+};
+
+struct CodesHash {
+  size_t operator()(const Codes& c) const {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ c.size();
+    for (uint32_t w : c) {
+      h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+      h *= 0xFF51AFD7ED558CCDull;
+    }
+    return static_cast<size_t>(h ^ (h >> 33));
+  }
+};
+
+PlaScore ScoreOf(const PlaCover& pla) {
+  PlaScore s{static_cast<int32_t>(pla.rows.size()), 0};
+  for (const PlaRow& r : pla.rows) s.literals += r.input.Literals();
+  return s;
+}
+
+// Shared covers of whole and partial encodings. One per thread.
+class Scorer {
+ public:
+  explicit Scorer(const MachineFunctions& mf)
+      : mf_(mf), exactFits_(mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions) {}
+
+  // The exact cover's score, or nothing past the budget or where the
+  // functions do not fit the exact minimiser. Partial encodings welcome.
+  std::optional<PlaScore> Exact(const Codes& codes, int64_t budget) {
+    if (!exactFits_) return std::nullopt;
+    mf_.Tables(codes, tables_);
+    const std::optional<PlaCover> pla = ExactMultiOutput(tables_, mf_.Variables(), budget);
+    if (!pla) return std::nullopt;
+    return ScoreOf(*pla);
+  }
+
+  // A whole encoding's rows while walking: exact while it keeps to the
+  // budget, the fast heuristic once it has failed more often than not.
+  PlaScore Whole(const Codes& codes) {
+    if (const auto it = cache_.find(codes); it != cache_.end()) return it->second;
+    std::optional<PlaScore> s;
+    if (exactFits_ && (tried_ < 8 || 2 * failed_ < tried_)) {
+      ++tried_;
+      s = Exact(codes, kWalkBudget);
+      if (!s) ++failed_;
+    }
+    if (!s) s = Heuristic(codes);
+    if (cache_.size() > (size_t{1} << 16)) cache_.clear();
+    cache_.emplace(codes, *s);
+    return *s;
+  }
+
+  PlaScore Heuristic(const Codes& codes) {
+    MultiFunction m;
+    m.variables = mf_.Variables();
+    for (int32_t f = 0; f < mf_.FunctionCount(); ++f) {
+      mf_.Cubes(codes, f, on_, off_);
+      CubeFunction g;
+      g.variables = m.variables;
+      g.on = on_;
+      off_.insert(off_.end(), on_.begin(), on_.end());
+      g.dontCare = Complement(off_, m.variables);
+      m.functions.push_back(std::move(g));
+    }
+    return ScoreOf(MinimiseMultiOutput(m, Effort::Fast));
+  }
+
+ private:
+  const MachineFunctions& mf_;
+  bool exactFits_;
+  std::vector<TruthTable> tables_;
+  std::vector<Cube> on_, off_;
+  std::unordered_map<Codes, PlaScore, CodesHash> cache_;
+  int64_t tried_ = 0, failed_ = 0;
+};
+
+std::vector<uint32_t> FreeCodes(const Codes& codes, int32_t bits, int32_t reset) {
+  std::vector<bool> used(size_t{1} << bits, false);
+  for (uint32_t c : codes) used[c] = true;
+  std::vector<uint32_t> free;
+  for (uint32_t c = 0; c < used.size(); ++c)
+    if (!used[c] && !(c == 0 && reset != kNoState)) free.push_back(c);
+  return free;
+}
+
+// Groups of states that go to the same state with the same outputs under
+// the same input cube: one row each in a symbolic cover, and one row in the
+// encoded cover where their codes span a face no other state's code is in.
+struct Group {
+  std::vector<int32_t> states;
+  int32_t weight = 0;  // rows it saves
+};
+
+std::vector<Group> SymbolicGroups(const Machine& m) {
+  std::map<std::tuple<uint32_t, uint32_t, int32_t, uint64_t, uint64_t>, std::vector<int32_t>> by;
+  for (const Transition& t : m.transitions)
+    by[{t.input.value, t.input.care, t.to, t.outputValue & t.outputCare, t.outputCare}].push_back(
+        t.from);
+  std::map<std::vector<int32_t>, int32_t> weights;
+  for (auto& [key, states] : by) {
+    std::sort(states.begin(), states.end());
+    states.erase(std::unique(states.begin(), states.end()), states.end());
+    if (states.size() < 2 || static_cast<int32_t>(states.size()) >= m.StateCount()) continue;
+    weights[states] += static_cast<int32_t>(states.size()) - 1;
+  }
+  std::vector<Group> groups;
+  for (const auto& [states, weight] : weights) groups.push_back(Group{states, weight});
+  return groups;
+}
+
+// The weight of the groups whose face holds another state's code.
+int64_t FaceViolations(const std::vector<Group>& groups, const Codes& codes, int32_t bits,
+                       std::vector<uint8_t>& member) {
+  const uint32_t mask = (1u << bits) - 1;
+  int64_t total = 0;
+  for (const Group& g : groups) {
+    uint32_t all = mask, any = 0;
+    for (int32_t s : g.states) {
+      all &= codes[static_cast<size_t>(s)];
+      any |= codes[static_cast<size_t>(s)];
+      member[static_cast<size_t>(s)] = 1;
+    }
+    const uint32_t fixed = ~(all ^ any) & mask;
+    for (size_t s = 0; s < codes.size(); ++s)
+      if (member[s] == 0 && (codes[s] & fixed) == (all & fixed)) {
+        total += g.weight;
+        break;
+      }
+    for (int32_t s : g.states) member[static_cast<size_t>(s)] = 0;
+  }
+  return total;
+}
+
+// Codes that put as many groups as it can on faces of their own, by swaps
+// and moves from start, within a fixed amount of work.
+Codes FaceEmbedding(const std::vector<Group>& groups, Codes codes, int32_t bits, int32_t reset,
+                    uint64_t seed, const Limits& limits) {
+  if (groups.empty()) return codes;
+  std::mt19937_64 random(seed);
+  std::vector<int32_t> movable;
+  for (int32_t s = 0; s < static_cast<int32_t>(codes.size()); ++s)
+    if (s != reset) movable.push_back(s);
+  if (movable.size() < 2) return codes;
+  std::vector<uint8_t> member(codes.size(), 0);
+  int64_t perEvaluation = 1;
+  for (const Group& g : groups)
+    perEvaluation += static_cast<int64_t>(codes.size() + g.states.size());
+  const int64_t evaluations = std::clamp<int64_t>(int64_t{200000000} / perEvaluation, 50, 20000);
+  int64_t cost = FaceViolations(groups, codes, bits, member);
+  for (int64_t e = 0; e < evaluations && cost > 0; ++e) {
+    if ((e & 63) == 0 && limits.Stopped()) break;
+    const size_t a = static_cast<size_t>(movable[random() % movable.size()]);
+    const std::vector<uint32_t> free = FreeCodes(codes, bits, reset);
+    const uint32_t old = codes[a];
+    size_t b = a;
+    if (!free.empty() && random() % 2 == 0) {
+      codes[a] = free[random() % free.size()];
+    } else {
+      while (b == a) b = static_cast<size_t>(movable[random() % movable.size()]);
+      std::swap(codes[a], codes[b]);
+    }
+    const int64_t c = FaceViolations(groups, codes, bits, member);
+    if (c <= cost) {
+      cost = c;
+    } else if (b == a) {
+      codes[a] = old;
+    } else {
+      std::swap(codes[a], codes[b]);
+    }
+  }
+  return codes;
+}
+
+struct Found {
+  PlaScore score = kNoScore;
+  Codes codes;
+  bool Better(PlaScore s, const Codes& c) const {
+    return s < score || (s == score && (codes.empty() || c < codes));
+  }
+};
+
+// The progress line's figures, offered from any thread, passed on at most
+// about once a second and from one thread at a time.
+class Progress {
+ public:
+  Progress(const EncodingOptions& options, Clock::time_point start)
+      : options_(options), start_(start), last_(start) {}
+
+  void Offer(PlaScore best, double share = 0, bool now = false) {
+    if (!options_.progress) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    best_ = std::min(best_, best);
+    const Clock::time_point t = Clock::now();
+    if (!now && t < last_ + std::chrono::seconds(1)) return;
+    last_ = t;
+    EncodingProgress p;
+    p.seconds = std::chrono::duration<double>(t - start_).count();
+    p.best = SopCost{best_.rows, best_.literals};
+    p.lowerBound = SopCost{std::min(lowerBound_, best_.rows), 0};
+    p.closedShare = std::clamp(share, 0.0, 1.0);
+    options_.progress(p);
+  }
+  void SetLowerBound(int32_t rows) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lowerBound_ = rows;
+  }
+
+ private:
+  const EncodingOptions& options_;
+  Clock::time_point start_, last_;
+  std::mutex mutex_;
+  PlaScore best_ = kNoScore;
+  int32_t lowerBound_ = 0;
+};
+
+// Swaps and moves to free codes, kept when the rows do not rise; stuck for
+// a while, the walker goes back to its best, kicked a few swaps.
+Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed,
+           int64_t evaluations, const Limits& limits, Progress& progress) {
+  Scorer scorer(mf);
+  std::mt19937_64 random(seed);
+  std::vector<size_t> movable;
+  for (int32_t s = 0; s < mf.States(); ++s)
+    if (s != reset) movable.push_back(static_cast<size_t>(s));
+  PlaScore score = scorer.Whole(codes);
+  Found best{score, codes};
+  if (movable.empty()) return best;
+  int64_t stuck = 0;
+  const int64_t patience = 2 * static_cast<int64_t>(movable.size()) + 40;
+  for (int64_t e = 0; e < evaluations; ++e) {
+    if (limits.Stopped()) break;
+    const size_t a = movable[random() % movable.size()];
+    const std::vector<uint32_t> free = FreeCodes(codes, mf.Bits(), reset);
+    if (free.empty() && movable.size() < 2) break;
+    const uint32_t old = codes[a];
+    size_t b = a;
+    if (!free.empty() && (movable.size() < 2 || random() % 2 == 0)) {
+      codes[a] = free[random() % free.size()];
+    } else {
+      while (b == a) b = movable[random() % movable.size()];
+      std::swap(codes[a], codes[b]);
+    }
+    const PlaScore s = scorer.Whole(codes);
+    if (s <= score) {
+      if (s < score) stuck = 0;
+      score = s;
+      if (best.Better(s, codes)) {
+        best = Found{s, codes};
+        progress.Offer(s);
+      }
+    } else if (b == a) {
+      codes[a] = old;
+    } else {
+      std::swap(codes[a], codes[b]);
+    }
+    if (++stuck > patience && movable.size() >= 2) {
+      stuck = 0;
+      codes = best.codes;
+      const size_t kicks = 2 + random() % std::max<size_t>(2, movable.size() / 4);
+      for (size_t k = 0; k < kicks; ++k) {
+        const size_t x = movable[random() % movable.size()];
+        size_t y = x;
+        while (y == x) y = movable[random() % movable.size()];
+        std::swap(codes[x], codes[y]);
+      }
+      score = scorer.Whole(codes);
+    }
+  }
+  return best;
+}
+
+// The encodings up to bit permutations, roughly: codes placed in order,
+// divided by the permutations.
+double EncodingCount(int32_t states, int32_t bits, bool reset) {
+  double n = 1;
+  const double codes = std::ldexp(1.0, bits);
+  for (int32_t s = reset ? 1 : 0; s < states; ++s) n *= codes - s;
+  for (int32_t b = 2; b <= bits; ++b) n /= b;
+  return n;
+}
+
+std::vector<std::vector<uint8_t>> BitPermutations(int32_t bits) {
+  std::vector<int32_t> to(static_cast<size_t>(bits));
+  std::iota(to.begin(), to.end(), 0);
+  std::vector<std::vector<uint8_t>> out;
+  do {
+    std::vector<uint8_t> map(size_t{1} << bits);
+    bool identity = true;
+    for (uint32_t c = 0; c < map.size(); ++c) {
+      uint32_t image = 0;
+      for (int32_t b = 0; b < bits; ++b) image |= ((c >> b) & 1u) << to[static_cast<size_t>(b)];
+      map[c] = static_cast<uint8_t>(image);
+      identity = identity && image == c;
+    }
+    if (!identity) out.push_back(std::move(map));
+  } while (std::next_permutation(to.begin(), to.end()));
+  return out;
+}
+
+struct ProofOutcome {
+  bool finished = false;
+  bool exact = true;  // every leaf costed exactly: a proof when finished
+  Found best;
+  int32_t lowerBound = 0;
+};
+
+// Branch and bound over encodings in state order, codes ascending, each
+// the smallest code list of its orbit under bit permutations. A subtree is
+// cut when its bound exceeds the incumbent, or ties it and every code list
+// in it comes after the incumbent's: so the least score's smallest code
+// list is never cut, whichever thread finds what first.
+class Proof {
+ public:
+  Proof(const MachineFunctions& mf, int32_t reset, int32_t threads, Found start,
+        const Limits& limits, Progress& progress)
+      : mf_(mf),
+        reset_(reset),
+        threads_(threads),
+        limits_(limits),
+        progress_(progress),
+        symmetries_(BitPermutations(mf.Bits())),
+        best_(std::move(start)) {}
+
+  ProofOutcome Run() {
+    const int32_t states = mf_.States();
+    Node root;
+    root.codes.assign(static_cast<size_t>(states), kNoCode);
+    for (size_t g = 0; g < symmetries_.size(); ++g)
+      root.symmetries.push_back(static_cast<uint16_t>(g));
+    if (reset_ != kNoState) root.used = 1;
+    Scorer scorer(mf_);
+    std::vector<Node> level{root};
+    const size_t target = 32 * static_cast<size_t>(threads_);
+    ProofOutcome out;
+    while (level.size() < target && level.front().depth < states) {
+      std::vector<Node> next;
+      for (const Node& n : level) {
+        if (limits_.Stopped()) {
+          out.best = best_;
+          out.lowerBound = std::min(best_.score.rows, LeastBound(level));
+          return out;
+        }
+        Children(n, scorer, [&](Node&& child) {
+          if (Open(child)) next.push_back(std::move(child));
+        });
+      }
+      level = std::move(next);
+      if (level.empty()) break;
+    }
+    items_ = std::move(level);
+    done_ = std::vector<std::atomic<bool>>(items_.size());
+    std::vector<std::thread> workers;
+    const int32_t count =
+        std::max(1, std::min<int32_t>(threads_, static_cast<int32_t>(items_.size())));
+    for (int32_t t = 0; t < count; ++t)
+      workers.emplace_back([this] {
+        Scorer s(mf_);
+        Work(s);
+      });
+    for (auto& w : workers) w.join();
+    out.finished = !aborted_.load();
+    out.exact = exact_.load();
+    out.best = best_;
+    std::vector<Node> open;
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (!done_[i].load()) open.push_back(items_[i]);
+    // A leaf costed from above may hide fewer rows, down to its subtree's
+    // bound.
+    out.lowerBound = std::min(best_.score.rows, LeastBound(out.exact ? open : items_));
+    return out;
+  }
+
+ private:
+  struct Node {
+    Codes codes;
+    std::vector<uint16_t> symmetries;  // those that fix the codes so far
+    uint64_t used = 0;
+    int32_t depth = 0;
+    PlaScore bound;
+    bool leafExact = true;
+  };
+
+  static int32_t LeastBound(const std::vector<Node>& nodes) {
+    int32_t least = kNoScore.rows;
+    for (const Node& n : nodes) least = std::min(least, n.bound.rows);
+    return least;
+  }
+
+  bool Open(const Node& n) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (n.bound != best_.score) return n.bound < best_.score;
+    if (best_.codes.empty()) return true;
+    const auto d = static_cast<ptrdiff_t>(n.depth);
+    return !std::lexicographical_compare(best_.codes.begin(), best_.codes.begin() + d,
+                                         n.codes.begin(), n.codes.begin() + d);
+  }
+
+  void Offer(const Node& leaf) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (best_.Better(leaf.bound, leaf.codes)) best_ = Found{leaf.bound, leaf.codes};
+  }
+
+  template <typename Emit>
+  void Children(const Node& n, Scorer& scorer, Emit emit) {
+    const int32_t s = n.depth;
+    const uint32_t codeCount = 1u << mf_.Bits();
+    const bool leaf = n.depth + 1 == mf_.States();
+    for (uint32_t c = 0; c < codeCount; ++c) {
+      if (s == reset_) {
+        if (c != 0) break;
+      } else if ((n.used >> c) & 1u) {
+        continue;
+      }
+      Node child;
+      bool canonical = true;
+      for (const uint16_t g : n.symmetries) {
+        const uint32_t image = symmetries_[g][c];
+        if (image < c) {
+          canonical = false;
+          break;
+        }
+        if (image == c) child.symmetries.push_back(g);
+      }
+      if (!canonical) continue;
+      child.codes = n.codes;
+      child.codes[static_cast<size_t>(s)] = c;
+      child.used = n.used | uint64_t{1} << c;
+      child.depth = n.depth + 1;
+      if (const auto b = scorer.Exact(child.codes, kProofBudget)) {
+        child.bound = *b;
+      } else if (leaf) {
+        // Past the budget a leaf costs from above: no longer a proof.
+        child.bound = scorer.Heuristic(child.codes);
+        child.leafExact = false;
+      } else {
+        child.bound = PlaScore{};
+      }
+      emit(std::move(child));
+    }
+  }
+
+  void Work(Scorer& scorer) {
+    while (!aborted_.load()) {
+      const size_t i = next_.fetch_add(1);
+      if (i >= items_.size()) return;
+      const Node& item = items_[i];
+      if (Open(item)) Visit(item, scorer);
+      if (aborted_.load()) return;
+      done_[i].store(true);
+      const double share =
+          static_cast<double>(closed_.fetch_add(1) + 1) / static_cast<double>(items_.size());
+      progress_.Offer(Best(), share);
+    }
+  }
+
+  PlaScore Best() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return best_.score;
+  }
+
+  void Visit(const Node& n, Scorer& scorer) {
+    if (n.depth == mf_.States()) {
+      if (!n.leafExact) exact_.store(false);
+      Offer(n);
+      return;
+    }
+    if (limits_.Stopped()) aborted_.store(true);
+    if (aborted_.load(std::memory_order_relaxed)) return;
+    Children(n, scorer, [&](Node&& child) {
+      if (aborted_.load(std::memory_order_relaxed)) return;
+      if (Open(child)) Visit(child, scorer);
+    });
+  }
+
+  const MachineFunctions& mf_;
+  int32_t reset_;
+  int32_t threads_;
+  Limits limits_;
+  Progress& progress_;
+  std::atomic<size_t> closed_{0};
+  std::vector<std::vector<uint8_t>> symmetries_;
+  std::mutex mutex_;
+  Found best_;
+  std::vector<Node> items_;
+  std::vector<std::atomic<bool>> done_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> aborted_{false};
+  std::atomic<bool> exact_{true};
+};
+
+}  // namespace
+
+std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
+                                                  const EncodingOptions& options) {
+  const Clock::time_point start = Clock::now();
+  const double limit = std::max(0.0, options.timeLimitSeconds);
+  Limits limits;
+  limits.deadline =
+      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+  limits.stop = options.stop;
+
+  // The literal search first: its codes are a strong start, and the result
+  // never has more rows than they give.
+  EncodingOptions literal = options;
+  literal.figure = CostFigure::Literals;
+  literal.progress = nullptr;
+  literal.timeLimitSeconds = limit * 0.35;
+  std::optional<EncodingResult> seed = FindBestEncoding(machine, literal);
+  if (!seed) return std::nullopt;
+  const int32_t bits = seed->encoding.bits;
+  const int32_t reset = options.resetState != kNoState ? options.resetState : machine.resetState;
+  const int32_t threads =
+      options.threads > 0 ? options.threads
+                          : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+  const MachineFunctions mf(machine, options.kind, bits);
+  Progress progress(options, start);
+  progress.Offer(PlaScore{seed->plaTerms, 0}, 0, true);
+
+  // Starts: the literal codes (for three walkers of their own seeds), the
+  // face embeddings from them and from a shuffle of them, and the shuffle.
+  const std::vector<Group> groups = SymbolicGroups(machine);
+  std::vector<Codes> starts(static_cast<size_t>(kWalkers), seed->encoding.codes);
+  starts[1] = FaceEmbedding(groups, seed->encoding.codes, bits, reset, 11, limits);
+  {
+    Codes shuffled = seed->encoding.codes;
+    std::mt19937_64 random(12);
+    std::vector<size_t> movable;
+    for (size_t s = 0; s < shuffled.size(); ++s)
+      if (static_cast<int32_t>(s) != reset) movable.push_back(s);
+    for (size_t i = movable.size(); i > 1; --i)
+      std::swap(shuffled[movable[i - 1]], shuffled[movable[random() % i]]);
+    starts[3] = FaceEmbedding(groups, shuffled, bits, reset, 13, limits);
+    starts[5] = shuffled;
+  }
+
+  // Where the proof will run, the walk only seeds its incumbent.
+  const bool provable = mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions &&
+                        bits <= 6 &&
+                        EncodingCount(mf.States(), bits, reset != kNoState) <= kMostProofLeaves;
+  const int64_t evaluations = provable ? kWalkEvaluations / 20 : kWalkEvaluations;
+  // Two stages: every start walks a third of the work, then every walker
+  // goes on from the best of them, so the work gathers where it pays.
+  std::vector<Found> walked;
+  Found best;
+  auto stage = [&](const std::vector<Codes>& from, int64_t work, uint64_t salt) {
+    std::vector<Found> out(from.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    for (int32_t t = 0; t < std::min(threads, kWalkers); ++t)
+      workers.emplace_back([&] {
+        for (size_t w = next.fetch_add(1); w < from.size(); w = next.fetch_add(1))
+          out[w] = Walk(mf, reset, from[w], 0x9E3779B97F4A7C15ull * (w + 1) + salt, work, limits,
+                        progress);
+      });
+    for (auto& w : workers) w.join();
+    for (const Found& f : out) {
+      if (best.Better(f.score, f.codes)) best = f;
+      walked.push_back(f);
+    }
+  };
+  stage(starts, evaluations / 3, 0);
+  stage(std::vector<Codes>(static_cast<size_t>(kWalkers), best.codes),
+        evaluations - evaluations / 3, 0xD1B54A32D192ED03ull);
+
+  std::optional<ProofOutcome> proof;
+  if (provable && !limits.Stopped()) {
+    proof = Proof(mf, reset, threads, best, limits, progress).Run();
+    best = proof->best;
+  }
+
+  // The candidates, each costed as the result is; the fewest rows win,
+  // then fewer input literals, literals, and the smaller code list.
+  EncodingOptions costing = options;
+  costing.bits = bits;
+  // The walk's figure is the fast one: the best few distinct walkers are
+  // costed again, not all, since on large machines each costing is slow.
+  std::vector<Codes> candidates{best.codes};
+  std::sort(walked.begin(), walked.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.score, a.codes) < std::tie(b.score, b.codes);
+  });
+  for (const Found& f : walked)
+    if (candidates.size() < 3 &&
+        std::find(candidates.begin(), candidates.end(), f.codes) == candidates.end())
+      candidates.push_back(f.codes);
+  EncodingResult chosen = *seed;
+  auto key = [](const EncodingResult& r) {
+    int32_t inputLiterals = 0;
+    for (const PlaRow& row : r.pla.rows) inputLiterals += row.input.Literals();
+    return std::make_tuple(r.plaTerms, inputLiterals, r.cost, r.encoding.codes);
+  };
+  std::optional<EncodingResult> proved;
+  for (const Codes& c : candidates) {
+    if (c.empty() || c == chosen.encoding.codes) continue;
+    std::optional<EncodingResult> r = CostEncoding(machine, Encoding{bits, c}, costing);
+    if (!r) throw std::logic_error("PLA search: a candidate is not an encoding");
+    if (proof && c == best.codes) proved = r;
+    if (key(*r) < key(chosen)) chosen = std::move(*r);
+  }
+  bool proven = false;
+  int32_t lowerBound = 0;
+  if (proof) {
+    if (proof->finished && proof->exact) {
+      const EncodingResult& p = proved ? *proved : *seed;
+      if (p.encoding.codes == best.codes && p.plaTerms == best.score.rows) {
+        if (p.plaTerms > chosen.plaTerms)
+          throw std::logic_error("PLA search: the proof missed an encoding");
+        chosen = p;
+        proven = true;
+      }
+    }
+    lowerBound = std::min(proof->lowerBound, chosen.plaTerms);
+  }
+  chosen.figure = CostFigure::PlaTerms;
+  chosen.proven = proven;
+  chosen.lowerBound = SopCost{};
+  chosen.plaLowerBound = proven ? chosen.plaTerms : lowerBound;
+  progress.SetLowerBound(chosen.plaLowerBound);
+  progress.Offer(PlaScore{chosen.plaTerms, 0}, 1, true);
+  return chosen;
+}
+
+}  // namespace ormelo::detail
