@@ -11,7 +11,7 @@
 namespace ormelo::yosys {
 
 struct LogicSignals {
-  Yosys::RTLIL::SigSpec next;                  // per register bit
+  Yosys::RTLIL::SigSpec next;                 // per register bit
   std::vector<Yosys::RTLIL::SigBit> outputs;  // per machine output
 };
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "kernel/sigtools.h"
 #include "kernel/yosys.h"
 #include "optimum/encoding_search.h"
-#include "kernel/sigtools.h"
 #include "passes/fsm/fsmdata.h"
 #include "yosys/fsm_figure.h"
 #include "yosys/fsm_logic.h"
@@ -205,9 +205,10 @@ void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm,
         found = true;
       }
     if (!found && warn)
-      log_warning("FSM %s.%s: its initial value %s is no state's code; the register starts "
-                  "unknown.\n",
-                  log_id(module), log_id(cell), log_signal(init));
+      log_warning(
+          "FSM %s.%s: its initial value %s is no state's code; the register starts "
+          "unknown.\n",
+          log_id(module), log_id(cell), log_signal(init));
   }
   for (int k = 0; k < GetSize(ctrlOut); ++k)
     module->connect(ctrlOut[k],
@@ -215,10 +216,25 @@ void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm,
   module->remove(cell);
 }
 
+// Yosys's own mapping of the cell under fsm_recode's codes, its register
+// marked so that synth's fsm leaves it alone.
+void MapByYosys(RTLIL::Module* module, RTLIL::Cell* cell, const std::string& encoding) {
+  RTLIL::Design* design = module->design;
+  RTLIL::Selection only(false);
+  only.selected_members[module->name].insert(cell->name);
+  const RTLIL::IdString stateName = module->uniquify(cell->parameters[ID::NAME].decode_string());
+  cell->attributes[ID::fsm_encoding] = RTLIL::Const("auto");
+  Pass::call_on_selection(design, only, "tee -q fsm_recode -encoding " + encoding);
+  Pass::call_on_selection(design, only, "tee -q fsm_map");
+  if (RTLIL::Wire* state = module->wire(stateName))
+    state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
+}
+
 struct Scored {
   Candidate candidate;
-  FsmLogic logic;
+  std::optional<FsmLogic> logic;  // none: fsm_map's, under candidate.name's codes
   int64_t figure = 0;
+  int64_t Literals() const { return logic ? logic->cost.literals : INT64_MAX; }
 };
 
 // The bits something in the module reads: a cell's input or an output port.
@@ -253,13 +269,11 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   fsm.copy_from_cell(cell);
   const RTLIL::SigSpec ctrlIn = cell->getPort(ID::CTRL_IN);
   const RTLIL::SigSpec ctrlOut = cell->getPort(ID::CTRL_OUT);
-  const FsmMachine converted =
-      MachineFromFsm(fsm, SignalNames(ctrlIn), SignalNames(ctrlOut));
+  const FsmMachine converted = MachineFromFsm(fsm, SignalNames(ctrlIn), SignalNames(ctrlOut));
   const std::string shape = stringf("%d states, %d inputs, %d outputs", GetSize(fsm.state_table),
                                     fsm.num_inputs, fsm.num_outputs);
   if (!converted.refusal.empty()) {
-    log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(),
-        converted.refusal.c_str());
+    log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(), converted.refusal.c_str());
     leftToYosys.push_back(cell);
     return;
   }
@@ -314,9 +328,21 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
                        static_cast<long long>(figure));
     scored.push_back({c, std::move(*logic), figure});
   }
+  // Yosys's own mapping competes too, so that the pass never does worse
+  // than fsm would on the figure.
+  if (settings.figure != Figure::Literals) {
+    for (const char* encoding : {"binary", "one-hot"}) {
+      const auto scratch = ScratchCopy(module);
+      RTLIL::Module* copy = scratch->module(module->name);
+      MapByYosys(copy, copy->cell(cell->name), encoding);
+      const int64_t figure = MeasureScratch(scratch.get(), settings.figure);
+      const std::string name = std::string("fsm_map ") + encoding;
+      figures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
+      scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure});
+    }
+  }
   if (scored.empty()) {
-    log("%s: %s; mapped by Yosys: no codes fit the logic builder.\n", where.c_str(),
-        shape.c_str());
+    log("%s: %s; mapped by Yosys: no codes fit the logic builder.\n", where.c_str(), shape.c_str());
     leftToYosys.push_back(cell);
     return;
   }
@@ -324,11 +350,19 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   // own codes first.
   const Scored* best = &scored[0];
   for (const Scored& s : scored)
-    if (s.figure < best->figure ||
-        (s.figure == best->figure && s.logic.cost.literals < best->logic.cost.literals))
+    if (s.figure < best->figure || (s.figure == best->figure && s.Literals() < best->Literals()))
       best = &s;
+  std::string distinct;
+  if (machine.outputCount != fsm.num_outputs)
+    distinct = stringf(" (%d distinct)", machine.outputCount);
+  if (!best->logic) {
+    log("%s: %s%s; %s: %s; chose %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
+        FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str());
+    MapByYosys(module, cell, best->candidate.note);
+    return;
+  }
 
-  const Encoding& e = best->logic.encoding;
+  const Encoding& e = best->logic->encoding;
   std::string codes;
   for (size_t s = 0; s < fsm.state_table.size(); ++s) {
     codes += s == 0 ? "" : " ";
@@ -336,9 +370,6 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
     codes += "->";
     codes += CodeText(e.codes[s], e.bits);
   }
-  std::string distinct;
-  if (machine.outputCount != fsm.num_outputs)
-    distinct = stringf(" (%d distinct)", machine.outputCount);
   std::string resetText;
   if (reset.input >= 0)
     resetText = stringf("; synchronous reset %s%s", reset.level ? "" : "!",
@@ -347,10 +378,10 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   log("%s: %s%s; %s: %s; chose %s%s; codes %s; %d literals%s; %.1f s.\n", where.c_str(),
       shape.c_str(), distinct.c_str(), FigureName(settings.figure), figures.c_str(),
-      best->candidate.name.c_str(), note.c_str(), codes.c_str(), best->logic.cost.literals,
+      best->candidate.name.c_str(), note.c_str(), codes.c_str(), best->logic->cost.literals,
       resetText.c_str(), seconds);
 
-  Install(module, cell, fsm, converted.outputOf, best->logic, asyncReset, true);
+  Install(module, cell, fsm, converted.outputOf, *best->logic, asyncReset, true);
 }
 
 struct OrmeloFsmPass : public Pass {
