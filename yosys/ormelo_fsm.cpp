@@ -42,6 +42,7 @@ using ormelo::yosys::SyncReset;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxExpandInputs = 20;
+constexpr int32_t kMaxProvenStates = 8;
 
 struct Settings {
   Figure figure = Figure::Lut6;
@@ -149,24 +150,39 @@ Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::
 }
 
 // Ormelo's codes of fewest literals: the proven optimum where the search
-// finishes, else the climb from binary codes.
-std::optional<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& settings,
-                                     Clock::time_point deadline) {
+// finishes, else the climb from binary codes; and, for a machine of up to
+// 16 states, the climb with one code bit more, whose free codes let states
+// move apart.
+std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& settings,
+                                   Clock::time_point deadline) {
+  std::vector<Candidate> found;
   const int32_t bits = ormelo::MinimumCodeBits(m.StateCount());
-  if (m.inputCount + bits > 16 || m.StateCount() < 2) {
-  } else if (m.StateCount() <= 16 && bits <= 5) {
+  bool proven = false;
+  // Up to eight states the proof takes well under a second; beyond, whether
+  // it finishes in time would decide the codes, so the climb does.
+  if (m.inputCount + bits <= 16 && m.StateCount() <= kMaxProvenStates) {
     EncodingOptions options;
     options.resetState = m.resetState;
     options.threads = settings.threads;
     const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-    options.timeLimitSeconds = std::max(0.1, std::min(left / 2, 4.0));
+    options.timeLimitSeconds = std::max(0.1, left / 2);
     const auto r = ormelo::FindBestEncoding(m, options);
-    if (r && r->proven) return Candidate{"ormelo", r->encoding, "proven optimal literals"};
+    if (r && r->proven) {
+      found.push_back({"ormelo", r->encoding, "proven optimal literals"});
+      proven = true;
+    }
   }
-  bool cut = false;
-  Encoding start = Counted(m, false);
-  const Encoding codes = Climb(m, start, settings.climbBudget, deadline, cut);
-  return Candidate{"ormelo", codes, cut ? "climb cut short by the time limit" : "climb"};
+  auto climb = [&](const char* name, int32_t width, int64_t budget) {
+    bool cut = false;
+    Encoding start = Counted(m, false);
+    start.bits = width;
+    const Encoding codes = Climb(m, start, budget, deadline, cut);
+    found.push_back({name, codes, cut ? "climb cut short by the time limit" : "climb"});
+  };
+  if (!proven) climb("ormelo", bits, settings.climbBudget);
+  if (m.StateCount() <= 16 && bits < ormelo::kMachineMaxBits)
+    climb("ormelo+1", bits + 1, settings.climbBudget / 2);
+  return found;
 }
 
 // The register, its reset and initial value, then the logic, in place of
@@ -300,8 +316,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   candidates.push_back({"binary", Counted(machine, false), ""});
   if (machine.StateCount() <= 32) candidates.push_back({"one-hot", Counted(machine, true), ""});
   try {
-    if (auto found = OrmeloCodes(machine, settings, deadline))
-      candidates.push_back(std::move(*found));
+    for (Candidate& c : OrmeloCodes(machine, settings, deadline))
+      candidates.push_back(std::move(c));
   } catch (const std::exception& e) {
     log_warning("%s: Ormelo's search failed its own check: %s\n", where.c_str(), e.what());
   }
