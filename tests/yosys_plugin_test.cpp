@@ -105,6 +105,14 @@ const std::vector<Design>& Designs() {
        false,
        "-cost lut4"},
       {"seqdet", {{"a"}, {"b"}}, {{"hit"}, {"armed"}}, "state", "00", "", false, "-cost literals"},
+      {"handshake",
+       {{"req"}, {"full"}},
+       {{"ack"}, {"take"}, {"stall"}},
+       "state",
+       "00",
+       "",
+       false,
+       ""},
       {"packet_rx",
        {{"valid"}, {"is_sync"}, {"len_zero"}, {"last"}, {"crc_ok"}, {"abort"}},
        {{"hdr_en"}, {"len_en"}, {"pay_en"}, {"crc_en"}, {"ack"}, {"nak"}, {"busy"}},
@@ -335,7 +343,7 @@ TEST_P(SlowBuiltDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
   ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
   EXPECT_EQ(synthesis.output.find("mapped by Yosys"), std::string::npos) << synthesis.output;
   // Found once, by the pass: synth's fsm leaves the register alone.
-  const std::string found = "Found FSM state register";
+  const std::string found = "Extracting FSM";
   const size_t once = synthesis.output.find(found);
   ASSERT_NE(once, std::string::npos) << synthesis.output;
   EXPECT_EQ(synthesis.output.find(found, once + 1), std::string::npos) << synthesis.output;
