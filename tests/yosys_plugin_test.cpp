@@ -488,6 +488,14 @@ endmodule
                                 dir);
     ASSERT_EQ(ran.exitCode, 0) << ran.output;
     EXPECT_NE(ran.output.find(c.logged), std::string::npos) << ran.output;
+    // ormelo_fsm hands the same machines to fsm_recode and fsm_map.
+    const ToolRun mapped =
+        RunTool({yosys, "-m", plugin, "-p",
+                 "read_verilog fsm.v; proc; opt -nodffe -nosdff; ormelo_fsm; select -assert-count "
+                 "0 t:$fsm; select -assert-min 1 t:$dff t:$sdff"},
+                dir);
+    ASSERT_EQ(mapped.exitCode, 0) << mapped.output;
+    EXPECT_NE(mapped.output.find("mapped by Yosys"), std::string::npos) << mapped.output;
   }
 }
 
