@@ -42,6 +42,7 @@ using ormelo::yosys::SyncReset;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxExpandInputs = 20;
+constexpr int kMaxMergedInputs = 8;
 constexpr int32_t kMaxProvenStates = 8;
 
 struct Settings {
@@ -400,6 +401,31 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   Install(module, cell, fsm, converted.outputOf, *best->logic, asyncReset, true);
 }
 
+// fsm_expand multiplies an FSM's table by 2^k for every cell of k input bits
+// it merges, and takes any narrow mux whatever its select width: on
+// table-like designs the table grows past any memory. So it sees only the
+// cells of few input bits, and no FSM that already has many inputs.
+RTLIL::Selection ExpandSelection(RTLIL::Design* design) {
+  RTLIL::Selection selection(false);
+  for (auto module : design->selected_modules()) {
+    const SigMap sigmap(module);
+    for (auto cell : module->selected_cells()) {
+      if (cell->type == ID($fsm)) {
+        if (cell->getParam(ID::CTRL_IN_WIDTH).as_int() > kMaxExpandInputs) continue;
+      } else {
+        pool<RTLIL::SigBit> inputs;
+        for (const auto& [port, sig] : cell->connections())
+          if (!cell->output(port))
+            for (const RTLIL::SigBit& bit : sigmap(sig))
+              if (bit.wire != nullptr) inputs.insert(bit);
+        if (GetSize(inputs) > kMaxMergedInputs) continue;
+      }
+      selection.selected_members[module->name].insert(cell->name);
+    }
+  }
+  return selection;
+}
+
 struct OrmeloFsmPass : public Pass {
   OrmeloFsmPass() : Pass("ormelo_fsm", "extract FSMs and build their logic with Ormelo's codes") {}
 
@@ -514,9 +540,7 @@ struct OrmeloFsmPass : public Pass {
     Pass::call(design, "fsm_opt");
     Pass::call(design, "opt_clean");
     Pass::call(design, "fsm_opt");
-    // fsm_expand multiplies the table by every merged cell's inputs; an FSM
-    // that already has many control inputs can grow past any memory.
-    Pass::call(design, stringf("fsm_expand * t:$fsm r:CTRL_IN_WIDTH>%d %%i %%d", kMaxExpandInputs));
+    Pass::call_on_selection(design, ExpandSelection(design), "fsm_expand");
     Pass::call(design, "opt_clean");
     Pass::call(design, "fsm_opt");
 
