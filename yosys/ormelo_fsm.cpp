@@ -247,6 +247,14 @@ void MapByYosys(RTLIL::Module* module, RTLIL::Cell* cell, const std::string& enc
     state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
 }
 
+int64_t MeasureYosysMapping(RTLIL::Module* module, RTLIL::Cell* cell, const char* encoding,
+                            Figure figure) {
+  const auto scratch = ScratchCopy(module);
+  RTLIL::Module* copy = scratch->module(module->name);
+  MapByYosys(copy, copy->cell(cell->name), encoding);
+  return MeasureScratch(scratch.get(), figure);
+}
+
 struct Scored {
   Candidate candidate;
   std::optional<FsmLogic> logic;  // none: fsm_map's, under candidate.name's codes
@@ -290,8 +298,28 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   const std::string shape = stringf("%d states, %d inputs, %d outputs", GetSize(fsm.state_table),
                                     fsm.num_inputs, fsm.num_outputs);
   if (!converted.refusal.empty()) {
-    log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(), converted.refusal.c_str());
-    leftToYosys.push_back(cell);
+    // Still the smaller of fsm_map's two.
+    if (settings.figure == Figure::Literals) {
+      log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(),
+          converted.refusal.c_str());
+      leftToYosys.push_back(cell);
+      return;
+    }
+    std::string figures;
+    const char* chosen = nullptr;
+    int64_t least = INT64_MAX;
+    for (const char* encoding : {"binary", "one-hot"}) {
+      const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
+      figures += stringf("%sfsm_map %s %lld", figures.empty() ? "" : ", ", encoding,
+                         static_cast<long long>(figure));
+      if (figure < least) {
+        least = figure;
+        chosen = encoding;
+      }
+    }
+    log("%s: %s; mapped by Yosys: %s; %s: %s; chose fsm_map %s.\n", where.c_str(), shape.c_str(),
+        converted.refusal.c_str(), FigureName(settings.figure), figures.c_str(), chosen);
+    MapByYosys(module, cell, chosen);
     return;
   }
   // fsm_expand leaves outputs that nothing reads any more: they cost
@@ -349,10 +377,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   // than fsm would on the figure.
   if (settings.figure != Figure::Literals) {
     for (const char* encoding : {"binary", "one-hot"}) {
-      const auto scratch = ScratchCopy(module);
-      RTLIL::Module* copy = scratch->module(module->name);
-      MapByYosys(copy, copy->cell(cell->name), encoding);
-      const int64_t figure = MeasureScratch(scratch.get(), settings.figure);
+      const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
       const std::string name = std::string("fsm_map ") + encoding;
       figures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
       scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure});
