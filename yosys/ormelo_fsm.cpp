@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel/sigtools.h"
@@ -426,26 +428,57 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   Install(module, cell, fsm, converted.outputOf, *best->logic, asyncReset, true);
 }
 
+// Which state goes to which, by their codes.
+std::set<std::pair<std::string, std::string>> Edges(RTLIL::Cell* cell) {
+  FsmData fsm;
+  fsm.copy_from_cell(cell);
+  std::set<std::pair<std::string, std::string>> edges;
+  for (const auto& tr : fsm.transition_table)
+    if (tr.state_in >= 0 && tr.state_out >= 0)
+      edges.emplace(fsm.state_table[tr.state_in].as_string(),
+                    fsm.state_table[tr.state_out].as_string());
+  return edges;
+}
+
 // fsm_expand multiplies an FSM's table by 2^k for every cell of k input bits
 // it merges, and takes any narrow mux whatever its select width: on
 // table-like designs the table grows past any memory. So it sees only the
-// cells of few input bits, and no FSM that already has many inputs.
+// cells of few input bits, and no FSM that already has many inputs. And
+// its fsm_opt drops rows whose merged outputs are x, which loses
+// transitions of the source: each FSM is expanded on a scratch copy first,
+// and left unexpanded if a transition between two states went missing.
 RTLIL::Selection ExpandSelection(RTLIL::Design* design) {
   RTLIL::Selection selection(false);
   for (auto module : design->selected_modules()) {
     const SigMap sigmap(module);
+    std::vector<RTLIL::Cell*> fsms;
     for (auto cell : module->selected_cells()) {
       if (cell->type == ID($fsm)) {
-        if (cell->getParam(ID::CTRL_IN_WIDTH).as_int() > kMaxExpandInputs) continue;
-      } else {
-        pool<RTLIL::SigBit> inputs;
-        for (const auto& [port, sig] : cell->connections())
-          if (!cell->output(port))
-            for (const RTLIL::SigBit& bit : sigmap(sig))
-              if (bit.wire != nullptr) inputs.insert(bit);
-        if (GetSize(inputs) > kMaxMergedInputs) continue;
+        if (cell->getParam(ID::CTRL_IN_WIDTH).as_int() <= kMaxExpandInputs) fsms.push_back(cell);
+        continue;
       }
-      selection.selected_members[module->name].insert(cell->name);
+      pool<RTLIL::SigBit> inputs;
+      for (const auto& [port, sig] : cell->connections())
+        if (!cell->output(port))
+          for (const RTLIL::SigBit& bit : sigmap(sig))
+            if (bit.wire != nullptr) inputs.insert(bit);
+      if (GetSize(inputs) <= kMaxMergedInputs)
+        selection.selected_members[module->name].insert(cell->name);
+    }
+    for (RTLIL::Cell* fsm : fsms) {
+      const auto scratch = ScratchCopy(module);
+      RTLIL::Selection trial(false);
+      trial.selected_members[module->name] = selection.selected_members[module->name];
+      trial.selected_members[module->name].insert(fsm->name);
+      Pass::call_on_selection(scratch.get(), trial, "tee -q fsm_expand");
+      Pass::call(scratch.get(), "tee -q opt_clean");
+      Pass::call(scratch.get(), "tee -q fsm_opt");
+      RTLIL::Cell* expanded = scratch->module(module->name)->cell(fsm->name);
+      if (expanded != nullptr && Edges(expanded) == Edges(fsm))
+        selection.selected_members[module->name].insert(fsm->name);
+      else
+        log("FSM %s.%s: not expanded: fsm_expand would lose some of its transitions.\n",
+            log_id(module), log_id(fsm));
     }
   }
   return selection;
