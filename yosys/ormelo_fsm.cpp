@@ -528,7 +528,8 @@ struct OrmeloFsmPass : public Pass {
     log("\n");
     log("Where rows of the transition table overlap and disagree (fsm_extract\n");
     log("widens rows over the exclusive selects of one $pmux), the logic does not\n");
-    log("care. An FSM of more than 20 control inputs is not expanded. One whose\n");
+    log("care. An FSM of more than 20 control inputs, or one whose expansion on a\n");
+    log("scratch copy loses a transition, is not expanded. One whose\n");
     log("fsm_encoding asks for something other than 'auto', or one beyond what\n");
     log("Ormelo takes (more than 32 control inputs, 64 distinct control outputs or\n");
     log("256 states), is mapped by fsm_recode and fsm_map as fsm would, and the log\n");
