@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -59,9 +60,11 @@ struct Design {
   std::string module;        // also the file name under data/yosys
   std::vector<Port> inputs;  // besides clk and rst
   std::vector<Port> outputs;
-  std::string state;      // the state register
-  std::string resetCode;  // the source's, which keeps the all-zero code
-  std::string options;    // for ormelo_recode
+  std::string state;            // the state register
+  std::string resetCode;        // the source's, which keeps the all-zero code
+  std::string options;          // for ormelo_recode
+  bool recode = true;           // ormelo_recode's own tests take it too
+  std::string fsmOptions = {};  // for ormelo_fsm
 };
 
 const std::vector<Design>& Designs() {
@@ -90,9 +93,43 @@ const std::vector<Design>& Designs() {
        {{"shift"}, {"busy"}, {"valid"}, {"error"}},
        "state",
        "0000",
-       "-time-limit 5"},
+       "-time-limit 5",
+       true,
+       "-cost and"},
+      {"spi_master",
+       {{"start"}, {"tick"}, {"last_bit"}},
+       {{"cs_n"}, {"sclk"}, {"load"}, {"shift"}, {"done"}},
+       "state",
+       "000",
+       "",
+       false,
+       "-cost lut4"},
+      {"seqdet", {{"a"}, {"b"}}, {{"hit"}, {"armed"}}, "state", "00", "", false, "-cost literals"},
+      {"handshake",
+       {{"req"}, {"full"}},
+       {{"ack"}, {"take"}, {"stall"}},
+       "state",
+       "00",
+       "",
+       false,
+       ""},
+      {"packet_rx",
+       {{"valid"}, {"is_sync"}, {"len_zero"}, {"last"}, {"crc_ok"}, {"abort"}},
+       {{"hdr_en"}, {"len_en"}, {"pay_en"}, {"crc_en"}, {"ack"}, {"nak"}, {"busy"}},
+       "state",
+       "0000",
+       "",
+       false,
+       ""},
   };
   return designs;
+}
+
+std::vector<Design> RecodeDesigns() {
+  std::vector<Design> some;
+  for (const Design& d : Designs())
+    if (d.recode) some.push_back(d);
+  return some;
 }
 
 // "codes 100->00 000->01 ...": source code to new code, per state.
@@ -235,6 +272,23 @@ std::string Testbench(const Design& d, const std::map<std::string, std::string>&
 
 std::string Plugin() { return ORMELO_YOSYS_PLUGIN; }
 
+std::string Source(const Design& d) {
+  return std::string(ORMELO_TEST_DATA) + "/yosys/" + d.module + ".v";
+}
+
+// Icarus runs dir/net.v (module <name>_net) beside the source from reset.
+void ExpectSameAsSource(const Design& d, const fs::path& dir, const std::string& source,
+                        const std::map<std::string, std::string>& codes,
+                        const std::string& iverilog, const std::string& vvp) {
+  std::ofstream(dir / "tb.v") << Testbench(d, codes, 3000);
+  const ToolRun compiled =
+      RunTool({iverilog, "-g2005", "-s", "tb", "-o", "sim", "tb.v", source, "net.v"}, dir);
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+  const ToolRun simulated = RunTool({vvp, "-n", "sim"}, dir);
+  ASSERT_EQ(simulated.exitCode, 0) << simulated.output;
+  EXPECT_NE(simulated.output.find("DONE errors 0"), std::string::npos) << simulated.output;
+}
+
 void PrintTo(const Design& d, std::ostream* out) { *out << d.module; }
 
 class RecodedDesign : public ::testing::TestWithParam<Design> {};
@@ -261,17 +315,91 @@ TEST_P(RecodedDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
   ASSERT_TRUE(codes.count(d.resetCode)) << synthesis.output;
   EXPECT_EQ(codes.at(d.resetCode), std::string(codes.begin()->second.size(), '0'));
 
-  std::ofstream(dir / "tb.v") << Testbench(d, codes, 3000);
-  const ToolRun compiled =
-      RunTool({iverilog, "-g2005", "-s", "tb", "-o", "sim", "tb.v", source, "net.v"}, dir);
-  ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
-  const ToolRun simulated = RunTool({vvp, "-n", "sim"}, dir);
-  ASSERT_EQ(simulated.exitCode, 0) << simulated.output;
-  EXPECT_NE(simulated.output.find("DONE errors 0"), std::string::npos) << simulated.output;
+  ExpectSameAsSource(d, dir, source, codes, iverilog, vvp);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fsms, RecodedDesign, ::testing::ValuesIn(Designs()),
+INSTANTIATE_TEST_SUITE_P(Fsms, RecodedDesign, ::testing::ValuesIn(RecodeDesigns()),
                          [](const auto& param) { return param.param.module; });
+
+// ormelo_fsm in place of fsm: the netlist after synth matches the source
+// every cycle, and its state register holds the codes the log line gives.
+class SlowBuiltDesign : public ::testing::TestWithParam<Design> {};
+
+std::string BuildScript(const Design& d, const std::string& options) {
+  return "read_verilog " + Source(d) + "; proc; opt -nodffe -nosdff; ormelo_fsm -time-limit 30 " +
+         options + "; synth; rename " + d.module + " " + d.module +
+         "_net; write_verilog -noattr net.v";
+}
+
+TEST_P(SlowBuiltDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  REQUIRE(iverilog, FindTool("iverilog"), "iverilog");
+  REQUIRE(vvp, FindTool("vvp"), "vvp");
+  const Design& d = GetParam();
+  const fs::path dir = FreshDirectory(d.module + "_built");
+  const ToolRun synthesis =
+      RunTool({yosys, "-m", plugin, "-p", BuildScript(d, "-j 2 " + d.fsmOptions)}, dir);
+  ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
+  EXPECT_EQ(synthesis.output.find("mapped by Yosys"), std::string::npos) << synthesis.output;
+  // Found once, by the pass: synth's fsm leaves the register alone.
+  const std::string found = "Extracting FSM";
+  const size_t once = synthesis.output.find(found);
+  ASSERT_NE(once, std::string::npos) << synthesis.output;
+  EXPECT_EQ(synthesis.output.find(found, once + 1), std::string::npos) << synthesis.output;
+  const std::map<std::string, std::string> codes = LoggedCodes(synthesis.output, d.module, d.state);
+  ASSERT_FALSE(codes.empty()) << "no line for the FSM in the log:\n" << synthesis.output;
+  ExpectSameAsSource(d, dir, Source(d), codes, iverilog, vvp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slow, SlowBuiltDesign, ::testing::ValuesIn(Designs()),
+                         [](const auto& param) { return param.param.module; });
+
+// The same netlist on one thread and on four, run after run.
+TEST(SlowOrmeloFsm, GivesTheSameNetlistOnAnyThreadCount) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  for (const Design& d : Designs()) {
+    if (d.module != "packet_rx" && d.module != "serial_rx") continue;
+    SCOPED_TRACE(d.module);
+    std::string first;
+    for (const char* threads : {"-j 1", "-j 4"}) {
+      const fs::path dir = FreshDirectory(d.module + "_threads");
+      const ToolRun ran = RunTool({yosys, "-q", "-m", plugin, "-p", BuildScript(d, threads)}, dir);
+      ASSERT_EQ(ran.exitCode, 0) << ran.output;
+      const std::string net = test::ReadFile(dir / "net.v");
+      if (first.empty())
+        first = net;
+      else
+        EXPECT_EQ(net, first) << threads;
+    }
+  }
+}
+
+// Without fsm_expand a case statement on {a, b} leaves rows that overlap
+// where two selects of one $pmux would be high at once; ormelo_recode reads
+// them as don't-cares there, and fsm_map's netlist still matches the source.
+TEST(SlowOrmeloRecode, TakesRowsThatOverlapWhereTheyCannotMeet) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  REQUIRE(iverilog, FindTool("iverilog"), "iverilog");
+  REQUIRE(vvp, FindTool("vvp"), "vvp");
+  const Design& d = *std::find_if(Designs().begin(), Designs().end(),
+                                  [](const Design& x) { return x.module == "seqdet"; });
+  const fs::path dir = FreshDirectory("seqdet_recode");
+  const ToolRun synthesis = RunTool(
+      {yosys, "-m", plugin, "-p",
+       "read_verilog " + Source(d) +
+           "; proc; fsm_detect; fsm_extract; fsm_opt; opt_clean; fsm_opt; ormelo_recode "
+           "-time-limit 5 -j 2; fsm_map; synth; rename seqdet seqdet_net; write_verilog -noattr "
+           "net.v"},
+      dir);
+  ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
+  EXPECT_EQ(synthesis.output.find("left as Yosys found it"), std::string::npos) << synthesis.output;
+  const std::map<std::string, std::string> codes = LoggedCodes(synthesis.output, d.module, d.state);
+  ASSERT_FALSE(codes.empty()) << synthesis.output;
+  ExpectSameAsSource(d, dir, Source(d), codes, iverilog, vvp);
+}
 
 // The literals the line logs are what Ormelo's own cost gives the cell's
 // machine, read from fsm_export's KISS2 instead of the cell, under the old
@@ -360,6 +488,14 @@ endmodule
                                 dir);
     ASSERT_EQ(ran.exitCode, 0) << ran.output;
     EXPECT_NE(ran.output.find(c.logged), std::string::npos) << ran.output;
+    // ormelo_fsm hands the same machines to fsm_recode and fsm_map.
+    const ToolRun mapped =
+        RunTool({yosys, "-m", plugin, "-p",
+                 "read_verilog fsm.v; proc; opt -nodffe -nosdff; ormelo_fsm; select -assert-count "
+                 "0 t:$fsm; select -assert-min 1 t:$dff t:$sdff"},
+                dir);
+    ASSERT_EQ(mapped.exitCode, 0) << mapped.output;
+    EXPECT_NE(mapped.output.find("mapped by Yosys"), std::string::npos) << mapped.output;
   }
 }
 
@@ -375,6 +511,15 @@ TEST(YosysPlugin, DocumentsItselfAndRefusesBadOptions) {
   for (const char* bad : {"-cost gates", "-time-limit 0", "-j many"}) {
     const ToolRun ran =
         RunTool({yosys, "-m", plugin, "-p", std::string("ormelo_recode ") + bad}, dir);
+    EXPECT_NE(ran.exitCode, 0) << bad << ":\n" << ran.output;
+  }
+  const ToolRun fsmHelp = RunTool({yosys, "-m", plugin, "-p", "help ormelo_fsm"}, dir);
+  ASSERT_EQ(fsmHelp.exitCode, 0) << fsmHelp.output;
+  for (const char* option : {"ormelo_fsm [options] [selection]", "-cost literals|and|lut4|lut6",
+                             "-time-limit <seconds>", "-j <threads>"})
+    EXPECT_NE(fsmHelp.output.find(option), std::string::npos) << option;
+  for (const char* bad : {"-cost pla-terms", "-time-limit -1", "-j x"}) {
+    const ToolRun ran = RunTool({yosys, "-m", plugin, "-p", std::string("ormelo_fsm ") + bad}, dir);
     EXPECT_NE(ran.exitCode, 0) << bad << ":\n" << ran.output;
   }
 }

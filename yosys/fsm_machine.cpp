@@ -1,5 +1,6 @@
 #include "yosys/fsm_machine.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -17,6 +18,71 @@ std::string Describe(int32_t count, const char* what, int32_t limit) {
   return std::to_string(count) + " " + what + ", more than the " + std::to_string(limit) +
          " Ormelo takes";
 }
+
+// The points of a that are not in b, as disjoint cubes.
+std::vector<InputCube> Sharp(const InputCube& a, const InputCube& b) {
+  if (!a.Overlaps(b)) return {a};
+  std::vector<InputCube> rest;
+  InputCube fixed = a;
+  for (int32_t i = 0; i < 32; ++i) {
+    const uint32_t bit = uint32_t{1} << i;
+    if ((b.care & bit) == 0 || (a.care & bit) != 0) continue;
+    InputCube piece = fixed;
+    piece.care |= bit;
+    if ((b.value & bit) == 0) piece.value |= bit;
+    rest.push_back(piece);
+    fixed.care |= bit;
+    fixed.value |= b.value & bit;
+  }
+  return rest;
+}
+
+// What two rows say together where both hold: each one's value where only
+// it cares, and nothing where they disagree.
+Transition Meet(const Transition& p, const Transition& q, const InputCube& where) {
+  Transition m = p;
+  m.input = where;
+  m.line = std::min(p.line, q.line);
+  if (p.to == kNoState)
+    m.to = q.to;
+  else if (q.to != kNoState && q.to != p.to)
+    m.to = kNoState;
+  const uint64_t clash = (p.outputValue ^ q.outputValue) & p.outputCare & q.outputCare;
+  m.outputCare = (p.outputCare | q.outputCare) & ~clash;
+  m.outputValue = (p.outputValue | q.outputValue) & m.outputCare;
+  return m;
+}
+
+// Adds a row to disjoint pieces of one state, keeping them disjoint.
+void AddDisjoint(std::vector<Transition>& pieces, const Transition& row) {
+  std::vector<Transition> next;
+  std::vector<InputCube> rest = {row.input};
+  for (const Transition& p : pieces) {
+    if (!p.input.Overlaps(row.input)) {
+      next.push_back(p);
+      continue;
+    }
+    const InputCube both{p.input.value | row.input.value, p.input.care | row.input.care};
+    for (const InputCube& c : Sharp(p.input, row.input)) {
+      Transition part = p;
+      part.input = c;
+      next.push_back(part);
+    }
+    next.push_back(Meet(p, row, both));
+    std::vector<InputCube> left;
+    for (const InputCube& r : rest)
+      for (const InputCube& c : Sharp(r, both)) left.push_back(c);
+    rest = std::move(left);
+  }
+  for (const InputCube& c : rest) {
+    Transition part = row;
+    part.input = c;
+    next.push_back(part);
+  }
+  pieces = std::move(next);
+}
+
+constexpr size_t kMaxPieces = 200000;
 
 }  // namespace
 
@@ -72,6 +138,14 @@ FsmMachine MachineFromFsm(const Yosys::FsmData& fsm, const std::vector<std::stri
   m.outputCount = outputs;
   for (int32_t k : firstOf) m.outputNames.push_back(outputNames.at(static_cast<size_t>(k)));
 
+  // Rows of one state may overlap where they disagree: fsm_extract widens a
+  // row to '-' on the select bits that one $pmux keeps exclusive with a bit
+  // the row sets. Two such bits high at once is undefined in RTLIL (and
+  // impossible when they compare one signal with different constants), so
+  // where rows disagree the machine does not care; where they agree it
+  // keeps their value. The rows are cut into disjoint pieces to say so.
+  std::vector<std::vector<Transition>> pieces(static_cast<size_t>(states));
+  size_t pieceCount = 0;
   int32_t line = 0;
   for (const auto& tr : fsm.transition_table) {
     ++line;
@@ -92,25 +166,21 @@ FsmMachine MachineFromFsm(const Yosys::FsmData& fsm, const std::vector<std::stri
       t.outputCare |= uint64_t{1} << o;
       if (s == State::S1) t.outputValue |= uint64_t{1} << o;
     }
-    m.transitions.push_back(t);
-  }
-
-  // The machine promises that overlapping lines agree where both care;
-  // fsm_extract writes disjoint lines, but a hand-made cell need not.
-  for (size_t a = 0; a < m.transitions.size(); ++a) {
-    for (size_t b = a + 1; b < m.transitions.size(); ++b) {
-      const Transition& p = m.transitions[a];
-      const Transition& q = m.transitions[b];
-      if (p.from != q.from || !p.input.Overlaps(q.input)) continue;
-      const bool nextClash = p.to != kNoState && q.to != kNoState && p.to != q.to;
-      const bool outputClash = ((p.outputValue ^ q.outputValue) & p.outputCare & q.outputCare) != 0;
-      if (nextClash || outputClash) {
-        result.refusal = "its transitions " + std::to_string(p.line - 1) + " and " +
-                         std::to_string(q.line - 1) + " overlap and disagree";
-        return result;
-      }
+    std::vector<Transition>& own = pieces[static_cast<size_t>(t.from)];
+    pieceCount -= own.size();
+    AddDisjoint(own, t);
+    pieceCount += own.size();
+    if (pieceCount > kMaxPieces) {
+      result.refusal = "its overlapping transitions split into more than " +
+                       std::to_string(kMaxPieces) + " pieces";
+      return result;
     }
   }
+  for (auto& own : pieces)
+    for (Transition& t : own)
+      if (t.to != kNoState || t.outputCare != 0) m.transitions.push_back(t);
+  std::stable_sort(m.transitions.begin(), m.transitions.end(),
+                   [](const Transition& a, const Transition& b) { return a.line < b.line; });
   return result;
 }
 

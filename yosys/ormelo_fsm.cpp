@@ -1,0 +1,621 @@
+// The ormelo_fsm pass: finds, extracts and expands FSMs as Yosys's fsm pass
+// does, then builds each one's next-state and output logic from minimised
+// covers under the codes that map smallest, in place of fsm_recode and
+// fsm_map.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel/sigtools.h"
+#include "kernel/yosys.h"
+#include "optimum/encoding_search.h"
+#include "passes/fsm/fsmdata.h"
+#include "yosys/fsm_figure.h"
+#include "yosys/fsm_logic.h"
+#include "yosys/fsm_machine.h"
+#include "yosys/fsm_netlist.h"
+
+USING_YOSYS_NAMESPACE
+PRIVATE_NAMESPACE_BEGIN
+
+using ormelo::Encoding;
+using ormelo::EncodingOptions;
+using ormelo::kNoState;
+using ormelo::yosys::AddLogic;
+using ormelo::yosys::CodeConst;
+using ormelo::yosys::CodeText;
+using ormelo::yosys::Figure;
+using ormelo::yosys::FigureName;
+using ormelo::yosys::FsmLogic;
+using ormelo::yosys::FsmMachine;
+using ormelo::yosys::LogicSignals;
+using ormelo::yosys::MachineFromFsm;
+using ormelo::yosys::MeasureScratch;
+using ormelo::yosys::ScratchCopy;
+using ormelo::yosys::SyncReset;
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMaxExpandInputs = 20;
+constexpr int kMaxMergedInputs = 8;
+constexpr int32_t kMaxProvenStates = 8;
+
+struct Settings {
+  Figure figure = Figure::Lut6;
+  double timeLimitSeconds = 20;
+  int32_t threads = 0;
+  int64_t climbBudget = 600;  // encodings the climb may cost
+};
+
+std::vector<std::string> SignalNames(const RTLIL::SigSpec& sig) {
+  std::vector<std::string> names;
+  for (int i = 0; i < GetSize(sig); ++i) names.push_back(log_signal(sig[i]));
+  return names;
+}
+
+struct Candidate {
+  std::string name;
+  Encoding encoding;
+  std::string note;  // how the codes were found, for the log
+};
+
+// The design's codes without the bits every state has alike.
+std::optional<Encoding> OwnCodes(const FsmData& fsm) {
+  std::vector<int> varying;
+  for (int j = 0; j < fsm.state_bits; ++j) {
+    bool differs = false;
+    for (const auto& code : fsm.state_table) {
+      const RTLIL::State s = code.bits.at(static_cast<size_t>(j));
+      if (s != RTLIL::State::S0 && s != RTLIL::State::S1) return std::nullopt;
+      differs = differs || s != fsm.state_table[0].bits[static_cast<size_t>(j)];
+    }
+    if (differs) varying.push_back(j);
+  }
+  if (varying.empty() || varying.size() > 32) return std::nullopt;
+  Encoding e;
+  e.bits = static_cast<int32_t>(varying.size());
+  for (const auto& code : fsm.state_table) {
+    uint32_t value = 0;
+    for (size_t k = 0; k < varying.size(); ++k)
+      if (code.bits[static_cast<size_t>(varying[k])] == RTLIL::State::S1) value |= uint32_t{1} << k;
+    e.codes.push_back(value);
+  }
+  return e;
+}
+
+// As fsm_recode numbers them: the reset state first.
+Encoding Counted(const ormelo::Machine& m, bool oneHot) {
+  const int32_t n = m.StateCount();
+  Encoding e;
+  e.bits = oneHot ? n : ormelo::MinimumCodeBits(n);
+  int32_t next = m.resetState != kNoState ? 1 : 0;
+  for (int32_t s = 0; s < n; ++s) {
+    const int32_t index = s == m.resetState ? 0 : next++;
+    e.codes.push_back(oneHot ? uint32_t{1} << index : static_cast<uint32_t>(index));
+  }
+  return e;
+}
+
+// First-improvement swaps and moves to free codes under Ormelo's literals,
+// in a fixed order and within a count of encodings costed: the same codes
+// every run. Stops early at the deadline.
+Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::time_point deadline,
+               bool& cut) {
+  EncodingOptions options;
+  options.resetState = m.resetState;
+  auto costOf = [&](const Encoding& e) {
+    const auto r = ormelo::CostEncoding(m, e, options);
+    return r ? r->cost : ormelo::SopCost{INT32_MAX, INT32_MAX};
+  };
+  ormelo::SopCost best = costOf(codes);
+  const int32_t n = m.StateCount();
+  const uint32_t space = uint32_t{1} << codes.bits;
+  bool improved = true;
+  while (improved) {
+    improved = false;
+    for (int32_t a = 0; a < n; ++a) {
+      if (a == m.resetState) continue;
+      std::vector<bool> used(space, false);
+      for (uint32_t c : codes.codes) used[c] = true;
+      std::vector<uint32_t> tries;
+      for (int32_t b = a + 1; b < n; ++b)
+        if (b != m.resetState) tries.push_back(codes.codes[static_cast<size_t>(b)]);
+      for (uint32_t c = 0; c < space; ++c)
+        if (!used[c] && !(c == 0 && m.resetState != kNoState)) tries.push_back(c);
+      for (uint32_t target : tries) {
+        if (budget-- <= 0) return codes;
+        if (Clock::now() >= deadline) {
+          cut = true;
+          return codes;
+        }
+        Encoding trial = codes;
+        const uint32_t mine = trial.codes[static_cast<size_t>(a)];
+        for (uint32_t& c : trial.codes)
+          if (c == target) c = mine;
+        trial.codes[static_cast<size_t>(a)] = target;
+        const ormelo::SopCost cost = costOf(trial);
+        if (cost < best) {
+          best = cost;
+          codes = std::move(trial);
+          improved = true;
+        }
+      }
+    }
+  }
+  return codes;
+}
+
+// Ormelo's codes of fewest literals: the proven optimum where the search
+// finishes, else the climb from binary codes; and, for a machine of up to
+// 16 states, the climb with one code bit more, whose free codes let states
+// move apart.
+std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& settings,
+                                   Clock::time_point deadline) {
+  std::vector<Candidate> found;
+  const int32_t bits = ormelo::MinimumCodeBits(m.StateCount());
+  bool proven = false;
+  // Up to eight states the proof takes well under a second; beyond, whether
+  // it finishes in time would decide the codes, so the climb does.
+  if (m.inputCount + bits <= 16 && m.StateCount() <= kMaxProvenStates) {
+    EncodingOptions options;
+    options.resetState = m.resetState;
+    options.threads = settings.threads;
+    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+    options.timeLimitSeconds = std::max(0.1, left / 2);
+    const auto r = ormelo::FindBestEncoding(m, options);
+    if (r && r->proven) {
+      found.push_back({"ormelo", r->encoding, "proven optimal literals"});
+      proven = true;
+    }
+  }
+  auto climb = [&](const char* name, int32_t width, int64_t budget) {
+    bool cut = false;
+    Encoding start = Counted(m, false);
+    start.bits = width;
+    const Encoding codes = Climb(m, start, budget, deadline, cut);
+    found.push_back({name, codes, cut ? "climb cut short by the time limit" : "climb"});
+  };
+  if (!proven) climb("ormelo", bits, settings.climbBudget);
+  if (m.StateCount() <= 16 && bits < ormelo::kMachineMaxBits)
+    climb("ormelo+1", bits + 1, settings.climbBudget / 2);
+  return found;
+}
+
+// The register, its reset and initial value, then the logic, in place of
+// the cell.
+void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm,
+             const std::vector<int32_t>& outputOf, const FsmLogic& logic, bool asyncReset,
+             bool warn) {
+  const Encoding& e = logic.encoding;
+  const SyncReset& reset = logic.reset;
+  const RTLIL::SigSpec ctrlIn = cell->getPort(ID::CTRL_IN);
+  const RTLIL::SigSpec ctrlOut = cell->getPort(ID::CTRL_OUT);
+  RTLIL::Wire* state =
+      module->addWire(module->uniquify(cell->parameters[ID::NAME].decode_string()), e.bits);
+  state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
+  const LogicSignals signals = AddLogic(module, logic, ctrlIn, state);
+  RTLIL::Wire* next = module->addWire(NEW_ID, e.bits);
+  module->connect(next, signals.next);
+  const RTLIL::SigSpec clk = cell->getPort(ID::CLK);
+  const bool clkPolarity = cell->parameters[ID::CLK_POLARITY].as_bool();
+  if (asyncReset && fsm.reset_state >= 0) {
+    module->addAdff(NEW_ID, clk, cell->getPort(ID::ARST), next, state,
+                    CodeConst(e, fsm.reset_state), clkPolarity,
+                    cell->parameters[ID::ARST_POLARITY].as_bool());
+  } else if (reset.input >= 0) {
+    module->addSdff(NEW_ID, clk, ctrlIn[reset.input], next, state, CodeConst(e, reset.state),
+                    clkPolarity, reset.level);
+  } else {
+    module->addDff(NEW_ID, clk, next, state, clkPolarity);
+  }
+  if (cell->attributes.count(ID::init)) {
+    const RTLIL::Const init = cell->attributes.at(ID::init);
+    bool found = false;
+    for (size_t s = 0; s < fsm.state_table.size() && !found; ++s)
+      if (init.bits == fsm.state_table[s].bits) {
+        state->attributes[ID::init] = CodeConst(e, static_cast<int32_t>(s));
+        found = true;
+      }
+    if (!found && warn)
+      log_warning(
+          "FSM %s.%s: its initial value %s is no state's code; the register starts "
+          "unknown.\n",
+          log_id(module), log_id(cell), log_signal(init));
+  }
+  for (int k = 0; k < GetSize(ctrlOut); ++k)
+    module->connect(ctrlOut[k],
+                    signals.outputs.at(static_cast<size_t>(outputOf[static_cast<size_t>(k)])));
+  module->remove(cell);
+}
+
+// Yosys's own mapping of the cell under fsm_recode's codes, its register
+// marked so that synth's fsm leaves it alone.
+void MapByYosys(RTLIL::Module* module, RTLIL::Cell* cell, const std::string& encoding) {
+  RTLIL::Design* design = module->design;
+  RTLIL::Selection only(false);
+  only.selected_members[module->name].insert(cell->name);
+  const RTLIL::IdString stateName = module->uniquify(cell->parameters[ID::NAME].decode_string());
+  cell->attributes[ID::fsm_encoding] = RTLIL::Const("auto");
+  Pass::call_on_selection(design, only, "tee -q fsm_recode -encoding " + encoding);
+  Pass::call_on_selection(design, only, "tee -q fsm_map");
+  if (RTLIL::Wire* state = module->wire(stateName))
+    state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
+}
+
+int64_t MeasureYosysMapping(RTLIL::Module* module, RTLIL::Cell* cell, const char* encoding,
+                            Figure figure) {
+  const auto scratch = ScratchCopy(module);
+  RTLIL::Module* copy = scratch->module(module->name);
+  MapByYosys(copy, copy->cell(cell->name), encoding);
+  return MeasureScratch(scratch.get(), figure);
+}
+
+struct Scored {
+  Candidate candidate;
+  std::optional<FsmLogic> logic;  // none: fsm_map's, under candidate.name's codes
+  int64_t figure = 0;
+  int64_t Literals() const { return logic ? logic->cost.literals : INT64_MAX; }
+};
+
+// The bits something in the module reads: a cell's input or an output port.
+pool<RTLIL::SigBit> ReadBits(RTLIL::Module* module, const SigMap& sigmap) {
+  pool<RTLIL::SigBit> read;
+  for (auto cell : module->cells())
+    for (const auto& [port, sig] : cell->connections())
+      if (!cell->output(port))
+        for (const RTLIL::SigBit& bit : sigmap(sig)) read.insert(bit);
+  for (auto wire : module->wires())
+    if (wire->port_output)
+      for (const RTLIL::SigBit& bit : sigmap(wire)) read.insert(bit);
+  return read;
+}
+
+void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
+         std::vector<RTLIL::Cell*>& leftToYosys) {
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point deadline =
+      start + std::chrono::duration_cast<Clock::duration>(
+                  std::chrono::duration<double>(settings.timeLimitSeconds));
+  const std::string fsmName = log_id(cell->parameters[ID::NAME].decode_string());
+  const std::string where =
+      stringf("FSM %s.%s (%s)", log_id(module), fsmName.c_str(), log_id(cell));
+  const std::string encodingAttr = cell->get_string_attribute(ID::fsm_encoding);
+  if (!encodingAttr.empty() && encodingAttr != "auto") {
+    log("%s: mapped by Yosys: its fsm_encoding is `%s'.\n", where.c_str(), encodingAttr.c_str());
+    leftToYosys.push_back(cell);
+    return;
+  }
+  FsmData fsm;
+  fsm.copy_from_cell(cell);
+  const RTLIL::SigSpec ctrlIn = cell->getPort(ID::CTRL_IN);
+  const RTLIL::SigSpec ctrlOut = cell->getPort(ID::CTRL_OUT);
+  const FsmMachine converted = MachineFromFsm(fsm, SignalNames(ctrlIn), SignalNames(ctrlOut));
+  const std::string shape = stringf("%d states, %d inputs, %d outputs", GetSize(fsm.state_table),
+                                    fsm.num_inputs, fsm.num_outputs);
+  if (!converted.refusal.empty()) {
+    // Still the smaller of fsm_map's two.
+    if (settings.figure == Figure::Literals) {
+      log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(),
+          converted.refusal.c_str());
+      leftToYosys.push_back(cell);
+      return;
+    }
+    std::string figures;
+    const char* chosen = nullptr;
+    int64_t least = INT64_MAX;
+    for (const char* encoding : {"binary", "one-hot"}) {
+      const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
+      figures += stringf("%sfsm_map %s %lld", figures.empty() ? "" : ", ", encoding,
+                         static_cast<long long>(figure));
+      if (figure < least) {
+        least = figure;
+        chosen = encoding;
+      }
+    }
+    log("%s: %s; mapped by Yosys: %s; %s: %s; chose fsm_map %s.\n", where.c_str(), shape.c_str(),
+        converted.refusal.c_str(), FigureName(settings.figure), figures.c_str(), chosen);
+    MapByYosys(module, cell, chosen);
+    return;
+  }
+  // fsm_expand leaves outputs that nothing reads any more: they cost
+  // nothing and are left open.
+  ormelo::Machine machine = converted.machine;
+  {
+    const SigMap sigmap(module);
+    const pool<RTLIL::SigBit> read = ReadBits(module, sigmap);
+    uint64_t used = 0;
+    for (int k = 0; k < GetSize(ctrlOut); ++k)
+      if (read.count(sigmap(ctrlOut[k])))
+        used |= uint64_t{1} << converted.outputOf[static_cast<size_t>(k)];
+    for (ormelo::Transition& t : machine.transitions) {
+      t.outputCare &= used;
+      t.outputValue &= used;
+    }
+  }
+  const bool asyncReset = !cell->getPort(ID::ARST).is_fully_const();
+  const SyncReset reset = asyncReset ? SyncReset{} : ormelo::yosys::FindSyncReset(machine);
+
+  std::vector<Candidate> candidates;
+  if (const auto own = OwnCodes(fsm)) candidates.push_back({"own", *own, ""});
+  candidates.push_back({"binary", Counted(machine, false), ""});
+  if (machine.StateCount() <= 32) candidates.push_back({"one-hot", Counted(machine, true), ""});
+  try {
+    for (Candidate& c : OrmeloCodes(machine, settings, deadline))
+      candidates.push_back(std::move(c));
+  } catch (const std::exception& e) {
+    log_warning("%s: Ormelo's search failed its own check: %s\n", where.c_str(), e.what());
+  }
+
+  std::vector<Scored> scored;
+  std::string figures;
+  for (const Candidate& c : candidates) {
+    std::optional<FsmLogic> logic;
+    try {
+      logic = ormelo::yosys::BuildLogic(machine, c.encoding, reset);
+    } catch (const std::exception& e) {
+      log_warning("%s: the %s codes' logic failed its own check: %s\n", where.c_str(),
+                  c.name.c_str(), e.what());
+    }
+    if (!logic) continue;
+    int64_t figure = logic->cost.literals;
+    if (settings.figure != Figure::Literals) {
+      const auto scratch = ScratchCopy(module);
+      RTLIL::Module* copy = scratch->module(module->name);
+      Install(copy, copy->cell(cell->name), fsm, converted.outputOf, *logic, asyncReset, false);
+      figure = MeasureScratch(scratch.get(), settings.figure);
+    }
+    figures += stringf("%s%s %lld", figures.empty() ? "" : ", ", c.name.c_str(),
+                       static_cast<long long>(figure));
+    scored.push_back({c, std::move(*logic), figure});
+  }
+  // Yosys's own mapping competes too, so that the pass never does worse
+  // than fsm would on the figure.
+  if (settings.figure != Figure::Literals) {
+    for (const char* encoding : {"binary", "one-hot"}) {
+      const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
+      const std::string name = std::string("fsm_map ") + encoding;
+      figures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
+      scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure});
+    }
+  }
+  if (scored.empty()) {
+    log("%s: %s; mapped by Yosys: no codes fit the logic builder.\n", where.c_str(), shape.c_str());
+    leftToYosys.push_back(cell);
+    return;
+  }
+  // The figure, then literals; on a tie the earlier candidate, the design's
+  // own codes first.
+  const Scored* best = &scored[0];
+  for (const Scored& s : scored)
+    if (s.figure < best->figure || (s.figure == best->figure && s.Literals() < best->Literals()))
+      best = &s;
+  std::string distinct;
+  if (machine.outputCount != fsm.num_outputs)
+    distinct = stringf(" (%d distinct)", machine.outputCount);
+  if (!best->logic) {
+    log("%s: %s%s; %s: %s; chose %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
+        FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str());
+    MapByYosys(module, cell, best->candidate.note);
+    return;
+  }
+
+  const Encoding& e = best->logic->encoding;
+  std::string codes;
+  for (size_t s = 0; s < fsm.state_table.size(); ++s) {
+    codes += s == 0 ? "" : " ";
+    codes += fsm.state_table[s].as_string();
+    codes += "->";
+    codes += CodeText(e.codes[s], e.bits);
+  }
+  std::string resetText;
+  if (reset.input >= 0)
+    resetText = stringf("; synchronous reset %s%s", reset.level ? "" : "!",
+                        log_signal(ctrlIn[reset.input]));
+  std::string note = best->candidate.note.empty() ? "" : " (" + best->candidate.note + ")";
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  log("%s: %s%s; %s: %s; chose %s%s; codes %s; %d literals%s; %.1f s.\n", where.c_str(),
+      shape.c_str(), distinct.c_str(), FigureName(settings.figure), figures.c_str(),
+      best->candidate.name.c_str(), note.c_str(), codes.c_str(), best->logic->cost.literals,
+      resetText.c_str(), seconds);
+
+  Install(module, cell, fsm, converted.outputOf, *best->logic, asyncReset, true);
+}
+
+// Which state goes to which, by their codes.
+std::set<std::pair<std::string, std::string>> Edges(RTLIL::Cell* cell) {
+  FsmData fsm;
+  fsm.copy_from_cell(cell);
+  std::set<std::pair<std::string, std::string>> edges;
+  for (const auto& tr : fsm.transition_table)
+    if (tr.state_in >= 0 && tr.state_out >= 0)
+      edges.emplace(fsm.state_table[tr.state_in].as_string(),
+                    fsm.state_table[tr.state_out].as_string());
+  return edges;
+}
+
+// fsm_expand multiplies an FSM's table by 2^k for every cell of k input bits
+// it merges, and takes any narrow mux whatever its select width: on
+// table-like designs the table grows past any memory. So it sees only the
+// cells of few input bits, and no FSM that already has many inputs. And
+// its fsm_opt drops rows whose merged outputs are x, which loses
+// transitions of the source: each FSM is expanded on a scratch copy first,
+// and left unexpanded if a transition between two states went missing.
+RTLIL::Selection ExpandSelection(RTLIL::Design* design) {
+  RTLIL::Selection selection(false);
+  for (auto module : design->selected_modules()) {
+    const SigMap sigmap(module);
+    std::vector<RTLIL::Cell*> fsms;
+    for (auto cell : module->selected_cells()) {
+      if (cell->type == ID($fsm)) {
+        if (cell->getParam(ID::CTRL_IN_WIDTH).as_int() <= kMaxExpandInputs) fsms.push_back(cell);
+        continue;
+      }
+      pool<RTLIL::SigBit> inputs;
+      for (const auto& [port, sig] : cell->connections())
+        if (!cell->output(port))
+          for (const RTLIL::SigBit& bit : sigmap(sig))
+            if (bit.wire != nullptr) inputs.insert(bit);
+      if (GetSize(inputs) <= kMaxMergedInputs)
+        selection.selected_members[module->name].insert(cell->name);
+    }
+    for (RTLIL::Cell* fsm : fsms) {
+      const auto scratch = ScratchCopy(module);
+      RTLIL::Selection trial(false);
+      trial.selected_members[module->name] = selection.selected_members[module->name];
+      trial.selected_members[module->name].insert(fsm->name);
+      Pass::call_on_selection(scratch.get(), trial, "tee -q fsm_expand");
+      Pass::call(scratch.get(), "tee -q opt_clean");
+      Pass::call(scratch.get(), "tee -q fsm_opt");
+      RTLIL::Cell* expanded = scratch->module(module->name)->cell(fsm->name);
+      if (expanded != nullptr && Edges(expanded) == Edges(fsm))
+        selection.selected_members[module->name].insert(fsm->name);
+      else
+        log("FSM %s.%s: not expanded: fsm_expand would lose some of its transitions.\n",
+            log_id(module), log_id(fsm));
+    }
+  }
+  return selection;
+}
+
+struct OrmeloFsmPass : public Pass {
+  OrmeloFsmPass() : Pass("ormelo_fsm", "extract FSMs and build their logic with Ormelo's codes") {}
+
+  void help() override {
+    //   |---v---|---v---|---v---|---v---|---v---|---v---|---v---|---v---|---v---|---v---|
+    log("\n");
+    log("    ormelo_fsm [options] [selection]\n");
+    log("\n");
+    log("This pass takes the place of the fsm pass. It finds, extracts and optimises\n");
+    log("the FSMs as fsm -expand does:\n");
+    log("\n");
+    log("    fsm_detect; fsm_extract; fsm_opt; opt_clean; fsm_opt\n");
+    log("    fsm_expand; opt_clean; fsm_opt\n");
+    log("\n");
+    log("and then, in place of fsm_recode and fsm_map, builds each FSM's state\n");
+    log("register and its next-state and output logic itself, as minimised sums of\n");
+    log("products. Codes no state has, inputs the design leaves open and outputs it\n");
+    log("leaves undefined (x) are don't-cares of that logic. Use it as\n");
+    log("\n");
+    log("    proc; opt -nodffe -nosdff; ormelo_fsm; synth -lut 6\n");
+    log("\n");
+    log("For each FSM the logic is built under several codes: the design's own (bits\n");
+    log("that no two states differ in left out), binary and one-hot (as fsm_recode\n");
+    log("numbers them: the reset state first), Ormelo's of fewest literals (the\n");
+    log("proven optimum up to eight states, else a fixed climb from binary codes)\n");
+    log("and, up to 16 states, the climb with one code bit more. fsm_map's own\n");
+    log("logic under binary and one-hot codes competes too. Each candidate is\n");
+    log("installed in a scratch copy of the module and run through synth, and the\n");
+    log("one with the least of the figure -cost names wins; on a tie the fewer\n");
+    log("literals, then the earlier in the list above. So nothing is installed that\n");
+    log("maps larger than the design's own codes, or than fsm would.\n");
+    log("\n");
+    log("One line is logged per FSM: its states, control inputs and outputs, each\n");
+    log("candidate's figure, the winner, every state's code in the design and the\n");
+    log("new one, the literals of the installed logic, a synchronous reset if the\n");
+    log("register took one, and the time.\n");
+    log("\n");
+    log("The register gets fsm_encoding \"none\", so that the fsm pass inside synth\n");
+    log("leaves it alone. An asynchronous reset stays one; an input that sends every\n");
+    log("state to one state becomes the register's synchronous reset; an initial\n");
+    log("value on the state register is carried over in the new codes.\n");
+    log("\n");
+    log("Where rows of the transition table overlap and disagree (fsm_extract\n");
+    log("widens rows over the exclusive selects of one $pmux), the logic does not\n");
+    log("care. An FSM of more than 20 control inputs, or one whose expansion on a\n");
+    log("scratch copy loses a transition, is not expanded. One whose\n");
+    log("fsm_encoding asks for something other than 'auto', or one beyond what\n");
+    log("Ormelo takes (more than 32 control inputs, 64 distinct control outputs or\n");
+    log("256 states), is mapped by fsm_recode and fsm_map as fsm would, and the log\n");
+    log("says why.\n");
+    log("\n");
+    log("The same design gives the same netlist on every run and any -j, unless the\n");
+    log("time limit cuts a search short (the log line says so).\n");
+    log("\n");
+    log("    -cost literals|and|lut4|lut6\n");
+    log("        the figure that chooses the codes: the literals of the covers, the\n");
+    log("        AND nodes of 'synth; abc -g AND', or the LUTs of 'synth -lut 4' or\n");
+    log("        'synth -lut 6' (default: lut6).\n");
+    log("\n");
+    log("    -time-limit <seconds>\n");
+    log("        the most one FSM may take (default: 20).\n");
+    log("\n");
+    log("    -j <threads>\n");
+    log("        threads of Ormelo's search (default: 0, every core).\n");
+    log("\n");
+  }
+
+  void execute(std::vector<std::string> args, RTLIL::Design* design) override {
+    log_header(design, "Executing ORMELO_FSM pass (FSMs with Ormelo's logic).\n");
+    log_push();
+    Settings settings;
+    size_t argidx;
+    for (argidx = 1; argidx < args.size(); argidx++) {
+      const std::string& arg = args[argidx];
+      const bool hasValue = argidx + 1 < args.size();
+      if (arg == "-time-limit" && hasValue) {
+        const std::string& value = args[++argidx];
+        char* end = nullptr;
+        settings.timeLimitSeconds = std::strtod(value.c_str(), &end);
+        if (value.empty() || *end != '\0' || !(settings.timeLimitSeconds > 0))
+          cmd_error(args, argidx, "expected a positive number of seconds");
+        continue;
+      }
+      if (arg == "-j" && hasValue) {
+        const std::string& value = args[++argidx];
+        char* end = nullptr;
+        const long threads = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || threads < 0 || threads > 1024)
+          cmd_error(args, argidx, "expected a thread count, 0 for every core");
+        settings.threads = static_cast<int32_t>(threads);
+        continue;
+      }
+      if (arg == "-cost" && hasValue) {
+        const std::string& value = args[++argidx];
+        if (value == "literals")
+          settings.figure = Figure::Literals;
+        else if (value == "and")
+          settings.figure = Figure::AndNodes;
+        else if (value == "lut4")
+          settings.figure = Figure::Lut4;
+        else if (value == "lut6")
+          settings.figure = Figure::Lut6;
+        else
+          cmd_error(args, argidx, "expected literals, and, lut4 or lut6");
+        continue;
+      }
+      break;
+    }
+    extra_args(args, argidx, design);
+
+    Pass::call(design, "fsm_detect");
+    Pass::call(design, "fsm_extract");
+    Pass::call(design, "fsm_opt");
+    Pass::call(design, "opt_clean");
+    Pass::call(design, "fsm_opt");
+    Pass::call_on_selection(design, ExpandSelection(design), "fsm_expand");
+    Pass::call(design, "opt_clean");
+    Pass::call(design, "fsm_opt");
+
+    std::vector<RTLIL::Cell*> leftToYosys;
+    for (auto module : design->selected_modules()) {
+      std::vector<RTLIL::Cell*> cells;
+      for (auto cell : module->selected_cells())
+        if (cell->type == ID($fsm)) cells.push_back(cell);
+      for (auto cell : cells) Map(module, cell, settings, leftToYosys);
+    }
+    if (!leftToYosys.empty()) {
+      Pass::call(design, "fsm_recode");
+      Pass::call(design, "fsm_map");
+    }
+    log_pop();
+  }
+} OrmeloFsmPass;
+
+PRIVATE_NAMESPACE_END
