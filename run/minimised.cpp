@@ -1,6 +1,7 @@
 // --minimise-states: the machine with the fewest states, or the given one
 // where its encoding costs less.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -47,15 +48,41 @@ Report Solver::SolveMinimised(const Machine& machine) {
   minimise.timeLimitSeconds = options_.timeLimitSeconds;
   minimise.stop = options_.stop;
   minimise.alternatives = kAlternatives;
+  minimise.progress = options_.stateProgress;
+  const auto failed = [](const std::string& why) {
+    return RunError(ErrorKind::Internal,
+                    "the minimised machine failed its own check, so it is not used (" +
+                        PrintableWhole(why) + ")");
+  };
   std::optional<StateMinimisation> found;
-  try {
-    found = MinimiseStates(machine, minimise);
-  } catch (const std::logic_error& error) {
-    throw RunError(ErrorKind::Internal,
-                   "the minimised machine failed its own check, so it is not used (" +
-                       PrintableWhole(error.what()) + ")");
+  {
+    // The line goes before anything else is written, the encoding's own
+    // progress included.
+    struct ProgressEnd {
+      const std::function<void()>& end;
+      ~ProgressEnd() {
+        if (end) end();
+      }
+    } progressEnd{options_.progressEnd};
+    try {
+      found = options_.minimiser(machine, minimise);
+    } catch (const std::logic_error& error) {
+      throw failed(error.what());
+    }
   }
   if (!found) return Solve(machine);
+  // Checked here as well, by the walk alone, whatever made them.
+  const int32_t start = reset_ != kNoState               ? reset_
+                        : machine.resetState != kNoState ? machine.resetState
+                                                         : 0;
+  if (found->machines.empty()) throw failed("no machine");
+  for (const MinimisedMachine& m : found->machines) {
+    if (m.stateClass.size() != static_cast<size_t>(machine.StateCount()))
+      throw failed("a class for each given state");
+    const std::string difference =
+        BehaviourDifference(machine, start, m.machine, m.machine.resetState);
+    if (!difference.empty()) throw failed(difference);
+  }
 
   StateMinimisationFigures figures;
   figures.statesBefore = found->statesBefore;

@@ -13,7 +13,9 @@ class Search {
         compatible_(compatible),
         limits_(limits),
         atoms_(table.atoms.size()),
-        budget_(limits.work) {
+        budget_(limits.work),
+        started_(std::chrono::steady_clock::now()),
+        lastProgress_(started_) {
     for (int32_t s = 0; s < table.states; ++s) {
       StateSet other;
       for (int32_t q = 0; q < table.states; ++q)
@@ -96,9 +98,18 @@ class Search {
     if (work_ > budget_) {
       cut_ = true;
     } else if ((nodes_++ & 255) == 0) {
+      const auto now = std::chrono::steady_clock::now();
       if ((limits_.stop && limits_.stop->load()) ||
-          (limits_.deadline && std::chrono::steady_clock::now() >= *limits_.deadline)) {
+          (limits_.deadline && now >= *limits_.deadline)) {
         cut_ = true;
+      } else if (limits_.progress && !collecting_ &&
+                 now >= lastProgress_ + std::chrono::seconds(1)) {
+        lastProgress_ = now;
+        StateMinimisationProgress p;
+        p.seconds = std::chrono::duration<double>(now - started_).count();
+        p.best = best_;
+        p.lowerBound = lowerBound_;
+        limits_.progress(p);
       }
     }
     return cut_;
@@ -267,6 +278,7 @@ class Search {
   bool cut_ = false;
   int64_t work_ = 0;
   uint64_t nodes_ = 0;
+  std::chrono::steady_clock::time_point started_, lastProgress_;
 };
 
 }  // namespace

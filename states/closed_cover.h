@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "states/state_minimisation.h"
 #include "states/state_table.h"
 
 namespace ormelo::states {
@@ -18,6 +20,7 @@ struct CoverLimits {
   int64_t work = 0;  // units the search may spend
   std::optional<std::chrono::steady_clock::time_point> deadline;
   const std::atomic<bool>* stop = nullptr;
+  std::function<void(const StateMinimisationProgress&)> progress;
 };
 
 struct CoverSearch {

@@ -293,6 +293,7 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
                             std::chrono::duration<double>(options.timeLimitSeconds));
     }
     limits.stop = options.stop;
+    limits.progress = options.progress;
     states::CoverSearch search =
         states::FindClosedCovers(table, compatible, std::max(1, options.alternatives), limits);
     result.work += search.work;

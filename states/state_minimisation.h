@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ namespace ormelo {
 // finishes in a small part of it.
 inline constexpr int64_t kStateWorkBudget = 10'000'000'000;
 
+// Where a long cover search stands: the fewest classes found so far and
+// the bound below which there is none.
+struct StateMinimisationProgress {
+  double seconds = 0;
+  int32_t best = 0;
+  int32_t lowerBound = 0;
+};
+
 struct StateMinimisationOptions {
   // Where the machine starts: kNoState takes machine.resetState, else the
   // first state.
@@ -30,6 +39,9 @@ struct StateMinimisationOptions {
   // it was cut, and its answer may then differ from run to run.
   double timeLimitSeconds = 0;
   const std::atomic<bool>* stop = nullptr;
+  // Called about once a second while the cover search runs (never for a
+  // search shorter than that); it plays no part in the answer.
+  std::function<void(const StateMinimisationProgress&)> progress;
   // Up to this many machines of the fewest states found, differing in
   // their classes or, where classes share states, in which of them a
   // state is read as (the encoding may prefer one).

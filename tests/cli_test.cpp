@@ -1538,6 +1538,37 @@ TEST(CliTest, MinimiseStatesExportsTheMachineKept) {
             "  \"c+d\" -> \"c+d\" [label=\"0/1\"];\n  \"c+d\" -> \"a\" [label=\"1/0\"];\n}\n");
 }
 
+// The real minimiser's answer with a planted fault: c+d gives 0 where d
+// gives 1 (from a, input 1 then 0).
+std::optional<ormelo::StateMinimisation> WrongMerge(const ormelo::Machine& machine,
+                                                    const ormelo::StateMinimisationOptions& o) {
+  std::optional<ormelo::StateMinimisation> r = ormelo::MinimiseStates(machine, o);
+  for (ormelo::MinimisedMachine& m : r->machines)
+    for (ormelo::Transition& t : m.machine.transitions) t.outputValue ^= t.outputCare;
+  return r;
+}
+
+// A minimised machine that fails the walk is a defect, whatever made it:
+// nothing is printed or exported, and the exit status says so.
+TEST(CliTest, MinimisedMachineThatFailsItsCheckPrintsNothing) {
+  ormelo::SolveEnvironment environment;
+  environment.minimiseStates = &WrongMerge;
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, {"--json"}, {"--export", "kiss2"}}) {
+    std::vector<std::string> args{"--minimise-states", DataPath("mergeable.kiss2")};
+    args.insert(args.end(), mode.begin(), mode.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(ormelo::RunSolve(args, out, err, &ormelo::BestEncoding, environment),
+              ormelo::kExitInternal);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("ormelo-solve: internal error: the minimised machine failed its "
+                              "own check, so it is not used (from 'a' as 'a': output 1 differs)",
+                              0),
+              0u)
+        << err.str();
+  }
+}
+
 TEST(CliTest, MinimiseStatesRefusals) {
   const struct {
     std::vector<std::string> args;
