@@ -46,6 +46,11 @@ struct StateMinimisationOptions {
   // their classes or, where classes share states, in which of them a
   // state is read as (the encoding may prefer one).
   int32_t alternatives = 1;
+  // With alternatives, as many again of one state more, where that is at
+  // most this many states: they keep more don't-cares, and a few states
+  // are cheap to encode. Not for completely specified machines, whose
+  // minimum partition refinement finds.
+  int32_t largerUpTo = 0;
   // States are compared on cubes of the inputs that no line cuts, while
   // there are at most this many; beyond, each pair on its own lines' cuts
   // (slower for few inputs, the only way for many).
@@ -67,8 +72,10 @@ struct MinimisedMachine {
 struct StateMinimisation {
   int32_t statesBefore = 0;
   int32_t reachable = 0;  // states the start reaches
-  // machines[0] is the first found; any others have as many states.
+  // machines[0] is the first found; the first fewestMachines have as many
+  // states, any after them one more.
   std::vector<MinimisedMachine> machines;
+  int32_t fewestMachines = 1;
   int32_t statesAfter = 0;
   int32_t lowerBound = 0;  // no machine doing the same has fewer states
   bool proven = false;     // statesAfter == lowerBound
