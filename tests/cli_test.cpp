@@ -1494,6 +1494,17 @@ TEST(CliTest, MinimiseStatesSaysWhatMergedAndWhichMachineWasKept) {
             "lose don't-cares)");
   EXPECT_EQ(lost["nstates"].Int(), 4);
 
+  // One state more than the fewest can keep enough don't-cares to win.
+  const Json more =
+      ParseJson(Solve({"--minimise-states", "--json", DataPath("one_more_state.kiss2")}).out);
+  EXPECT_EQ(more["state_minimisation"]["states_after"].Int(), 2);
+  EXPECT_EQ(more["state_minimisation"]["kept"].text, "minimised");
+  EXPECT_EQ(more["state_minimisation"]["why"].text,
+            "kept a minimised machine of one state more: 4 literals against 6 for the given one, "
+            "5 literals at the fewest states");
+  EXPECT_EQ(more["nstates"].Int(), 3);
+  EXPECT_EQ(more["state_minimisation"]["state_classes"]["s4"].text, "s3+s4");
+
   // From b, a's code is free and the optimum differs; a state no start
   // reaches is in no class.
   const Json fromB =
