@@ -84,7 +84,7 @@ void MinimiseAndEncode(Row& row, const std::string& name, const ormelo::Encoding
   const ormelo::Machine given =
       ormelo::ReadKiss2File(folder + "/" + name + ".kiss2", ormelo::kKiss2ModelLimits).machine;
   ormelo::StateMinimisationOptions minimise;
-  minimise.alternatives = 32;
+  minimise.alternatives = 64;
   minimise.largerUpTo = 8;
   auto start = std::chrono::steady_clock::now();
   row.minimised = ormelo::MinimiseStates(given, minimise);

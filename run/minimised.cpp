@@ -18,7 +18,7 @@ namespace {
 // second, and the minimum machines' encodings differ widely: many are
 // tried. Beyond, each would take the whole time limit.
 constexpr int32_t kAlternativesUpTo = 8;
-constexpr int32_t kAlternatives = 32;
+constexpr int32_t kAlternatives = 64;
 
 // The figure the optimum minimised, then the other.
 bool Cheaper(const EncodingResult& a, const EncodingResult& b, CostFigure figure) {
