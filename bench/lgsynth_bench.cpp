@@ -106,10 +106,11 @@ void MinimiseAndEncode(Row& row, const std::string& name, const ormelo::Encoding
     ormelo::EncodingOptions o = options;
     if (i == 1) shared = std::chrono::steady_clock::now();
     if (i > 0) {
-      o.timeLimitSeconds =
+      const double left =
           options.timeLimitSeconds -
           std::chrono::duration<double>(std::chrono::steady_clock::now() - shared).count();
-      if (o.timeLimitSeconds <= 0) break;
+      if (left <= 0) break;
+      o.timeLimitSeconds = left / static_cast<double>(tries - i);
     }
     if (settings.reset) o.resetState = m.machine.resetState;
     const auto r = ormelo::BestEncoding(free, o);

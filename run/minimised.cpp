@@ -143,6 +143,7 @@ Report Solver::SolveMinimised(const Machine& machine) {
   std::optional<EncodingResult> bestFewest;
   size_t chosen = 0;
   const size_t fewest = std::min(tries, static_cast<size_t>(found->fewestMachines));
+  size_t triedFewest = 0;  // the time limit may end the tries early
   // The alternatives after the first share one time limit, so that a
   // machine whose encodings are not proven at once costs no more than two.
   auto started = std::chrono::steady_clock::now();
@@ -152,10 +153,13 @@ Report Solver::SolveMinimised(const Machine& machine) {
       const double left =
           limit - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       if (left <= 0 || (options_.stop && options_.stop->load())) break;
-      timeLimit_ = left;
+      // An equal share of what is left: what a proven one leaves unused
+      // goes to those after it.
+      timeLimit_ = left / static_cast<double>(tries - i);
     }
     Report r = solveAs(found->machines[i].machine, resetIn(found->machines[i]));
     timeLimit_.reset();
+    if (i < fewest) ++triedFewest;
     if (i == 0) started = std::chrono::steady_clock::now();
     if (r.optimum && i < fewest &&
         (!bestFewest || Cheaper(*r.optimum, *bestFewest, options_.figure)))
@@ -173,8 +177,8 @@ Report Solver::SolveMinimised(const Machine& machine) {
     if (chosen < fewest) {
       figures.why = "kept the minimised machine: " +
                     Against(*best->optimum, *given.optimum, figure, "the given one");
-      if (fewest > 1) {
-        figures.why += " (the cheapest of " + std::to_string(fewest) + " minimum machines)";
+      if (triedFewest > 1) {
+        figures.why += " (the cheapest of " + std::to_string(triedFewest) + " minimum machines)";
       }
     } else {
       // Fewer don't-cares lost can be worth a state.
