@@ -95,12 +95,14 @@ ormelo::Encoding LoadCodes(const std::string& path, const ormelo::Machine& m) {
 }
 
 // As ormelo-solve --minimise-states does: from the file's start, each
-// minimum machine of up to eight states encoded and the cheapest kept.
+// minimum machine of up to eight states (and each of one state more)
+// encoded and the cheapest kept.
 void MinimiseAndEncode(Row& row, const std::string& name, const ormelo::EncodingOptions& options) {
   const ormelo::Machine given =
       ormelo::ReadKiss2File(folder + "/" + name + ".kiss2", ormelo::kKiss2ModelLimits).machine;
   ormelo::StateMinimisationOptions minimise;
-  minimise.alternatives = 4;
+  minimise.alternatives = 64;
+  minimise.largerUpTo = 8;
   auto start = std::chrono::steady_clock::now();
   row.minimised = ormelo::MinimiseStates(given, minimise);
   row.minimiseSeconds =
@@ -112,11 +114,21 @@ void MinimiseAndEncode(Row& row, const std::string& name, const ormelo::Encoding
   }
   start = std::chrono::steady_clock::now();
   const size_t tries = row.minimised->statesAfter <= 8 ? row.minimised->machines.size() : 1;
+  // The alternatives after the first share one time limit.
+  auto shared = start;
   for (size_t i = 0; i < tries; ++i) {
     const ormelo::MinimisedMachine& m = row.minimised->machines[i];
     ormelo::Machine free = m.machine;
     free.resetState = ormelo::kNoState;
     ormelo::EncodingOptions o = options;
+    if (i == 1) shared = std::chrono::steady_clock::now();
+    if (i > 0) {
+      const double left =
+          options.timeLimitSeconds -
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - shared).count();
+      if (left <= 0) break;
+      o.timeLimitSeconds = left / static_cast<double>(tries - i);
+    }
     if (settings.reset) o.resetState = m.machine.resetState;
     const auto r = ormelo::BestEncoding(free, o);
     if (r && (!row.minimisedResult || r->cost < row.minimisedResult->cost)) row.minimisedResult = r;

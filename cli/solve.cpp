@@ -461,6 +461,8 @@ int RunFiles(const std::vector<std::string>& args, const Options& all, std::ostr
     options.run.stop = all.run.stop;
     options.run.progress = all.run.progress;
     options.run.progressEnd = all.run.progressEnd;
+    options.run.stateProgress = all.run.stateProgress;
+    options.run.minimiser = all.run.minimiser;
     options.run.fileLabel = args[all.fileArgs[f]];
     options.run.jsonLines = true;
     if (f > 0 && !options.run.json) {
@@ -501,10 +503,13 @@ class ProgressLine {
                     static_cast<int>(p.lowerBound.literals), 100.0 * p.closedShare);
       text += line;
     }
-    const size_t width = text.size();
-    text.resize(std::max(width, shown_), ' ');
-    err_ << '\r' << text << std::flush;
-    shown_ = width;
+    Write(std::move(text));
+  }
+  void Show(const StateMinimisationProgress& p) {
+    char line[160];
+    std::snprintf(line, sizeof line, "ormelo-solve: %.0f s, minimising states: %d, at least %d",
+                  p.seconds, static_cast<int>(p.best), static_cast<int>(p.lowerBound));
+    Write(line);
   }
   void Clear() {
     if (shown_ == 0) return;
@@ -513,6 +518,13 @@ class ProgressLine {
   }
 
  private:
+  void Write(std::string text) {
+    const size_t width = text.size();
+    text.resize(std::max(width, shown_), ' ');
+    err_ << '\r' << text << std::flush;
+    shown_ = width;
+  }
+
   std::ostream& err_;
   size_t shown_ = 0;
 };
@@ -526,7 +538,11 @@ int Solve(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (environment.errIsTerminal) {
       options.run.progress = [&progress](const EncodingProgress& p) { progress.Show(p); };
       options.run.progressEnd = [&progress] { progress.Clear(); };
+      options.run.stateProgress = [&progress](const StateMinimisationProgress& p) {
+        progress.Show(p);
+      };
     }
+    options.run.minimiser = environment.minimiseStates;
     if (options.help) {
       out << kUsage;
       out.flush();

@@ -22,6 +22,8 @@ struct SolveEnvironment {
   const std::atomic<bool>* stop = nullptr;
   // Standard error is a terminal: a long search shows its progress there.
   bool errIsTerminal = false;
+  // --minimise-states; what it returns is checked before it is used.
+  StateMinimiser minimiseStates = &MinimiseStates;
 };
 
 // The whole of ormelo-solve: args without the program name; standard input

@@ -188,6 +188,7 @@ void CheckModelReading(std::string_view content, const ormelo::Kiss2File* solve)
     ormelo::StateMinimisationOptions minimise;
     minimise.workBudget = 200'000;
     minimise.alternatives = 2;
+    minimise.largerUpTo = 8;
     try {
       const std::optional<ormelo::StateMinimisation> r = ormelo::MinimiseStates(m, minimise);
       if (!r || r->statesAfter > r->reachable || r->lowerBound > r->statesAfter)

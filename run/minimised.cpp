@@ -1,6 +1,9 @@
 // --minimise-states: the machine with the fewest states, or the given one
 // where its encoding costs less.
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -11,10 +14,11 @@
 namespace ormelo {
 namespace {
 
-// Encoded beyond this many states, the alternatives cost more time than
-// they are likely to save.
+// Up to this many states an encoding is mostly proven in a fraction of a
+// second, and the minimum machines' encodings differ widely: many are
+// tried. Beyond, each would take the whole time limit.
 constexpr int32_t kAlternativesUpTo = 8;
-constexpr int32_t kAlternatives = 4;
+constexpr int32_t kAlternatives = 64;
 
 // The figure the optimum minimised, then the other.
 bool Cheaper(const EncodingResult& a, const EncodingResult& b, CostFigure figure) {
@@ -47,15 +51,42 @@ Report Solver::SolveMinimised(const Machine& machine) {
   minimise.timeLimitSeconds = options_.timeLimitSeconds;
   minimise.stop = options_.stop;
   minimise.alternatives = kAlternatives;
+  minimise.largerUpTo = kAlternativesUpTo;
+  minimise.progress = options_.stateProgress;
+  const auto failed = [](const std::string& why) {
+    return RunError(ErrorKind::Internal,
+                    "the minimised machine failed its own check, so it is not used (" +
+                        PrintableWhole(why) + ")");
+  };
   std::optional<StateMinimisation> found;
-  try {
-    found = MinimiseStates(machine, minimise);
-  } catch (const std::logic_error& error) {
-    throw RunError(ErrorKind::Internal,
-                   "the minimised machine failed its own check, so it is not used (" +
-                       PrintableWhole(error.what()) + ")");
+  {
+    // The line goes before anything else is written, the encoding's own
+    // progress included.
+    struct ProgressEnd {
+      const std::function<void()>& end;
+      ~ProgressEnd() {
+        if (end) end();
+      }
+    } progressEnd{options_.progressEnd};
+    try {
+      found = options_.minimiser(machine, minimise);
+    } catch (const std::logic_error& error) {
+      throw failed(error.what());
+    }
   }
   if (!found) return Solve(machine);
+  // Checked here as well, by the walk alone, whatever made them.
+  const int32_t start = reset_ != kNoState               ? reset_
+                        : machine.resetState != kNoState ? machine.resetState
+                                                         : 0;
+  if (found->machines.empty()) throw failed("no machine");
+  for (const MinimisedMachine& m : found->machines) {
+    if (m.stateClass.size() != static_cast<size_t>(machine.StateCount()))
+      throw failed("a class for each given state");
+    const std::string difference =
+        BehaviourDifference(machine, start, m.machine, m.machine.resetState);
+    if (!difference.empty()) throw failed(difference);
+  }
 
   StateMinimisationFigures figures;
   figures.statesBefore = found->statesBefore;
@@ -107,10 +138,32 @@ Report Solver::SolveMinimised(const Machine& machine) {
   }
   Report given = solveAs(machine, givenReset);
   if (!given.optimum) return given;
+  // Ties go to the fewest states, which come first.
   std::optional<Report> best;
+  std::optional<EncodingResult> bestFewest;
   size_t chosen = 0;
+  const size_t fewest = std::min(tries, static_cast<size_t>(found->fewestMachines));
+  size_t triedFewest = 0;  // the time limit may end the tries early
+  // The alternatives after the first share one time limit, so that a
+  // machine whose encodings are not proven at once costs no more than two.
+  auto started = std::chrono::steady_clock::now();
+  const double limit = options_.timeLimitSeconds;
   for (size_t i = 0; i < tries; ++i) {
+    if (i > 0) {
+      const double left =
+          limit - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (left <= 0 || (options_.stop && options_.stop->load())) break;
+      // An equal share of what is left: what a proven one leaves unused
+      // goes to those after it.
+      timeLimit_ = left / static_cast<double>(tries - i);
+    }
     Report r = solveAs(found->machines[i].machine, resetIn(found->machines[i]));
+    timeLimit_.reset();
+    if (i < fewest) ++triedFewest;
+    if (i == 0) started = std::chrono::steady_clock::now();
+    if (r.optimum && i < fewest &&
+        (!bestFewest || Cheaper(*r.optimum, *bestFewest, options_.figure)))
+      bestFewest = *r.optimum;
     if (r.optimum && (!best || Cheaper(*r.optimum, *best->optimum, options_.figure))) {
       best = std::move(r);
       chosen = i;
@@ -121,10 +174,18 @@ Report Solver::SolveMinimised(const Machine& machine) {
     const MinimisedMachine& kept = found->machines[chosen];
     figures.classNames = kept.machine.stateNames;
     figures.stateClasses = kept.stateClass;
-    figures.why = "kept the minimised machine: " +
-                  Against(*best->optimum, *given.optimum, figure, "the given one");
-    if (tries > 1) {
-      figures.why += " (the cheapest of " + std::to_string(tries) + " minimum machines)";
+    if (chosen < fewest) {
+      figures.why = "kept the minimised machine: " +
+                    Against(*best->optimum, *given.optimum, figure, "the given one");
+      if (triedFewest > 1) {
+        figures.why += " (the cheapest of " + std::to_string(triedFewest) + " minimum machines)";
+      }
+    } else {
+      // Fewer don't-cares lost can be worth a state.
+      figures.why = "kept a minimised machine of one state more: " +
+                    Against(*best->optimum, *given.optimum, figure, "the given one") +
+                    (bestFewest ? ", " + Figure(*bestFewest, figure) + " at the fewest states"
+                                : std::string());
     }
     machine_ = kept.machine;
     return finish(*std::move(best));

@@ -18,8 +18,12 @@
 #include "optimum/flip_flops.h"
 #include "run/error.h"
 #include "run/export.h"
+#include "states/state_minimisation.h"
 
 namespace ormelo {
+
+using StateMinimiser = std::optional<StateMinimisation> (*)(const Machine&,
+                                                            const StateMinimisationOptions&);
 
 struct RunOptions {
   // Exactly one source.
@@ -61,6 +65,11 @@ struct RunOptions {
   // start (the optimum's reset state, else .r, else the first state), or
   // the given one where that costs less.
   bool minimiseStates = false;
+  // Whatever it returns is checked against the given machine before use;
+  // a parameter so that a failed check can be shown to print nothing.
+  StateMinimiser minimiser = &MinimiseStates;
+  // While the states are minimised, as progress is while encoding.
+  std::function<void(const StateMinimisationProgress&)> stateProgress;
 
   bool sort = false;                    // solutions cheapest first
   std::optional<int32_t> onlySolution;  // print that solution alone

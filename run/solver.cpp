@@ -123,7 +123,7 @@ void Solver::Optimise(Report& report) {
   encodingOptions.resetState = reset_;
   encodingOptions.bits = options_.bits;
   encodingOptions.threads = options_.threads;
-  encodingOptions.timeLimitSeconds = options_.timeLimitSeconds;
+  encodingOptions.timeLimitSeconds = timeLimit_.value_or(options_.timeLimitSeconds);
   encodingOptions.figure = options_.figure;
   encodingOptions.stop = options_.stop;
   encodingOptions.progress = options_.progress;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "io/report.h"
@@ -46,6 +47,9 @@ class Solver {
   const RunOptions& options_;
   OptimumFinder findOptimum_;
   int32_t reset_;
+  // The optimum's time limit where not the options' (the alternatives of
+  // a minimised machine share one).
+  std::optional<double> timeLimit_;
   std::unique_ptr<SearchState> ws_;
   Machine machine_;
   std::vector<std::string> fileCodes_;

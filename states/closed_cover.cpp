@@ -13,7 +13,9 @@ class Search {
         compatible_(compatible),
         limits_(limits),
         atoms_(table.atoms.size()),
-        budget_(limits.work) {
+        budget_(limits.work),
+        started_(std::chrono::steady_clock::now()),
+        lastProgress_(started_) {
     for (int32_t s = 0; s < table.states; ++s) {
       StateSet other;
       for (int32_t q = 0; q < table.states; ++q)
@@ -48,7 +50,7 @@ class Search {
     }
   }
 
-  CoverSearch Run(int32_t alternatives) {
+  CoverSearch Run(int32_t alternatives, int32_t largerUpTo) {
     CoverSearch result;
     FindClique();
     lowerBound_ = std::max<int32_t>(1, static_cast<int32_t>(clique_.size()));
@@ -72,9 +74,21 @@ class Search {
     if (alternatives > 1 && !cut_) {
       collecting_ = true;
       done_ = false;
+      collectFrom_ = best_;
       alternatives_ = alternatives;
       limit_ = best_;
       // A share of its own: looking for more must not eat the budget.
+      budget_ = std::min(limits_.work, work_ + std::max<int64_t>(1'000'000, work_));
+      Node();
+      cut_ = false;
+      result.fewest = static_cast<int32_t>(found_.size());
+    }
+    // Then covers of one class more, which keep more don't-cares.
+    if (alternatives > 1 && !result.cut && best_ + 1 <= largerUpTo && best_ + 1 < table_.states) {
+      done_ = false;
+      collectFrom_ = best_ + 1;
+      limit_ = best_ + 1;
+      alternatives_ = static_cast<int32_t>(found_.size()) + alternatives;
       budget_ = std::min(limits_.work, work_ + std::max<int64_t>(1'000'000, work_));
       Node();
       cut_ = false;
@@ -96,9 +110,18 @@ class Search {
     if (work_ > budget_) {
       cut_ = true;
     } else if ((nodes_++ & 255) == 0) {
+      const auto now = std::chrono::steady_clock::now();
       if ((limits_.stop && limits_.stop->load()) ||
-          (limits_.deadline && std::chrono::steady_clock::now() >= *limits_.deadline)) {
+          (limits_.deadline && now >= *limits_.deadline)) {
         cut_ = true;
+      } else if (limits_.progress && !collecting_ &&
+                 now >= lastProgress_ + std::chrono::seconds(1)) {
+        lastProgress_ = now;
+        StateMinimisationProgress p;
+        p.seconds = std::chrono::duration<double>(now - started_).count();
+        p.best = best_;
+        p.lowerBound = lowerBound_;
+        limits_.progress(p);
       }
     }
     return cut_;
@@ -145,7 +168,7 @@ class Search {
       if (best_ <= lowerBound_) done_ = true;
       return;
     }
-    if (size != best_) return;
+    if (size < collectFrom_ || size > limit_) return;
     if (std::find(found_.begin(), found_.end(), cover) == found_.end()) found_.push_back(cover);
     if (static_cast<int32_t>(found_.size()) >= alternatives_) done_ = true;
   }
@@ -261,20 +284,22 @@ class Search {
   int32_t limit_ = 0;  // the most classes a cover worth finding may have
   int32_t lowerBound_ = 1;
   int32_t alternatives_ = 1;
+  int32_t collectFrom_ = 0;  // the fewest classes a cover collected may have
   bool collecting_ = false;
   bool complete_ = true;
   bool done_ = false;
   bool cut_ = false;
   int64_t work_ = 0;
   uint64_t nodes_ = 0;
+  std::chrono::steady_clock::time_point started_, lastProgress_;
 };
 
 }  // namespace
 
 CoverSearch FindClosedCovers(const StateTable& table, const std::vector<StateSet>& compatible,
-                             int32_t alternatives, const CoverLimits& limits) {
+                             int32_t alternatives, int32_t largerUpTo, const CoverLimits& limits) {
   Search search(table, compatible, limits);
-  return search.Run(alternatives);
+  return search.Run(alternatives, largerUpTo);
 }
 
 }  // namespace ormelo::states

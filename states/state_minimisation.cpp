@@ -277,6 +277,7 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
   const StateTable table = states::BuildStateTable(machine, start, options.commonCuts, result.work);
   result.reachable = table.states;
   std::vector<std::vector<StateSet>> covers;
+  size_t fewest = 1;  // covers of the least size, before any larger
   if (table.completelySpecified && !table.tooManyAtoms) {
     result.completelySpecified = true;
     covers.push_back(Partition(table, result.work));
@@ -293,19 +294,23 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
                             std::chrono::duration<double>(options.timeLimitSeconds));
     }
     limits.stop = options.stop;
-    states::CoverSearch search =
-        states::FindClosedCovers(table, compatible, std::max(1, options.alternatives), limits);
+    limits.progress = options.progress;
+    states::CoverSearch search = states::FindClosedCovers(
+        table, compatible, std::max(1, options.alternatives), options.largerUpTo, limits);
     result.work += search.work;
+    fewest = static_cast<size_t>(search.fewest);
     covers = std::move(search.covers);
     result.proven = search.proven;
     result.lowerBound = search.lowerBound;
     result.cut = search.cut;
   }
   // Each cover read the first way, then, where classes share states, the
-  // other: the encodings may differ.
+  // other: the encodings may differ. The fewest states first, then any of
+  // one more, as many of each.
   const size_t wanted = static_cast<size_t>(std::max(1, options.alternatives));
+  size_t limit = wanted;
   const auto add = [&](const std::vector<StateSet>& cover, bool last) {
-    if (result.machines.size() >= wanted) return;
+    if (result.machines.size() >= limit) return;
     MinimisedMachine built = Build(machine, table, cover, last);
     const std::string difference =
         BehaviourDifference(machine, start, built.machine, built.machine.resetState);
@@ -318,18 +323,24 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
         return;
     result.machines.push_back(std::move(built));
   };
-  for (const std::vector<StateSet>& cover : covers) add(cover, false);
-  for (const std::vector<StateSet>& cover : covers) {
-    StateSet seen;
-    bool shared = false;
-    for (const StateSet& c : cover) {
-      StateSet both = seen;
-      both &= c;
-      shared = shared || !both.Empty();
-      seen |= c;
+  const auto addAll = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) add(covers[i], false);
+    for (size_t i = from; i < to; ++i) {
+      StateSet seen;
+      bool shared = false;
+      for (const StateSet& c : covers[i]) {
+        StateSet both = seen;
+        both &= c;
+        shared = shared || !both.Empty();
+        seen |= c;
+      }
+      if (shared) add(covers[i], true);
     }
-    if (shared) add(cover, true);
-  }
+  };
+  addAll(0, std::min(fewest, covers.size()));
+  result.fewestMachines = static_cast<int32_t>(result.machines.size());
+  limit = result.machines.size() + wanted;
+  addAll(std::min(fewest, covers.size()), covers.size());
   result.statesAfter = result.machines[0].machine.StateCount();
   return result;
 }

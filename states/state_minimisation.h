@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,14 @@ namespace ormelo {
 // finishes in a small part of it.
 inline constexpr int64_t kStateWorkBudget = 10'000'000'000;
 
+// Where a long cover search stands: the fewest classes found so far and
+// the bound below which there is none.
+struct StateMinimisationProgress {
+  double seconds = 0;
+  int32_t best = 0;
+  int32_t lowerBound = 0;
+};
+
 struct StateMinimisationOptions {
   // Where the machine starts: kNoState takes machine.resetState, else the
   // first state.
@@ -30,10 +39,18 @@ struct StateMinimisationOptions {
   // it was cut, and its answer may then differ from run to run.
   double timeLimitSeconds = 0;
   const std::atomic<bool>* stop = nullptr;
+  // Called about once a second while the cover search runs (never for a
+  // search shorter than that); it plays no part in the answer.
+  std::function<void(const StateMinimisationProgress&)> progress;
   // Up to this many machines of the fewest states found, differing in
   // their classes or, where classes share states, in which of them a
   // state is read as (the encoding may prefer one).
   int32_t alternatives = 1;
+  // With alternatives, as many again of one state more, where that is at
+  // most this many states: they keep more don't-cares, and a few states
+  // are cheap to encode. Not for completely specified machines, whose
+  // minimum partition refinement finds.
+  int32_t largerUpTo = 0;
   // States are compared on cubes of the inputs that no line cuts, while
   // there are at most this many; beyond, each pair on its own lines' cuts
   // (slower for few inputs, the only way for many).
@@ -55,8 +72,10 @@ struct MinimisedMachine {
 struct StateMinimisation {
   int32_t statesBefore = 0;
   int32_t reachable = 0;  // states the start reaches
-  // machines[0] is the first found; any others have as many states.
+  // machines[0] is the first found; the first fewestMachines have as many
+  // states, any after them one more.
   std::vector<MinimisedMachine> machines;
+  int32_t fewestMachines = 1;
   int32_t statesAfter = 0;
   int32_t lowerBound = 0;  // no machine doing the same has fewer states
   bool proven = false;     // statesAfter == lowerBound

@@ -1501,6 +1501,17 @@ TEST(CliTest, MinimiseStatesSaysWhatMergedAndWhichMachineWasKept) {
             "lose don't-cares)");
   EXPECT_EQ(lost["nstates"].Int(), 4);
 
+  // One state more than the fewest can keep enough don't-cares to win.
+  const Json more =
+      ParseJson(Solve({"--minimise-states", "--json", DataPath("one_more_state.kiss2")}).out);
+  EXPECT_EQ(more["state_minimisation"]["states_after"].Int(), 2);
+  EXPECT_EQ(more["state_minimisation"]["kept"].text, "minimised");
+  EXPECT_EQ(more["state_minimisation"]["why"].text,
+            "kept a minimised machine of one state more: 4 literals against 6 for the given one, "
+            "5 literals at the fewest states");
+  EXPECT_EQ(more["nstates"].Int(), 3);
+  EXPECT_EQ(more["state_minimisation"]["state_classes"]["s4"].text, "s3+s4");
+
   // From b, a's code is free and the optimum differs; a state no start
   // reaches is in no class.
   const Json fromB =
@@ -1543,6 +1554,37 @@ TEST(CliTest, MinimiseStatesExportsTheMachineKept) {
             "  \"a\" -> \"b\" [label=\"0/0\"];\n  \"a\" -> \"c+d\" [label=\"1/-\"];\n"
             "  \"b\" -> \"a\" [label=\"0/1\"];\n  \"b\" -> \"c+d\" [label=\"1/-\"];\n"
             "  \"c+d\" -> \"c+d\" [label=\"0/1\"];\n  \"c+d\" -> \"a\" [label=\"1/0\"];\n}\n");
+}
+
+// The real minimiser's answer with a planted fault: c+d gives 0 where d
+// gives 1 (from a, input 1 then 0).
+std::optional<ormelo::StateMinimisation> WrongMerge(const ormelo::Machine& machine,
+                                                    const ormelo::StateMinimisationOptions& o) {
+  std::optional<ormelo::StateMinimisation> r = ormelo::MinimiseStates(machine, o);
+  for (ormelo::MinimisedMachine& m : r->machines)
+    for (ormelo::Transition& t : m.machine.transitions) t.outputValue ^= t.outputCare;
+  return r;
+}
+
+// A minimised machine that fails the walk is a defect, whatever made it:
+// nothing is printed or exported, and the exit status says so.
+TEST(CliTest, MinimisedMachineThatFailsItsCheckPrintsNothing) {
+  ormelo::SolveEnvironment environment;
+  environment.minimiseStates = &WrongMerge;
+  for (const std::vector<std::string>& mode :
+       {std::vector<std::string>{}, {"--json"}, {"--export", "kiss2"}}) {
+    std::vector<std::string> args{"--minimise-states", DataPath("mergeable.kiss2")};
+    args.insert(args.end(), mode.begin(), mode.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(ormelo::RunSolve(args, out, err, &ormelo::BestEncoding, environment),
+              ormelo::kExitInternal);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("ormelo-solve: internal error: the minimised machine failed its "
+                              "own check, so it is not used (from 'a' as 'a': output 1 differs)",
+                              0),
+              0u)
+        << err.str();
+  }
 }
 
 TEST(CliTest, MinimiseStatesRefusals) {

@@ -219,6 +219,35 @@ TEST(MinimiseStates, AlternativesAreMinimumAndDiffer) {
       EXPECT_NE(r->machines[i].machine.transitions, r->machines[j].machine.transitions);
 }
 
+// Asked for, machines of one state more follow those of the fewest: each
+// does the same, and none has as many states as the given one.
+TEST(MinimiseStates, AlternativesOfOneStateMoreComeAfterTheFewest) {
+  int32_t withLarger = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    const Machine m = RandomMachine(seed, 7, 1, false);
+    StateMinimisationOptions options;
+    options.alternatives = 3;
+    options.largerUpTo = 8;
+    const std::optional<StateMinimisation> r = MinimiseStates(m, options);
+    ASSERT_TRUE(r);
+    ASSERT_GE(r->fewestMachines, 1);
+    ASSERT_LE(static_cast<size_t>(r->fewestMachines), r->machines.size());
+    EXPECT_LE(r->machines.size() - static_cast<size_t>(r->fewestMachines), 3u);
+    withLarger += r->machines.size() > static_cast<size_t>(r->fewestMachines) ? 1 : 0;
+    for (size_t i = 0; i < r->machines.size(); ++i) {
+      const MinimisedMachine& out = r->machines[i];
+      const bool fewest = i < static_cast<size_t>(r->fewestMachines);
+      EXPECT_EQ(out.machine.StateCount(), r->statesAfter + (fewest ? 0 : 1));
+      if (!fewest) {
+        EXPECT_LT(out.machine.StateCount(), r->reachable);
+      }
+      EXPECT_EQ(BehaviourDifference(m, 0, out.machine, out.machine.resetState), "");
+    }
+  }
+  EXPECT_GT(withLarger, 0);
+}
+
 TEST(MinimiseStates, StartAndUnreachableStates) {
   // From b, a is never reached; from a everything is.
   const char* const text =
