@@ -25,11 +25,21 @@ bool CubeInCover(const Cube& q, const std::vector<const Cube*>& cubes) {
 
 }  // namespace
 
-Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::vector<Cube>& off) {
+Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::vector<Cube>& off,
+                     const std::function<bool()>& stopped, int64_t* steps) {
   std::vector<Cube> grown;
+  int64_t work = 0;
+  bool stop = false;
   for (const Cube& c : on) {
+    // Each expansion is a few thousand steps at most on a large machine.
+    stop = stop || (stopped && stopped());
+    if (stop) {
+      grown.push_back(c);
+      continue;
+    }
     bool held = false;
     for (const Cube& g : grown) held = held || g.Contains(c);
+    work += static_cast<int64_t>(grown.size() + off.size() * static_cast<size_t>(variables)) / 8;
     if (held) continue;
     Cube e = c;
     for (int v = variables - 1; v >= 0; --v) {
@@ -46,10 +56,15 @@ Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::
     }
     grown.push_back(e);
   }
+  if (steps != nullptr) *steps += work + static_cast<int64_t>(on.size());
   std::sort(grown.begin(), grown.end());
   grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
   Cover cover;
   cover.variables = variables;
+  if (stop) {
+    cover.cubes = std::move(grown);
+    return cover;
+  }
   for (size_t i = 0; i < grown.size(); ++i) {
     bool inside = false;
     for (size_t j = 0; j < grown.size() && !inside; ++j)

@@ -313,45 +313,155 @@ TEST(EncodingSearch, MatchesTheOneInputFastPath) { CheckAgainstFastPath(15, 500)
 
 TEST(SlowEncodingSearch, MatchesTheOneInputFastPathOnThousands) { CheckAgainstFastPath(16, 3000); }
 
-TEST(EncodingSearch, ProvenResultIsTheSameOnAnyThreadCount) {
+// Proven or cut by its effort, the search gives the same result on any
+// thread count.
+TEST(EncodingSearch, ResultIsTheSameOnAnyThreadCount) {
   std::mt19937 random(4);
-  for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK}) {
-    const Machine m = RandomMachine(random, 7, 2, 2);
+  struct Case {
+    int32_t states, inputs;
+    FlipFlopKind kind;
+    int32_t reset;
+    int64_t effort;
+  };
+  const Case cases[] = {{7, 2, FlipFlopKind::D, kNoState, ormelo::kDefaultEffort},
+                        {7, 2, FlipFlopKind::T, 3, ormelo::kDefaultEffort},
+                        {7, 2, FlipFlopKind::JK, kNoState, ormelo::kDefaultEffort},
+                        {12, 2, FlipFlopKind::D, kNoState, 1},
+                        {14, 3, FlipFlopKind::T, 2, 2},
+                        {24, 3, FlipFlopKind::D, kNoState, 1}};
+  for (const Case& c : cases) {
+    const Machine m = RandomMachine(random, c.states, c.inputs, 2);
+    SCOPED_TRACE(std::to_string(c.states) + " states, effort " + std::to_string(c.effort));
     EncodingOptions options;
-    options.kind = kind;
-    options.resetState = kind == FlipFlopKind::T ? 3 : kNoState;
+    options.kind = c.kind;
+    options.resetState = c.reset;
+    options.effort = c.effort;
     options.threads = 1;
     const auto one = FindBestEncoding(m, options);
-    options.threads = 4;
-    const auto four = FindBestEncoding(m, options);
-    ASSERT_TRUE(one && four);
-    EXPECT_TRUE(one->proven && four->proven);
-    EXPECT_EQ(one->cost, four->cost);
-    EXPECT_EQ(one->encoding, four->encoding);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->proven, c.effort == ormelo::kDefaultEffort);
+    if (c.effort != ormelo::kDefaultEffort) {
+      EXPECT_EQ(one->stoppedBy, ormelo::StoppedBy::Effort);
+    }
+    for (const int32_t threads : {3, 8}) {
+      options.threads = threads;
+      const auto other = FindBestEncoding(m, options);
+      ASSERT_TRUE(other);
+      EXPECT_EQ(other->encoding, one->encoding) << threads << " threads";
+      EXPECT_EQ(other->cost, one->cost);
+      EXPECT_EQ(other->lowerBound, one->lowerBound);
+      EXPECT_EQ(other->proven, one->proven);
+    }
   }
 }
 
-// Stopped early, by the clock or from outside, the search still returns an
+// Cut at any point, the search never calls its result proven and never
+// gives a bound above the optimum; stopped before it starts, it still has
+// the bound of its first step.
+TEST(SlowEncodingSearch, CutSearchBoundsTheOptimumFromBelow) {
+  std::mt19937 random(9);
+  for (int32_t round = 0; round < 4; ++round) {
+    const Machine m = RandomMachine(random, 8 + round % 2, 2, 2);
+    EncodingOptions options;
+    options.kind = round % 2 == 0 ? FlipFlopKind::D : FlipFlopKind::JK;
+    options.threads = 2;
+    const auto full = FindBestEncoding(m, options);
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(full->proven);
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const int64_t effort : {1, 4}) {
+      options.effort = effort;
+      const auto cut = FindBestEncoding(m, options);
+      ASSERT_TRUE(cut);
+      EXPECT_LE(cut->lowerBound, full->cost) << "effort " << effort;
+      EXPECT_GE(cut->cost, full->cost);
+      if (cut->stoppedBy != ormelo::StoppedBy::Nothing) {
+        EXPECT_FALSE(cut->proven);
+      }
+      if (cut->proven) {
+        EXPECT_EQ(cut->encoding, full->encoding);
+      }
+    }
+    std::atomic<bool> stop{true};
+    options.effort = ormelo::kDefaultEffort;
+    options.stop = &stop;
+    const auto stopped = FindBestEncoding(m, options);
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(stopped->proven);
+    EXPECT_EQ(stopped->stoppedBy, ormelo::StoppedBy::Interrupt);
+    EXPECT_GT(stopped->lowerBound, SopCost{});
+    EXPECT_LE(stopped->lowerBound, full->cost);
+  }
+}
+
+// The local search ends where no swap of two codes makes it cheaper.
+TEST(SlowEncodingSearch, LocalSearchEndsAtALocalOptimum) {
+  std::mt19937 random(12);
+  const Machine m = RandomMachine(random, 20, 2, 2);
+  EncodingOptions options;
+  options.effort = 40;
+  const auto r = FindBestEncoding(m, options);
+  ASSERT_TRUE(r);
+  for (size_t a = 0; a < r->encoding.codes.size(); ++a)
+    for (size_t b = a + 1; b < r->encoding.codes.size(); ++b) {
+      Encoding swapped = r->encoding;
+      std::swap(swapped.codes[a], swapped.codes[b]);
+      const auto other = ormelo::CostEncoding(m, swapped, options);
+      ASSERT_TRUE(other);
+      EXPECT_GE(other->cost, r->cost) << "swapping " << a << " and " << b;
+    }
+}
+
+// Lines that overlap merge: one that gives only outputs keeps the next
+// state the other gives.
+TEST(EncodingSearch, OverlappingLineWithoutNextStateKeepsTheOther) {
+  Machine m;
+  m.inputCount = 2;
+  m.outputCount = 1;
+  m.stateNames = {"a", "b", "c", "d", "e"};
+  for (int32_t s = 0; s < 5; ++s) {
+    Transition go;
+    go.input = InputCube{0, 0};
+    go.from = s;
+    go.to = (s + 1) % 5;
+    m.transitions.push_back(go);
+    Transition say;
+    say.input = InputCube{1, 1};
+    say.from = s;
+    say.outputCare = 1;
+    say.outputValue = static_cast<uint64_t>(s % 2);
+    m.transitions.push_back(say);
+  }
+  for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::JK}) {
+    EncodingOptions options;
+    options.kind = kind;
+    const auto r = FindBestEncoding(m, options);  // checks itself against the lines
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->proven);
+  }
+}
+
+// Stopped early, by its effort or from outside, the search still returns an
 // encoding that implements the machine (FindBestEncoding checks it) and a
 // bound no greater than its cost.
 TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
   std::mt19937 random(7);
   struct Case {
     int32_t states, inputs, outputs;
-    double seconds;
+    int64_t effort;
     bool stopAtOnce;
     ormelo::CostFigure figure;
   };
   using ormelo::CostFigure;
   const Case cases[] = {
-      {14, 3, 3, 0.3, false, CostFigure::Literals}, {12, 2, 2, 10, true, CostFigure::Literals},
-      {40, 4, 3, 0.5, false, CostFigure::Literals}, {24, 13, 2, 0.5, false, CostFigure::Literals},
-      {20, 3, 4, 0.5, false, CostFigure::PlaTerms}, {30, 14, 3, 0.5, false, CostFigure::PlaTerms}};
+      {14, 3, 3, 2, false, CostFigure::Literals}, {12, 2, 2, 100, true, CostFigure::Literals},
+      {40, 4, 3, 1, false, CostFigure::Literals}, {24, 13, 2, 1, false, CostFigure::Literals},
+      {20, 3, 4, 1, false, CostFigure::PlaTerms}, {30, 14, 3, 1, false, CostFigure::PlaTerms}};
   for (const Case& c : cases) {
     const Machine m = RandomMachine(random, c.states, c.inputs, c.outputs, 8);
     std::atomic<bool> stop{c.stopAtOnce};
     EncodingOptions options;
-    options.timeLimitSeconds = c.seconds;
+    options.effort = c.effort;
     options.threads = 2;
     options.stop = &stop;
     options.figure = c.figure;

@@ -284,7 +284,7 @@ TEST(IoTest, JsonShape) {
   EXPECT_EQ(Keys(o),
             (std::vector<std::string>{"flip_flops", "codes", "equations", "outputs", "literals",
                                       "products", "pla_terms", "figure", "proven", "lower_bound",
-                                      "exact_minimisation", "cubes", "pla"}));
+                                      "stopped_by", "exact_minimisation", "cubes", "pla"}));
   EXPECT_EQ(Keys(o["cubes"]), (std::vector<std::string>{"variables", "D1", "D2", "D3"}));
   EXPECT_EQ(o["cubes"]["D2"].items.size(), 1u);
   EXPECT_EQ(o["cubes"]["D2"][0].text, "-1--");
