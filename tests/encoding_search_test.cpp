@@ -420,13 +420,15 @@ TEST(EncodingSearch, OverlappingLineWithoutNextStateKeepsTheOther) {
   m.outputCount = 1;
   m.stateNames = {"a", "b", "c", "d", "e"};
   for (int32_t s = 0; s < 5; ++s) {
-    Transition go;
-    go.input = InputCube{0, 0};
-    go.from = s;
-    go.to = (s + 1) % 5;
-    m.transitions.push_back(go);
+    for (uint32_t u = 0; u < 2; ++u) {
+      Transition go;
+      go.input = InputCube{u, 1};
+      go.from = s;
+      go.to = (s + 1 + static_cast<int32_t>(u)) % 5;
+      m.transitions.push_back(go);
+    }
     Transition say;
-    say.input = InputCube{1, 1};
+    say.input = InputCube{0, 0};
     say.from = s;
     say.outputCare = 1;
     say.outputValue = static_cast<uint64_t>(s % 2);
