@@ -68,7 +68,9 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
   std::copy(t.care.begin(), t.care.end(), key_.begin() + 1 + static_cast<ptrdiff_t>(words));
   if (const auto it = cache_.find(key_); it != cache_.end()) return it->second;
   if (const auto cost = exact_.MinimumCost(t, kSearchBudget)) {
-    if (cache_.size() > (size_t{1} << 20)) cache_.clear();
+    // About 48 MB a thread at most, so every suite machine fits 256 MB on
+    // four threads.
+    if (cache_.size() * (key_.size() * sizeof(uint64_t) + 64) > (size_t{48} << 20)) cache_.clear();
     cache_.emplace(key_, *cost);
     return *cost;
   }

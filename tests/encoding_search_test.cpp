@@ -483,6 +483,51 @@ TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
   }
 }
 
+// A cube-dense machine: many overlapping three-literal lines over 32 inputs
+// and 64 outputs, the outputs a function of the state alone so the lines
+// agree.
+Machine CubeDenseMachine(std::mt19937& random, int32_t states, int32_t lines) {
+  Machine m;
+  m.inputCount = 32;
+  m.outputCount = 64;
+  for (int32_t s = 0; s < states; ++s) m.stateNames.push_back(std::to_string(s));
+  for (int32_t l = 0; l < lines; ++l) {
+    Transition t;
+    for (int32_t k = 0; k < 3; ++k) {
+      const uint32_t bit = 1u << (random() % 32);
+      t.input.care |= bit;
+      t.input.value = (t.input.value & ~bit) | (random() % 2 == 0 ? bit : 0);
+    }
+    t.from = static_cast<int32_t>(random() % static_cast<uint32_t>(states));
+    t.to = (t.from + 1) % states;
+    for (int32_t k = 0; k < 64; ++k) {
+      if (random() % 2 == 0) continue;
+      t.outputCare |= uint64_t{1} << k;
+      if ((t.from * 7 + k) % 3 % 2 != 0) t.outputValue |= uint64_t{1} << k;
+    }
+    m.transitions.push_back(t);
+  }
+  return m;
+}
+
+// Stopped at once, as Ctrl-C would, a cube-dense machine still gives at
+// once a result that implements it (FindBestEncoding checks that): the
+// complements and covers after the search give up too.
+TEST(EncodingSearch, CubeDenseMachineStopsAndStillImplements) {
+  std::mt19937 random(32);
+  const Machine m = CubeDenseMachine(random, 4, 300);
+  std::atomic<bool> stop{true};
+  EncodingOptions options;
+  options.threads = 2;
+  options.stop = &stop;
+  const auto r = FindBestEncoding(m, options);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->proven);
+  EXPECT_EQ(r->stoppedBy, ormelo::StoppedBy::Interrupt);
+  EXPECT_FALSE(r->exactMinimisation);
+  EXPECT_EQ(r->plaTerms, static_cast<int32_t>(r->pla.rows.size()));
+}
+
 // Machines where every encoding ties: the search must still end fast, with
 // the smallest code list.
 TEST(EncodingSearch, SettlesMassiveTies) {
