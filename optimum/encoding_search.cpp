@@ -62,16 +62,27 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
   work_ += 4 + 2 * static_cast<int64_t>(words);
   if (empty) return SopCost{};
   if (full) return SopCost{0, 1};  // the constant 1: one product of no literal
-  key_.resize(2 * words + 1);
-  key_[0] = static_cast<uint64_t>(t.variables);
-  std::copy(t.on.begin(), t.on.end(), key_.begin() + 1);
-  std::copy(t.care.begin(), t.care.end(), key_.begin() + 1 + static_cast<ptrdiff_t>(words));
-  if (const auto it = cache_.find(key_); it != cache_.end()) return it->second;
+  // The memo keeps a 128-bit fingerprint of the table, not the table: two
+  // tables that share one are beyond any search's reach (about 2^-100 over
+  // a run), and the slots stay small, fixed and free of allocation.
+  uint64_t a = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(t.variables);
+  uint64_t b = 0xC2B2AE3D27D4EB4Full + static_cast<uint64_t>(t.variables);
+  for (size_t w = 0; w < words; ++w) {
+    a = (a ^ t.on[w]) * 0xFF51AFD7ED558CCDull;
+    a ^= a >> 32;
+    a = (a ^ t.care[w]) * 0xC4CEB9FE1A85EC53ull;
+    a ^= a >> 29;
+    b = (b + t.care[w]) * 0x9FB21C651E98DF25ull;
+    b ^= b >> 31;
+    b = (b + t.on[w]) * 0xD6E8FEB86659FD93ull;
+    b ^= b >> 27;
+  }
+  if (a == 0 && b == 0) b = 1;  // zero marks an empty slot
+  if (memo_.empty()) memo_.resize(kMemoSlots);
+  MemoSlot& slot = memo_[static_cast<size_t>(a) & (kMemoSlots - 1)];
+  if (slot.a == a && slot.b == b) return slot.cost;
   if (const auto cost = exact_.MinimumCost(t, kSearchBudget)) {
-    // About 48 MB a thread at most, so every suite machine fits 256 MB on
-    // four threads.
-    if (cache_.size() * (key_.size() * sizeof(uint64_t) + 64) > (size_t{48} << 20)) cache_.clear();
-    cache_.emplace(key_, *cost);
+    slot = MemoSlot{a, b, *cost};
     return *cost;
   }
   // Beyond the budget: under a whole encoding the heuristic cover's cost
@@ -550,11 +561,13 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   context.progress = options.progress;
   context.progressMutex = &progressMutex;
   context.lastProgress = &lastProgress;
+  const int32_t states = mf.States();
+  // Up to 12 states a proof is in reach and gets the whole effort; beyond,
+  // where it rarely is, half keeps a default run to tens of seconds.
   const int64_t effort =
       std::max<int64_t>(1, std::min<int64_t>(options.effort, INT64_MAX / detail::kStepsPerEffort)) *
-      detail::kStepsPerEffort;
+      detail::kStepsPerEffort / (states <= 12 ? 1 : 2);
 
-  const int32_t states = mf.States();
   std::vector<uint32_t> codes = detail::ConstructiveEncoding(mf, context.reset);
   const bool exact =
       context.exact && options.figure == CostFigure::Literals && states <= 16 && mf.Bits() <= 5;

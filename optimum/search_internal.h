@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "optimum/encoding_search.h"
@@ -107,16 +106,14 @@ class Evaluator {
   const std::function<bool()>& StopCheck() const { return stopped_; }
 
  private:
-  struct KeyHash {
-    size_t operator()(const std::vector<uint64_t>& k) const {
-      uint64_t h = 0x9E3779B97F4A7C15ull ^ k.size();
-      for (uint64_t w : k) {
-        h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-        h *= 0xFF51AFD7ED558CCDull;
-      }
-      return static_cast<size_t>(h ^ (h >> 33));
-    }
+  // One memo entry: the table's fingerprint and its least cost. Slots a
+  // thread: 2^19 of 24 bytes, 12 MB; a new table takes the slot its
+  // fingerprint picks.
+  struct MemoSlot {
+    uint64_t a = 0, b = 0;
+    SopCost cost;
   };
+  static constexpr size_t kMemoSlots = size_t{1} << 19;
 
   // Work the exact minimiser may spend on one function while searching, and
   // on one cover of the result.
@@ -134,8 +131,7 @@ class Evaluator {
   std::function<bool()> stopped_;
   std::vector<TruthTable> tables_;
   TruthTable complement_;
-  std::vector<uint64_t> key_;
-  std::unordered_map<std::vector<uint64_t>, SopCost, KeyHash> cache_;
+  std::vector<MemoSlot> memo_;
   std::vector<Cube> on_, off_;
   ExactMinimiser exact_;
   int64_t evaluations_ = 0;
