@@ -80,11 +80,20 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
   if (a == 0 && b == 0) b = 1;  // zero marks an empty slot
   if (memo_.empty()) memo_.resize(kMemoSlots);
   MemoSlot& slot = memo_[static_cast<size_t>(a) & (kMemoSlots - 1)];
-  if (slot.a == a && slot.b == b) return slot.cost;
+  // A whole encoding's tables are mostly new to the memo: each is charged
+  // the minimiser's own work, found or remembered, so a search of whole
+  // encodings counts about what it spends with or without the memo.
+  if (slot.a == a && slot.b == b) {
+    if (whole) work_ += 4 * static_cast<int64_t>(slot.work);
+    return slot.cost;
+  }
   if (const auto cost = exact_.MinimumCost(t, kSearchBudget)) {
-    slot = MemoSlot{a, b, *cost};
+    const auto spent = static_cast<int32_t>(std::min<int64_t>(exact_.LastWork(), INT32_MAX));
+    slot = MemoSlot{a, b, *cost, spent};
+    if (whole) work_ += 4 * static_cast<int64_t>(spent);
     return *cost;
   }
+  if (whole) work_ += 4 * kSearchBudget;
   // Beyond the budget: under a whole encoding the heuristic cover's cost
   // stands in (from above); under a partial one the cheap bound (from below)
   // keeps the search's bounds sound.
@@ -563,10 +572,10 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   context.lastProgress = &lastProgress;
   const int32_t states = mf.States();
   // Up to 12 states a proof is in reach and gets the whole effort; beyond,
-  // where it rarely is, half keeps a default run to tens of seconds.
+  // where it rarely is, a quarter keeps a default run to tens of seconds.
   const int64_t effort =
       std::max<int64_t>(1, std::min<int64_t>(options.effort, INT64_MAX / detail::kStepsPerEffort)) *
-      detail::kStepsPerEffort / (states <= 12 ? 1 : 2);
+      detail::kStepsPerEffort / (states <= 12 ? 1 : 4);
 
   std::vector<uint32_t> codes = detail::ConstructiveEncoding(mf, context.reset);
   const bool exact =
@@ -586,6 +595,7 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
                                   twoPasses ? detail::Ties::Collect : detail::Ties::SmallestList);
     used += search.Split(best, effort / 8);
     lowerBound = std::min(best, search.Bound());
+    context.knownBound = lowerBound;
     context.Report(best, lowerBound, 0);
     // Up to 12 states the proof is in reach and a seed close to the best is
     // enough; beyond, the local search finds more for its work than the

@@ -213,7 +213,7 @@ LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<u
   if (context.functions->States() <= 16 || climbOnly) {
     Walker first(context, main, 1);
     first.Climb(out.codes, out.best, effort);
-    context.Report(out.best, SopCost{}, 0);
+    context.Report(out.best, std::min(out.best, context.knownBound), 0);
   }
   out.work = main.Work();
   if (climbOnly) {
@@ -257,7 +257,7 @@ LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<u
         quiet = 0;
       }
     }
-    context.Report(out.best, SopCost{}, 0);
+    context.Report(out.best, std::min(out.best, context.knownBound), 0);
   }
   // The walks end anywhere near a local optimum; a last descent settles it
   // where that is cheap.

@@ -35,6 +35,8 @@ struct SearchContext {
   Clock::time_point start;
   Clock::time_point deadline = Clock::time_point::max();
   const std::atomic<bool>* stop = nullptr;
+  // The best lower bound known so far, for the progress line.
+  SopCost knownBound;
   // Why the clock or the stop flag cut the search, once one did.
   std::atomic<StoppedBy>* cut = nullptr;
   std::function<void(const EncodingProgress&)> progress;
@@ -107,11 +109,12 @@ class Evaluator {
 
  private:
   // One memo entry: the table's fingerprint and its least cost. Slots a
-  // thread: 2^19 of 24 bytes, 12 MB; a new table takes the slot its
+  // thread: 2^19 of 32 bytes, 16 MB; a new table takes the slot its
   // fingerprint picks.
   struct MemoSlot {
     uint64_t a = 0, b = 0;
     SopCost cost;
+    int32_t work = 0;  // the minimiser's, for a whole encoding's charge
   };
   static constexpr size_t kMemoSlots = size_t{1} << 19;
 
