@@ -571,11 +571,16 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   context.progressMutex = &progressMutex;
   context.lastProgress = &lastProgress;
   const int32_t states = mf.States();
-  // Up to 12 states a proof is in reach and gets the whole effort; beyond,
-  // where it rarely is, a quarter keeps a default run to tens of seconds.
+  // Up to 12 states a proof is in reach and gets the whole effort. Beyond,
+  // where it rarely is, a share keeps a default run to tens of seconds: a
+  // quarter up to 16 states, where the branch and bound still tightens the
+  // bound, half for the local search alone.
   const int64_t effort =
       std::max<int64_t>(1, std::min<int64_t>(options.effort, INT64_MAX / detail::kStepsPerEffort)) *
-      detail::kStepsPerEffort / (states <= 12 ? 1 : 4);
+      detail::kStepsPerEffort /
+      (states <= 12   ? 1
+       : states <= 16 ? 4
+                      : 2);
 
   std::vector<uint32_t> codes = detail::ConstructiveEncoding(mf, context.reset);
   const bool exact =

@@ -39,7 +39,7 @@ Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::
     }
     bool held = false;
     for (const Cube& g : grown) held = held || g.Contains(c);
-    work += static_cast<int64_t>(grown.size() + off.size() * static_cast<size_t>(variables)) / 8;
+    work += static_cast<int64_t>(grown.size());
     if (held) continue;
     Cube e = c;
     for (int v = variables - 1; v >= 0; --v) {
@@ -47,16 +47,19 @@ Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::
       if ((e.care & bit) == 0) continue;
       const Cube wider{e.value & ~bit, e.care & ~bit};
       bool clash = false;
-      for (const Cube& o : off)
+      for (const Cube& o : off) {
+        ++work;
         if (o.Overlaps(wider)) {
           clash = true;
           break;
         }
+      }
       if (!clash) e = wider;
     }
     grown.push_back(e);
   }
-  if (steps != nullptr) *steps += work + static_cast<int64_t>(on.size());
+  // A step is some tens of nanoseconds of work; a cube compared, a few.
+  if (steps != nullptr) *steps += (work + static_cast<int64_t>(grown.size() * grown.size())) / 16;
   std::sort(grown.begin(), grown.end());
   grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
   Cover cover;
