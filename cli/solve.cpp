@@ -62,7 +62,7 @@ constexpr const char* kUsage =
     "  --cost FIGURE     what the optimum minimises: literals (default) or\n"
     "                    pla-terms, the rows of one shared cover of every\n"
     "                    function; pla-terms implies --optimum\n"
-    "  --effort N        the work the optimum's search may do (default 5000):\n"
+    "  --effort N        the work the optimum's search may do (default 8000):\n"
     "                    the same result on every run and any -j\n"
     "  --time-limit S    also stop the optimum's search after S seconds (default:\n"
     "                    none) and give the best found, which may then differ\n"

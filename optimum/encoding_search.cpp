@@ -80,20 +80,19 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
   if (a == 0 && b == 0) b = 1;  // zero marks an empty slot
   if (memo_.empty()) memo_.resize(kMemoSlots);
   MemoSlot& slot = memo_[static_cast<size_t>(a) & (kMemoSlots - 1)];
-  // A whole encoding's tables are mostly new to the memo: each is charged
-  // the minimiser's own work, found or remembered, so a search of whole
-  // encodings counts about what it spends with or without the memo.
+  // Each table is charged the minimiser's own work, found or remembered, so
+  // the count does not hang on what the memo of this thread happens to hold.
   if (slot.a == a && slot.b == b) {
-    if (whole) work_ += 4 * static_cast<int64_t>(slot.work);
+    work_ += static_cast<int64_t>(slot.work);
     return slot.cost;
   }
   if (const auto cost = exact_.MinimumCost(t, kSearchBudget)) {
     const auto spent = static_cast<int32_t>(std::min<int64_t>(exact_.LastWork(), INT32_MAX));
     slot = MemoSlot{a, b, *cost, spent};
-    if (whole) work_ += 4 * static_cast<int64_t>(spent);
+    work_ += static_cast<int64_t>(spent);
     return *cost;
   }
-  if (whole) work_ += 4 * kSearchBudget;
+  work_ += kSearchBudget;
   // Beyond the budget: under a whole encoding the heuristic cover's cost
   // stands in (from above); under a partial one the cheap bound (from below)
   // keeps the search's bounds sound.
@@ -571,16 +570,15 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   context.progressMutex = &progressMutex;
   context.lastProgress = &lastProgress;
   const int32_t states = mf.States();
-  // Up to 12 states a proof is in reach and gets the whole effort. Beyond,
-  // where it rarely is, a share keeps a default run to tens of seconds: a
-  // quarter up to 16 states, where the branch and bound still tightens the
-  // bound, half for the local search alone.
+  // Up to 12 states a proof is in reach and gets the whole effort, and so
+  // does the local search alone beyond 16. From 13 to 16 states, where the
+  // branch and bound runs but rarely finishes, an eighth keeps a default
+  // run to tens of seconds, less again for tables past 14 variables.
+  const int64_t share =
+      states <= 12 || states > 16 ? 1 : int64_t{8} << std::max(0, mf.Variables() - 14);
   const int64_t effort =
       std::max<int64_t>(1, std::min<int64_t>(options.effort, INT64_MAX / detail::kStepsPerEffort)) *
-      detail::kStepsPerEffort /
-      (states <= 12   ? 1
-       : states <= 16 ? 4
-                      : 2);
+      detail::kStepsPerEffort / share;
 
   std::vector<uint32_t> codes = detail::ConstructiveEncoding(mf, context.reset);
   const bool exact =

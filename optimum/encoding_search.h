@@ -44,7 +44,7 @@ enum class StoppedBy {
 // The work a search may do unless told otherwise: enough to prove every
 // machine of up to 12 states the suite has, and a few seconds to some tens
 // of seconds on larger ones.
-inline constexpr int64_t kDefaultEffort = 5000;
+inline constexpr int64_t kDefaultEffort = 8000;
 
 struct EncodingOptions {
   FlipFlopKind kind = FlipFlopKind::D;

@@ -114,7 +114,7 @@ class Evaluator {
   struct MemoSlot {
     uint64_t a = 0, b = 0;
     SopCost cost;
-    int32_t work = 0;  // the minimiser's, for a whole encoding's charge
+    int32_t work = 0;  // the minimiser's, charged on every look-up
   };
   static constexpr size_t kMemoSlots = size_t{1} << 19;
 

@@ -399,7 +399,7 @@ TEST(SlowEncodingSearch, LocalSearchEndsAtALocalOptimum) {
   std::mt19937 random(12);
   const Machine m = RandomMachine(random, 20, 2, 2);
   EncodingOptions options;
-  options.effort = 40;
+  options.effort = 400;
   const auto r = FindBestEncoding(m, options);
   ASSERT_TRUE(r);
   for (size_t a = 0; a < r->encoding.codes.size(); ++a)
