@@ -570,12 +570,14 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   context.progressMutex = &progressMutex;
   context.lastProgress = &lastProgress;
   const int32_t states = mf.States();
-  // Up to 12 states a proof is in reach and gets the whole effort, and so
-  // does the local search alone beyond 16. From 13 to 16 states, where the
-  // branch and bound runs but rarely finishes, an eighth keeps a default
-  // run to tens of seconds, less again for tables past 14 variables.
-  const int64_t share =
-      states <= 12 || states > 16 ? 1 : int64_t{8} << std::max(0, mf.Variables() - 14);
+  // Up to 12 states a proof is in reach and gets the whole effort. Beyond,
+  // a share keeps a default run to tens of seconds: a third for the local
+  // search alone past 16 states; an eighth from 13 to 16, where the branch
+  // and bound tightens the bound but rarely finishes, less again for tables
+  // past 14 variables.
+  const int64_t share = states <= 12  ? 1
+                        : states > 16 ? 3
+                                      : int64_t{8} << std::max(0, mf.Variables() - 14);
   const int64_t effort =
       std::max<int64_t>(1, std::min<int64_t>(options.effort, INT64_MAX / detail::kStepsPerEffort)) *
       detail::kStepsPerEffort / share;
