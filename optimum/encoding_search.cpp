@@ -194,7 +194,7 @@ std::vector<Cover> Evaluator::Covers(const std::vector<uint32_t>& codes) {
   for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
     const bool stopped = context_->Stopped();
     if (context_->exact && !stopped) {
-      if (auto c = exact_.MinimumCover(tables_[static_cast<size_t>(f)], kCoverBudget)) {
+      if (auto c = exact_.MinimumCover(tables_[static_cast<size_t>(f)], CoverBudget())) {
         covers.push_back(std::move(*c));
         continue;
       }
@@ -238,7 +238,7 @@ PlaCover Evaluator::SharedCover(const MultiFunction& functions, const std::vecto
   try {
     StopScope scope(stopped_);
     pla = single == nullptr ? MinimiseMultiOutput(functions, Effort::Fast)
-                            : Minimise(functions, kCoverBudget).cover;
+                            : Minimise(functions, CoverBudget()).cover;
   } catch (const MinimisationStopped&) {
     if (single == nullptr) throw;
     cut_ = true;
@@ -274,7 +274,9 @@ PlaCover Evaluator::SharedCover(const std::vector<TruthTable>& tables,
     cut_ = true;
     return PlaFromCovers(single, variables);
   }
-  std::optional<PlaCover> exact = ExactMultiOutput(tables, variables, kCoverBudget);
+  // In a hurry the exact shared cover, which cannot be stopped, is not tried.
+  std::optional<PlaCover> exact;
+  if (!hurry_) exact = ExactMultiOutput(tables, variables, kCoverBudget);
   PlaCover pla;
   if (exact) {
     pla = std::move(*exact);
@@ -431,6 +433,9 @@ EncodingResult Build(const detail::SearchContext& context, const std::vector<uin
                      bool* cut = nullptr) {
   const MachineFunctions& mf = *context.functions;
   detail::Evaluator evaluator(context);
+  // A search cut short wants its result soon: the covers get the budget the
+  // search had, which ends within milliseconds.
+  if (context.cut != nullptr && context.cut->load() != StoppedBy::Nothing) evaluator.Hurry();
   std::vector<Cover> covers = evaluator.Covers(codes);
   EncodingResult r;
   r.kind = mf.Kind();

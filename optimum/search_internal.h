@@ -104,6 +104,9 @@ class Evaluator {
   bool Inexact() const { return inexact_; }
   // Whether the clock or the stop flag cut the covers short.
   bool Cut() const { return cut_; }
+  // From now on covers get the search's small budget, and no exact shared
+  // cover is tried: for a result wanted at once.
+  void Hurry() { hurry_ = true; }
   // The context's Stopped, for a StopScope.
   const std::function<bool()>& StopCheck() const { return stopped_; }
 
@@ -122,6 +125,7 @@ class Evaluator {
   // on one cover of the result.
   static constexpr int64_t kSearchBudget = 20000;
   static constexpr int64_t kCoverBudget = 400000;
+  int64_t CoverBudget() const { return hurry_ ? kSearchBudget : kCoverBudget; }
 
   SopCost TableCost(const TruthTable& t, const std::vector<uint32_t>& codes, int32_t function,
                     bool complemented, bool whole);
@@ -141,6 +145,7 @@ class Evaluator {
   int64_t work_ = 0;
   bool inexact_ = false;
   bool cut_ = false;
+  bool hurry_ = false;
 };
 
 // One shared cover of all the functions from their single covers: equal
