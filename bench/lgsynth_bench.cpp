@@ -5,13 +5,13 @@
 // table of all of them is printed at the end (under --figure=pla, the rows
 // against peer_best.tsv's best peer figure and NOVA's published one).
 //
-// Own flags (after Google Benchmark's): --time_limit=S (default 60),
-// --threads=N (0: all cores), --figure=literals|pla, --max_states=N,
-// --reset (give the file's reset state code 0), --minimise_states (also
-// minimise the states from the file's start and encode the machine of the
-// fewest states; a second table compares the two), --lgsynth_dir=DIR (the
-// suite folder; else $ORMELO_LGSYNTH_DIR, else the shared folder beside
-// the source tree).
+// Own flags (after Google Benchmark's): --effort=N (default the search's),
+// --time_limit=S (default none), --threads=N (0: all cores),
+// --figure=literals|pla, --min_states=N, --max_states=N, --reset (give the
+// file's reset state code 0), --minimise_states (also minimise the states
+// from the file's start and encode the machine of the fewest states; a
+// second table compares the two), --lgsynth_dir=DIR (the suite folder; else
+// $ORMELO_LGSYNTH_DIR, else the shared folder beside the source tree).
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +34,9 @@
 namespace {
 
 struct Settings {
-  double timeLimit = 60;
+  int64_t effort = ormelo::kDefaultEffort;
+  double timeLimit = 0;
+  int32_t minStates = 0;
   int32_t threads = 0;
   ormelo::CostFigure figure = ormelo::CostFigure::Literals;
   int32_t maxStates = 1 << 30;
@@ -148,6 +150,7 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
     }
     if (!settings.reset) m.resetState = ormelo::kNoState;
     ormelo::EncodingOptions options;
+    options.effort = settings.effort;
     options.timeLimitSeconds = settings.timeLimit;
     options.threads = settings.threads;
     options.figure = settings.figure;
@@ -201,17 +204,20 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
 
 void PrintTable() {
   std::printf(
-      "\n| machine | states | inputs | outputs | literals | proven / lower bound | seconds | NOVA "
+      "\n| machine | states | inputs | outputs | effort | literals | proven / lower bound | "
+      "seconds | "
+      "NOVA "
       "literals | JEDI literals | PLA terms | NOVA terms (published) | NOVA codes' PLA terms | "
       "exact |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   for (const Row& r : rows) {
     const std::string bound =
         r.result.proven ? "proven" : "≥ " + std::to_string(r.result.lowerBound.literals);
     auto opt = [](int32_t v) { return v < 0 ? std::string("–") : std::to_string(v); };
-    std::printf("| %s | %d | %d | %d | %d | %s | %.2f | %s | %s | %d | %s | %s | %s |\n",
-                r.name.c_str(), r.states, r.inputs, r.outputs, r.result.cost.literals,
-                bound.c_str(), r.seconds, opt(r.novaLiterals).c_str(), opt(r.jediLiterals).c_str(),
+    std::printf("| %s | %d | %d | %d | %lld | %d | %s | %.2f | %s | %s | %d | %s | %s | %s |\n",
+                r.name.c_str(), r.states, r.inputs, r.outputs,
+                static_cast<long long>(settings.effort), r.result.cost.literals, bound.c_str(),
+                r.seconds, opt(r.novaLiterals).c_str(), opt(r.jediLiterals).c_str(),
                 r.result.plaTerms, opt(r.publishedTerms).c_str(), opt(r.novaScoredTerms).c_str(),
                 r.result.exactMinimisation ? "yes" : "no");
   }
@@ -292,7 +298,9 @@ int main(int argc, char** argv) {
       const std::string prefix = std::string(flag) + "=";
       return a.rfind(prefix, 0) == 0 ? argv[i] + prefix.size() : nullptr;
     };
+    if (const char* v = value("--effort")) settings.effort = std::stoll(v);
     if (const char* v = value("--time_limit")) settings.timeLimit = std::stod(v);
+    if (const char* v = value("--min_states")) settings.minStates = std::stoi(v);
     if (const char* v = value("--threads")) settings.threads = std::stoi(v);
     if (const char* v = value("--max_states")) settings.maxStates = std::stoi(v);
     if (const char* v = value("--figure"))
@@ -317,7 +325,7 @@ int main(int argc, char** argv) {
     std::string name;
     int32_t states = 0, inputs = 0, outputs = 0, lines = 0, terms = 0;
     f >> name >> states >> inputs >> outputs >> lines >> terms;
-    if (name.empty() || states > settings.maxStates) continue;
+    if (name.empty() || states > settings.maxStates || states < settings.minStates) continue;
     ++listed;
     benchmark::RegisterBenchmark(("lgsynth/" + name).c_str(), RunMachine, name, terms)
         ->Iterations(1)

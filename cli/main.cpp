@@ -21,13 +21,16 @@
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<int> signalled{0};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
-// The first Ctrl-C stops the search and lets the best so far be printed;
-// a second one ends the program at once.
-extern "C" void OnInterrupt(int) {
+// The first Ctrl-C (or SIGTERM) stops the search and lets the best so far
+// be printed; a second one ends the program at once.
+extern "C" void OnInterrupt(int signal) {
+  signalled.store(signal);
   interrupted.store(true);
-  std::signal(SIGINT, SIG_DFL);
+  std::signal(signal, SIG_DFL);
 }
 
 bool ErrIsTerminal() {
@@ -50,8 +53,13 @@ int main(int argc, char** argv) {
   // A run started with Ctrl-C ignored (in the background, under nohup)
   // keeps ignoring it.
   if (std::signal(SIGINT, OnInterrupt) == SIG_IGN) std::signal(SIGINT, SIG_IGN);
+  if (std::signal(SIGTERM, OnInterrupt) == SIG_IGN) std::signal(SIGTERM, SIG_IGN);
   ormelo::SolveEnvironment environment;
   environment.stop = &interrupted;
   environment.errIsTerminal = ErrIsTerminal();
-  return ormelo::RunSolve(args, std::cout, std::cerr, &ormelo::BestEncoding, environment);
+  const int status =
+      ormelo::RunSolve(args, std::cout, std::cerr, &ormelo::BestEncoding, environment);
+  // Stopped by SIGTERM: the status a shell gives a program that signal ends.
+  if (status == ormelo::kExitInterrupted && signalled.load() == SIGTERM) return 128 + SIGTERM;
+  return status;
 }

@@ -67,8 +67,12 @@ constexpr const char* kUsage =
     "  --cost FIGURE     what the optimum minimises: literals (default) or\n"
     "                    pla-terms, the rows of one shared cover of every\n"
     "                    function; pla-terms implies --optimum\n"
-    "  --time-limit S    stop the optimum's search after S seconds (default\n"
-    "                    60) and give the best found; so does Ctrl-C (exit 130)\n"
+    "  --effort N        the work the optimum's search may do (default 8000):\n"
+    "                    the same result on every run and any -j\n"
+    "  --time-limit S    also stop the optimum's search after S seconds (default:\n"
+    "                    none) and give the best found, which may then differ\n"
+    "                    from run to run; so do Ctrl-C (exit 130) and SIGTERM\n"
+    "                    (exit 143)\n"
     "  -j N              threads of the optimum's search (default: all cores)\n"
     "  --reset STATE     the optimum gives STATE (A..H, a state of the table;\n"
     "                    for KISS2 a state name) the code 000; implies\n"
@@ -125,7 +129,8 @@ constexpr const char* kUsage =
     "A machine the catalogue does not take (not one input, 6 to 8 states and\n"
     "3 bits) gives 'catalogue: needs one input and 6 to 8 states', then the\n"
     "optimum with its PLA terms, 'exact' or 'heuristic' minimisation, and\n"
-    "'proven optimal' or 'best found, not proven: lower bound N'. Its\n"
+    "'proven optimal' or 'best found, not proven: lower bound N' (then\n"
+    "' (stopped by the time limit)' or ' (interrupted)' when one cut it). Its\n"
     "equations are over u (u1..uk for several inputs) and x1..xK.\n"
     "With --minimise-states the status line is 'catalogue: not run with\n"
     "--minimise-states', then 'states  N before, M after minimisation,\n"
@@ -145,7 +150,8 @@ constexpr const char* kUsage =
     "lines, x, cost, codes, equations, outputs, literals, products and\n"
     "mended (D1..D3: rebuilt or not); with --optimum, \"optimum\" with\n"
     "flip_flops, codes, equations, outputs, literals, products, pla_terms,\n"
-    "figure, proven, lower_bound (null when there is none),\n"
+    "figure, proven, lower_bound (null when there is none), stopped_by (null,\n"
+    "\"effort\", \"time-limit\" or \"interrupt\"),\n"
     "exact_minimisation, cubes (each equation as PLA cubes over\n"
     "\"variables\") and pla (the shared cover: \"functions\" and \"rows\" of\n"
     "input and output parts); null for a refused table; with --codes,\n"
@@ -189,6 +195,7 @@ struct Options {
   std::optional<std::string> bitsText;
   std::optional<std::string> jobsText;
   std::optional<std::string> timeLimitText;
+  std::optional<std::string> effortText;
   std::optional<std::string> costText;
   std::optional<std::string> codesText;
   // Every file named, and where in the arguments: with more than one, each
@@ -271,6 +278,7 @@ Options ParseArguments(const std::vector<std::string>& args) {
                TakeValue(args, i, "--jobs", options.jobsText) ||
                TakeValue(args, i, "--bits", options.bitsText) ||
                TakeValue(args, i, "--time-limit", options.timeLimitText) ||
+               TakeValue(args, i, "--effort", options.effortText) ||
                TakeValue(args, i, "--cost", options.costText) ||
                TakeValue(args, i, "--export", options.exportText) ||
                TakeValue(args, i, "--solution", options.solutionText) ||
@@ -336,6 +344,15 @@ Options ParseArguments(const std::vector<std::string>& args) {
                        Printable(*options.timeLimitText) + "'"};
     }
     run.timeLimitSeconds = *seconds;
+  }
+  if (options.effortText) {
+    const std::string& text = *options.effortText;
+    const bool digits =
+        !text.empty() && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    run.effort = digits ? std::stoll(text) : 0;
+    if (run.effort < 1)
+      throw UsageError{"--effort takes a whole number from 1, got '" + Printable(text) + "'"};
   }
   if (options.costText) {
     if (*options.costText == "literals") {

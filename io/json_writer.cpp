@@ -203,6 +203,13 @@ void WriteOptimum(std::ostream& out, const Report& report, const EncodingResult&
     } else {
       out << "null";
     }
+    out << ", \"stopped_by\": ";
+    switch (optimum.stoppedBy) {
+      case StoppedBy::Nothing: out << "null"; break;
+      case StoppedBy::Effort: out << "\"effort\""; break;
+      case StoppedBy::TimeLimit: out << "\"time-limit\""; break;
+      case StoppedBy::Interrupt: out << "\"interrupt\""; break;
+    }
   }
   out << ", \"exact_minimisation\": " << (optimum.exactMinimisation ? "true" : "false")
       << ", \"cubes\": ";

@@ -65,6 +65,9 @@ void WriteOptimum(std::ostream& out, const Machine& machine, const EncodingResul
     } else {
       out << "best found, not proven";
     }
+    if (title == "optimum" && optimum.stoppedBy == StoppedBy::TimeLimit)
+      out << " (stopped by the time limit)";
+    if (title == "optimum" && optimum.stoppedBy == StoppedBy::Interrupt) out << " (interrupted)";
   }
   out << '\n';
   out << "  " << column.Header();

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "logic/stop.h"
+
 namespace ormelo {
 
 namespace {
@@ -51,6 +53,7 @@ uint64_t SplitVariable(const std::vector<Cube>& f) {
 }
 
 bool Taut(std::vector<Cube> f) {
+  StopPoint();
   for (;;) {
     if (f.empty()) return false;
     uint64_t pos = 0, neg = 0;
@@ -73,6 +76,7 @@ bool Taut(std::vector<Cube> f) {
 }
 
 std::vector<Cube> Comp(const std::vector<Cube>& f) {
+  StopPoint();
   if (f.empty()) return {Cube{}};
   for (const Cube& c : f)
     if (c.care == 0) return {};
@@ -122,6 +126,7 @@ std::vector<Cube> Comp(const std::vector<Cube>& f) {
 }
 
 std::optional<Cube> SupercubeOfComplement(const std::vector<Cube>& f) {
+  StopPoint();
   if (f.empty()) return Cube{};
   for (const Cube& c : f)
     if (c.care == 0) return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include "logic/cube_algebra.h"
 #include "logic/sop.h"
+#include "logic/stop.h"
 
 namespace ormelo {
 
@@ -129,6 +130,7 @@ class Heuristic {
   // of the off-sets; then fed to every function it implies.
   void Expand() {
     for (const size_t i : BySize(true)) {
+      StopPoint();
       if (rows_[i].gone) continue;
       Cube c = rows_[i].input;
       FunctionSet outs = rows_[i].outputs;
@@ -266,6 +268,7 @@ class Heuristic {
   // first; rows feeding nothing go.
   void Irredundant() {
     for (const size_t i : BySize(false)) {
+      StopPoint();
       Neighbours(i);
       for (int32_t j = 0; j < m_; ++j) {
         if (!rows_[i].outputs.Has(j)) continue;

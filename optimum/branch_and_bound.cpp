@@ -5,13 +5,21 @@
 // maps it lower. The bound is the cost of the functions with every uncoded
 // state a don't-care.
 //
-// The work is split into the subtrees at a fixed depth, numbered in code-list
-// order. For the smallest code list, states go in index order, so leaves
-// come in code-list order, and the incumbent is the pair (cost, subtree
-// number) packed in one word: a subtree is cut when its bound and number
-// cannot beat it, so every thread count ends with the same code list.
+// The work is split into the subtrees at the first depth that gives enough
+// of them, numbered in code-list order. For the smallest code list, states
+// go in index order, so leaves come in code-list order, and the incumbent
+// is the pair (cost, subtree number) packed in one word: a subtree is cut
+// when its bound and number cannot beat it.
+//
+// Subtrees are taken lowest bound first. Each is searched against the best
+// of the start and of the subtrees at least kLag places before it, and
+// within a share of the effort those same subtrees left: so what a subtree
+// does never depends on which thread ran it or when, and every thread
+// count gives the same outcome, cut by the effort or not.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -91,21 +99,45 @@ struct Node {
   std::vector<SopCost> parts;  // per function
 };
 
-class Search {
+// Subtrees wanted, whatever the threads; how far behind a subtree the best
+// it is measured against may lag.
+constexpr size_t kItems = 1024;
+constexpr size_t kLag = 16;
+constexpr size_t kMostTied = 4096;
+
+// One subtree's search: what it is measured against and what it found.
+struct ItemRun {
+  uint64_t incumbent = 0;  // packed, the best it knows
+  uint64_t id = 0;
+  int64_t cap = 0;  // steps it may take
+  int64_t begin = 0;
+  bool started = false;
+  bool found = false;  // codes hold a leaf of the incumbent
+  std::vector<uint32_t> codes;
+  std::vector<std::vector<uint32_t>> tied;
+  bool overflow = false;
+  bool spent = false;  // stopped by its cap
+  bool done = false;   // searched to its end
+  int64_t work = 0;
+  int64_t nodes = 0;
+};
+
+}  // namespace
+
+class BranchAndBound::Search {
  public:
-  Search(const SearchContext& context, bool dual, bool complements, Ties ties, SopCost start)
+  Search(const SearchContext& context, bool dual, bool complements, Ties ties)
       : context_(context),
         functions_(*context.functions),
         dual_(dual),
         ties_(ties),
         symmetries_(CodeSymmetries(functions_.Bits(), complements)),
-        start_(start),
-        incumbent_(Pack(start, ties == Ties::SmallestList ? kLastItem : 0)),
-        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)) {}
+        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)) {
+    for (int32_t t = 0; t < std::max(1, context.threads); ++t)
+      evaluators_.push_back(std::make_unique<Evaluator>(context));
+  }
 
-  BranchAndBoundOutcome Run(double shareBefore, double shareWeight) {
-    shareBefore_ = shareBefore;
-    shareWeight_ = shareWeight;
+  int64_t Split(SopCost start, int64_t effort) {
     const int32_t states = functions_.States();
     Node root;
     root.parts.assign(static_cast<size_t>(functions_.FunctionCount()), SopCost{});
@@ -113,76 +145,115 @@ class Search {
     for (size_t g = 0; g < symmetries_.size(); ++g)
       root.symmetries.push_back(static_cast<uint16_t>(g));
     if (context_.reset != kNoState) root.used = 1;  // code 0 is the reset state's
-    // Split at the first depth that gives every thread plenty of subtrees.
-    const size_t target = 48 * static_cast<size_t>(context_.threads);
-    Evaluator evaluator(context_);
-    std::vector<Node> level{root};
-    while (level.size() < target && level.front().depth < states) {
-      std::vector<Node> next;
-      for (const Node& n : level) {
-        if (context_.Stopped()) return Abandoned(level);
-        Children(n, evaluator, [&](Node&& child) {
-          const bool cut = ties_ == Ties::None ? child.bound >= start_ : child.bound > start_;
-          if (!cut) next.push_back(std::move(child));
-        });
+    items_ = {root};
+    int64_t work = 0;
+    while (items_.size() < kItems && items_.front().depth < states && work < effort) {
+      std::vector<std::vector<Node>> children(items_.size());
+      std::vector<int64_t> steps(items_.size(), 0);
+      std::atomic<size_t> next{0};
+      std::atomic<bool> stopped{false};
+      auto expand = [&](size_t t) {
+        Evaluator& evaluator = *evaluators_[t];
+        for (size_t i = next.fetch_add(1); i < items_.size(); i = next.fetch_add(1)) {
+          // The first levels always, so a search stopped at once has a bound.
+          if (items_[i].depth > 1 && context_.Stopped()) {
+            stopped.store(true);
+            return;
+          }
+          const int64_t before = evaluator.Work();
+          Children(items_[i], evaluator, start, [&](Node&& child) {
+            const bool cut = ties_ == Ties::None ? child.bound >= start : child.bound > start;
+            if (!cut) children[i].push_back(std::move(child));
+          });
+          steps[i] = evaluator.Work() - before;
+        }
+      };
+      RunThreads(std::min(items_.size(), evaluators_.size()), expand);
+      if (stopped.load()) break;
+      std::vector<Node> level;
+      for (size_t i = 0; i < items_.size(); ++i) {
+        work += steps[i];
+        for (Node& c : children[i]) level.push_back(std::move(c));
       }
-      level = std::move(next);
-      if (level.empty()) break;
+      items_ = std::move(level);
+      if (items_.empty()) break;
     }
-    if (evaluator.Inexact()) inexact_.store(true);
-    items_ = std::move(level);
+    for (const auto& e : evaluators_) inexact_ = inexact_ || e->Inexact();
+    return work;
+  }
+
+  SopCost Bound() const {
+    SopCost least = kNoCost;
+    for (const Node& n : items_) least = std::min(least, n.bound);
+    return least;
+  }
+
+  BranchAndBoundOutcome Run(SopCost start, int64_t effort, double shareBefore, double shareWeight) {
+    shareBefore_ = shareBefore;
+    shareWeight_ = shareWeight;
+    const size_t n = items_.size();
     // Lowest bound first, so the bound of what is left rises while it runs;
     // the numbers, not this order, settle ties.
-    takeOrder_.resize(items_.size());
-    std::iota(takeOrder_.begin(), takeOrder_.end(), size_t{0});
-    std::stable_sort(takeOrder_.begin(), takeOrder_.end(),
+    take_.resize(n);
+    std::iota(take_.begin(), take_.end(), size_t{0});
+    std::stable_sort(take_.begin(), take_.end(),
                      [&](size_t a, size_t b) { return items_[a].bound < items_[b].bound; });
-    done_ = std::vector<std::atomic<bool>>(items_.size());
+    runs_.assign(n, ItemRun{});
+    complete_.assign(n, false);
+    finished_ = std::vector<std::atomic<bool>>(n);
+    prefixBest_.assign(n + 1, 0);
+    prefixWork_.assign(n + 1, 0);
+    prefixBest_[0] = Pack(start, ties_ == Ties::SmallestList ? kLastItem : 0);
+    ready_ = 0;
     next_.store(0);
-    std::vector<std::thread> workers;
-    const int32_t threads =
-        std::max(1, std::min<int32_t>(context_.threads, static_cast<int32_t>(items_.size())));
-    for (int32_t t = 0; t < threads; ++t) workers.emplace_back([this] { Work(); });
-    for (auto& w : workers) w.join();
+    effort_ = effort;
+    RunThreads(std::min(n, evaluators_.size()), [this](size_t t) { Work(*evaluators_[t]); });
 
     BranchAndBoundOutcome out;
-    out.best = UnpackCost(incumbent_.load());
-    out.codes = bestCodes_;
-    out.tied = std::move(tied_);
-    out.overflow = overflow_.load();
-    out.nodes = nodes_.load();
+    uint64_t best = prefixBest_[0];
+    for (const ItemRun& r : runs_)
+      if (r.started) best = std::min(best, r.incumbent);
+    out.best = UnpackCost(best);
     out.finished = !aborted_.load();
-    out.inexact = inexact_.load();
+    for (size_t k = 0; k < n; ++k) {
+      const ItemRun& r = runs_[k];
+      out.work += r.work;
+      out.spent = out.spent || r.spent;
+      out.finished = out.finished && r.done;
+      if (!r.started || r.incumbent != best) continue;
+      if (r.found && out.codes.empty()) out.codes = r.codes;
+      for (const auto& codes : r.tied) {
+        if (out.tied.size() < kMostTied)
+          out.tied.push_back(codes);
+        else
+          out.overflow = true;
+      }
+      out.overflow = out.overflow || r.overflow;
+    }
+    for (const auto& e : evaluators_) inexact_ = inexact_ || e->Inexact();
+    out.inexact = inexact_;
     // Past the minimiser's budget, leaves were costed from above: only the
     // subtrees' bounds still hold.
-    if (out.inexact) std::fill(done_.begin(), done_.end(), false);
-    out.lowerBound = out.finished && !out.inexact ? out.best : OpenBound();
-    if (!out.finished && out.best < out.lowerBound) out.lowerBound = out.best;
+    SopCost open = kNoCost;
+    for (size_t k = 0; k < n; ++k)
+      if (out.inexact || !runs_[k].done) open = std::min(open, items_[take_[k]].bound);
+    out.lowerBound = out.finished && !out.inexact ? out.best : std::min(out.best, open);
     return out;
   }
 
  private:
-  BranchAndBoundOutcome Abandoned(const std::vector<Node>& level) {
-    BranchAndBoundOutcome out;
-    out.best = start_;
-    out.lowerBound = start_;
-    for (const Node& n : level) out.lowerBound = std::min(out.lowerBound, n.bound);
-    return out;
-  }
-
-  // The least bound of the subtrees not yet closed.
-  SopCost OpenBound() const {
-    SopCost least = kNoCost;
-    for (size_t i = 0; i < items_.size(); ++i)
-      if (!done_[i].load()) least = std::min(least, items_[i].bound);
-    return least;
+  template <typename Body>
+  static void RunThreads(size_t count, Body body) {
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < count; ++t) workers.emplace_back(body, t);
+    body(size_t{0});
+    for (auto& w : workers) w.join();
   }
 
   template <typename Emit>
-  void Children(const Node& n, Evaluator& evaluator, Emit emit) {
+  void Children(const Node& n, Evaluator& evaluator, SopCost limit, Emit emit) {
     const int32_t s = order_[static_cast<size_t>(n.depth)];
     const uint32_t codeCount = 1u << functions_.Bits();
-    const SopCost limit = UnpackCost(incumbent_.load(std::memory_order_relaxed));
     for (uint32_t c = 0; c < codeCount; ++c) {
       if (s == context_.reset) {
         if (c != 0) break;
@@ -209,75 +280,101 @@ class Search {
     }
   }
 
-  void Work() {
-    Evaluator evaluator(context_);
-    Run(evaluator);
-    if (evaluator.Inexact()) inexact_.store(true);
-  }
-
-  void Run(Evaluator& evaluator) {
-    while (!aborted_.load()) {
+  void Work(Evaluator& evaluator) {
+    for (;;) {
       const size_t k = next_.fetch_add(1);
-      if (k >= items_.size()) return;
-      const size_t i = takeOrder_[k];
-      Node& item = items_[i];
-      const uint64_t id = ties_ == Ties::SmallestList ? i : 0;
-      if (Open(item.bound, id)) {
-        if (item.depth == functions_.States())
-          Record(item.codes, item.bound, id);
-        else
-          Visit(item, evaluator, id);
+      if (k >= items_.size() || aborted_.load()) return;
+      const size_t base = k >= kLag ? k - kLag : 0;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (ready_ < base && !aborted_.load()) {
+          ready_changed_.wait_for(lock, std::chrono::milliseconds(20));
+          if (context_.Stopped()) aborted_.store(true);
+        }
+        if (aborted_.load()) return;
       }
+      ItemRun& run = runs_[k];
+      run.incumbent = prefixBest_[base];
+      const int64_t left = effort_ - prefixWork_[base];
+      run.cap = left > 0 ? std::max<int64_t>(1, left / static_cast<int64_t>(kLag)) : 0;
+      const size_t i = take_[k];
+      Node& item = items_[i];
+      run.id = ties_ == Ties::SmallestList ? i : 0;
+      run.begin = evaluator.Work();
+      run.started = true;
+      if (run.cap == 0) {
+        run.spent = Open(item.bound, run);  // no work left for what it might hold
+      } else if (Open(item.bound, run)) {
+        if (item.depth == functions_.States())
+          Record(item.codes, item.bound, run);
+        else
+          Visit(item, evaluator, run);
+      }
+      run.work = evaluator.Work() - run.begin;
       if (aborted_.load()) return;
-      done_[i].store(true);
+      run.done = !run.spent;
+      finished_[k].store(run.done);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        complete_[k] = true;
+        while (ready_ < items_.size() && complete_[ready_]) {
+          const ItemRun& r = runs_[ready_];
+          prefixBest_[ready_ + 1] = std::min(prefixBest_[ready_], r.incumbent);
+          prefixWork_[ready_ + 1] = prefixWork_[ready_] + r.work;
+          ++ready_;
+        }
+      }
+      ready_changed_.notify_all();
       closed_.fetch_add(1);
       MaybeReport();
     }
   }
 
-  void Visit(const Node& n, Evaluator& evaluator, uint64_t id) {
-    if ((nodes_.fetch_add(1, std::memory_order_relaxed) & 15) == 0) {
+  void Visit(const Node& n, Evaluator& evaluator, ItemRun& run) {
+    if ((++run.nodes & 15) == 0) {
       if (context_.Stopped()) aborted_.store(true);
       MaybeReport();
     }
-    if (aborted_.load(std::memory_order_relaxed)) return;
+    if (aborted_.load(std::memory_order_relaxed) || run.spent) return;
+    if (evaluator.Work() - run.begin >= run.cap) {
+      run.spent = true;
+      return;
+    }
     const bool last = n.depth + 1 == functions_.States();
-    Children(n, evaluator, [&](Node&& child) {
-      if (aborted_.load(std::memory_order_relaxed)) return;
-      if (!Open(child.bound, id)) return;
+    Children(n, evaluator, UnpackCost(run.incumbent), [&](Node&& child) {
+      if (aborted_.load(std::memory_order_relaxed) || run.spent) return;
+      if (!Open(child.bound, run)) return;
       if (last)
-        Record(child.codes, child.bound, id);
+        Record(child.codes, child.bound, run);
       else
-        Visit(child, evaluator, id);
+        Visit(child, evaluator, run);
     });
   }
 
   // Whether a subtree of that bound can still beat, or in Collect tie, the
   // incumbent. Once too many ties are in, only better ones count: the
   // caller settles the ties another way.
-  bool Open(SopCost bound, uint64_t id) const {
-    const uint64_t packed = Pack(bound, id);
-    const uint64_t incumbent = incumbent_.load(std::memory_order_relaxed);
-    const bool collecting = ties_ == Ties::Collect && !overflow_.load(std::memory_order_relaxed);
-    return collecting ? packed <= incumbent : packed < incumbent;
+  bool Open(SopCost bound, const ItemRun& run) const {
+    const uint64_t packed = Pack(bound, run.id);
+    const bool collecting = ties_ == Ties::Collect && !run.overflow;
+    return collecting ? packed <= run.incumbent : packed < run.incumbent;
   }
 
-  void Record(const std::vector<uint32_t>& codes, SopCost cost, uint64_t id) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const uint64_t packed = Pack(cost, id);
-    const uint64_t incumbent = incumbent_.load();
-    if (ties_ == Ties::Collect && packed == incumbent) {
-      if (tied_.size() < kMostTied)
-        tied_.push_back(codes);
+  void Record(const std::vector<uint32_t>& codes, SopCost cost, ItemRun& run) {
+    const uint64_t packed = Pack(cost, run.id);
+    if (ties_ == Ties::Collect && packed == run.incumbent) {
+      if (run.tied.size() < kMostTied)
+        run.tied.push_back(codes);
       else
-        overflow_.store(true);
+        run.overflow = true;
       return;
     }
-    if (packed >= incumbent) return;
-    incumbent_.store(packed);
-    bestCodes_ = codes;
-    tied_.assign(1, codes);
-    overflow_.store(false);
+    if (packed >= run.incumbent) return;
+    run.incumbent = packed;
+    run.found = true;
+    run.codes = codes;
+    run.tied.assign(1, codes);
+    run.overflow = false;
   }
 
   void MaybeReport() {
@@ -285,34 +382,44 @@ class Search {
     const int64_t now = Clock::now().time_since_epoch().count();
     int64_t due = nextReport_.load();
     if (now < due || !nextReport_.compare_exchange_strong(due, now + kReportEvery)) return;
+    const size_t n = items_.size();
     const double share =
-        items_.empty() ? 1.0
-                       : static_cast<double>(closed_.load()) / static_cast<double>(items_.size());
-    const SopCost best = UnpackCost(incumbent_.load());
-    context_.Report(best, std::min(best, OpenBound()), shareBefore_ + shareWeight_ * share);
+        n == 0 ? 1.0 : static_cast<double>(closed_.load()) / static_cast<double>(n);
+    SopCost open = kNoCost;
+    uint64_t best = 0;
+    for (size_t k = 0; k < n; ++k)
+      if (!finished_[k].load()) open = std::min(open, items_[take_[k]].bound);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      best = prefixBest_[ready_];
+    }
+    context_.Report(UnpackCost(best), std::min(UnpackCost(best), open),
+                    shareBefore_ + shareWeight_ * share);
   }
 
   const SearchContext& context_;
   const MachineFunctions& functions_;
-  static constexpr size_t kMostTied = 4096;
   bool dual_;
   Ties ties_;
-  std::vector<std::vector<uint32_t>> tied_;
-  std::atomic<bool> overflow_{false};
   std::vector<std::vector<uint8_t>> symmetries_;
-  SopCost start_;
-  std::atomic<uint64_t> incumbent_;
-  std::vector<int32_t> order_;  // the state coded at each depth
-  std::mutex mutex_;
-  std::vector<uint32_t> bestCodes_;
+  std::vector<int32_t> order_;                          // the state coded at each depth
+  std::vector<std::unique_ptr<Evaluator>> evaluators_;  // one a thread
   std::vector<Node> items_;
-  std::vector<size_t> takeOrder_;  // the items in the order they are taken
-  std::vector<std::atomic<bool>> done_;
+  std::vector<size_t> take_;   // the items in the order they are taken
+  std::vector<ItemRun> runs_;  // by place in that order
+  std::vector<std::atomic<bool>> finished_;
+  std::vector<bool> complete_;
+  // Over the first k places: the best, and the work.
+  std::vector<uint64_t> prefixBest_;
+  std::vector<int64_t> prefixWork_;
+  size_t ready_ = 0;  // places complete from the first
+  std::mutex mutex_;
+  std::condition_variable ready_changed_;
+  int64_t effort_ = 0;
   std::atomic<size_t> next_{0};
   std::atomic<size_t> closed_{0};
   std::atomic<bool> aborted_{false};
-  std::atomic<bool> inexact_{false};
-  std::atomic<int64_t> nodes_{0};
+  bool inexact_ = false;
   double shareBefore_ = 0;
   double shareWeight_ = 1;
   static constexpr int64_t kReportEvery =
@@ -320,13 +427,20 @@ class Search {
   std::atomic<int64_t> nextReport_{0};
 };
 
-}  // namespace
+BranchAndBound::BranchAndBound(const SearchContext& context, bool dual, bool complements, Ties ties)
+    : search_(new Search(context, dual, complements, ties)) {}
 
-BranchAndBoundOutcome BranchAndBound(const SearchContext& context, bool dual, bool complements,
-                                     Ties ties, SopCost start, double shareBefore,
-                                     double shareWeight) {
-  Search search(context, dual, complements, ties, start);
-  return search.Run(shareBefore, shareWeight);
+BranchAndBound::~BranchAndBound() { delete search_; }
+
+int64_t BranchAndBound::Split(SopCost start, int64_t effort) {
+  return search_->Split(start, effort);
+}
+
+SopCost BranchAndBound::Bound() const { return search_->Bound(); }
+
+BranchAndBoundOutcome BranchAndBound::Run(SopCost start, int64_t effort, double shareBefore,
+                                          double shareWeight) {
+  return search_->Run(start, effort, shareBefore, shareWeight);
 }
 
 }  // namespace ormelo::detail

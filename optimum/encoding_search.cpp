@@ -17,11 +17,26 @@
 #include <thread>
 
 #include "logic/cube_algebra.h"
+#include "logic/stop.h"
 #include "optimum/pla_search.h"
 #include "optimum/search_internal.h"
 
 namespace ormelo {
 namespace detail {
+
+bool SearchContext::Stopped() const {
+  StoppedBy why = StoppedBy::Nothing;
+  if (stop != nullptr && stop->load(std::memory_order_relaxed))
+    why = StoppedBy::Interrupt;
+  else if (deadline != Clock::time_point::max() && Clock::now() >= deadline)
+    why = StoppedBy::TimeLimit;
+  if (why == StoppedBy::Nothing) return false;
+  if (cut != nullptr) {
+    StoppedBy none = StoppedBy::Nothing;
+    cut->compare_exchange_strong(none, why);
+  }
+  return true;
+}
 
 void SearchContext::Report(SopCost best, SopCost lowerBound, double closedShare) const {
   if (!progress || progressMutex == nullptr) return;
@@ -45,18 +60,40 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
     empty = empty && t.on[w] == 0;
     full = full && t.on[w] == t.care[w];
   }
+  work_ += 4 + 2 * static_cast<int64_t>(words);
   if (empty) return SopCost{};
   if (full) return SopCost{0, 1};  // the constant 1: one product of no literal
-  key_.resize(2 * words + 1);
-  key_[0] = static_cast<uint64_t>(t.variables);
-  std::copy(t.on.begin(), t.on.end(), key_.begin() + 1);
-  std::copy(t.care.begin(), t.care.end(), key_.begin() + 1 + static_cast<ptrdiff_t>(words));
-  if (const auto it = cache_.find(key_); it != cache_.end()) return it->second;
+  // The memo keeps a 128-bit fingerprint of the table, not the table: two
+  // tables that share one are beyond any search's reach (about 2^-100 over
+  // a run), and the slots stay small, fixed and free of allocation.
+  uint64_t a = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(t.variables);
+  uint64_t b = 0xC2B2AE3D27D4EB4Full + static_cast<uint64_t>(t.variables);
+  for (size_t w = 0; w < words; ++w) {
+    a = (a ^ t.on[w]) * 0xFF51AFD7ED558CCDull;
+    a ^= a >> 32;
+    a = (a ^ t.care[w]) * 0xC4CEB9FE1A85EC53ull;
+    a ^= a >> 29;
+    b = (b + t.care[w]) * 0x9FB21C651E98DF25ull;
+    b ^= b >> 31;
+    b = (b + t.on[w]) * 0xD6E8FEB86659FD93ull;
+    b ^= b >> 27;
+  }
+  if (a == 0 && b == 0) b = 1;  // zero marks an empty slot
+  if (memo_.empty()) memo_.resize(kMemoSlots);
+  MemoSlot& slot = memo_[static_cast<size_t>(a) & (kMemoSlots - 1)];
+  // Each table is charged the minimiser's own work, found or remembered, so
+  // the count does not hang on what the memo of this thread happens to hold.
+  if (slot.a == a && slot.b == b) {
+    work_ += static_cast<int64_t>(slot.work);
+    return slot.cost;
+  }
   if (const auto cost = exact_.MinimumCost(t, kSearchBudget)) {
-    if (cache_.size() > (size_t{1} << 20)) cache_.clear();
-    cache_.emplace(key_, *cost);
+    const auto spent = static_cast<int32_t>(std::min<int64_t>(exact_.LastWork(), INT32_MAX));
+    slot = MemoSlot{a, b, *cost, spent};
+    work_ += static_cast<int64_t>(spent);
     return *cost;
   }
+  work_ += kSearchBudget;
   // Beyond the budget: under a whole encoding the heuristic cover's cost
   // stands in (from above); under a partial one the cheap bound (from below)
   // keeps the search's bounds sound.
@@ -69,8 +106,9 @@ SopCost Evaluator::HeuristicCost(const std::vector<uint32_t>& codes, int32_t fun
                                  bool complemented) {
   const MachineFunctions& mf = *context_->functions;
   mf.Cubes(codes, function, on_, off_);
+  work_ += static_cast<int64_t>(mf.GetMachine().transitions.size());
   if (complemented) std::swap(on_, off_);
-  return standin::HeuristicCover(mf.Variables(), on_, off_).Cost();
+  return standin::HeuristicCover(mf.Variables(), on_, off_, StopCheck(), &work_).Cost();
 }
 
 SopCost Evaluator::FunctionCost(const std::vector<uint32_t>& codes, int32_t f, bool complements,
@@ -107,7 +145,7 @@ SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool 
   const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
   if (perFunction != nullptr) perFunction->clear();
   SopCost total;
-  if (context_->exact) mf.Tables(codes, tables_);
+  if (context_->exact) work_ += mf.Tables(codes, tables_);
   // Outputs first: the rows of uncoded states cut them earliest. Per D
   // function under dual: its complement's cost, then its own.
   for (int32_t i = 0; i < count; ++i) {
@@ -135,7 +173,7 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   SopCost total;
   for (const SopCost& c : base) total += c;
   if (total > limit) return total;
-  if (context_->exact) mf.Tables(codes, tables_);
+  if (context_->exact) work_ += mf.Tables(codes, tables_);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t f = (i + next) % count;
     const SopCost c = FunctionCost(codes, f, complements, whole, nullptr, nullptr);
@@ -151,17 +189,24 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
 std::vector<Cover> Evaluator::Covers(const std::vector<uint32_t>& codes) {
   const MachineFunctions& mf = *context_->functions;
   std::vector<Cover> covers;
-  if (context_->exact) mf.Tables(codes, tables_);
+  if (context_->exact) work_ += mf.Tables(codes, tables_);
+  // Once stopped, each cover left is the on cubes as they are, so the
+  // result still comes at once.
   for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
-    if (context_->exact) {
-      if (auto c = exact_.MinimumCover(tables_[static_cast<size_t>(f)], kCoverBudget)) {
+    const bool stopped = context_->Stopped();
+    if (context_->exact && !stopped) {
+      if (auto c = exact_.MinimumCover(tables_[static_cast<size_t>(f)], CoverBudget())) {
         covers.push_back(std::move(*c));
         continue;
       }
-      inexact_ = true;
     }
+    inexact_ = inexact_ || context_->exact || stopped;
+    cut_ = cut_ || stopped;
     mf.Cubes(codes, f, on_, off_);
-    covers.push_back(standin::HeuristicCover(mf.Variables(), on_, off_));
+    // Where expanding costs little it is done even once stopped.
+    const bool small = on_.size() * off_.size() <= (size_t{1} << 16);
+    covers.push_back(standin::HeuristicCover(mf.Variables(), on_, off_,
+                                             small ? std::function<bool()>{} : stopped_));
   }
   return covers;
 }
@@ -184,9 +229,22 @@ MultiFunction Evaluator::Functions(const std::vector<uint32_t>& codes) {
 
 PlaCover Evaluator::SharedCover(const MultiFunction& functions, const std::vector<Cover>* single) {
   // While searching the fast heuristic; for the result the exact cover where
-  // it is in reach, else the thorough heuristic.
-  PlaCover pla = single == nullptr ? MinimiseMultiOutput(functions, Effort::Fast)
-                                   : Minimise(functions, kCoverBudget).cover;
+  // it is in reach, else the thorough heuristic; once stopped, the single
+  // covers' products.
+  if (single != nullptr && context_->Stopped()) {
+    cut_ = true;
+    return PlaFromCovers(*single, context_->functions->Variables());
+  }
+  PlaCover pla;
+  try {
+    StopScope scope(stopped_);
+    pla = single == nullptr ? MinimiseMultiOutput(functions, Effort::Fast)
+                            : Minimise(functions, CoverBudget()).cover;
+  } catch (const MinimisationStopped&) {
+    if (single == nullptr) throw;
+    cut_ = true;
+    return PlaFromCovers(*single, context_->functions->Variables());
+  }
   if (single != nullptr) {
     PlaCover merged = PlaFromCovers(*single, context_->functions->Variables());
     if (merged.rows.size() < pla.rows.size()) pla = std::move(merged);
@@ -213,8 +271,25 @@ PlaCover Evaluator::SharedCover(const std::vector<TruthTable>& tables,
                                 const std::vector<uint32_t>& codes,
                                 const std::vector<Cover>& single) {
   const int32_t variables = context_->functions->Variables();
-  std::optional<PlaCover> exact = ExactMultiOutput(tables, variables, kCoverBudget);
-  PlaCover pla = exact ? std::move(*exact) : MinimiseMultiOutput(Functions(codes));
+  if (context_->Stopped()) {
+    cut_ = true;
+    return PlaFromCovers(single, variables);
+  }
+  // In a hurry the exact shared cover, which cannot be stopped, is not tried.
+  std::optional<PlaCover> exact;
+  if (!hurry_) exact = ExactMultiOutput(tables, variables, kCoverBudget);
+  PlaCover pla;
+  if (exact) {
+    pla = std::move(*exact);
+  } else {
+    try {
+      StopScope scope(stopped_);
+      pla = MinimiseMultiOutput(Functions(codes));
+    } catch (const MinimisationStopped&) {
+      cut_ = true;
+      return PlaFromCovers(single, variables);
+    }
+  }
   PlaCover merged = PlaFromCovers(single, variables);
   if (merged.rows.size() < pla.rows.size()) pla = std::move(merged);
   return pla;
@@ -222,7 +297,18 @@ PlaCover Evaluator::SharedCover(const std::vector<TruthTable>& tables,
 
 Score Evaluator::ScoreOf(const std::vector<uint32_t>& codes, Score limit) {
   if (context_->figure == CostFigure::Literals) return Cost(codes, limit, false);
-  const PlaCover pla = SharedCover(Functions(codes), nullptr);
+  PlaCover pla;
+  try {
+    StopScope scope(stopped_);
+    const MultiFunction functions = Functions(codes);
+    int64_t cubes = 0;
+    for (const CubeFunction& g : functions.functions)
+      cubes += static_cast<int64_t>(g.on.size() + g.dontCare.size());
+    work_ += cubes * static_cast<int64_t>(functions.functions.size()) * 4;
+    pla = MinimiseMultiOutput(functions, Effort::Fast);
+  } catch (const MinimisationStopped&) {
+    return kNoCost;  // the search is over; this encoding is not taken
+  }
   int32_t literals = 0;
   for (const PlaRow& r : pla.rows) literals += r.input.Literals();
   return Score{static_cast<int32_t>(pla.rows.size()), literals};
@@ -329,7 +415,12 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
   detail::SearchContext context;
   context.functions = &mf;
   detail::Evaluator evaluator(context);
-  if (evaluator.SharedByTables())
+  // Rows that are the single covers' products implement the functions
+  // the covers do, which is checked above.
+  if (r.pla.rows == detail::PlaFromCovers(covers, mf.Variables()).rows &&
+      r.plaTerms == static_cast<int32_t>(r.pla.rows.size()) &&
+      r.pla.functions == mf.FunctionCount() && r.pla.variables == mf.Variables()) {
+  } else if (evaluator.SharedByTables())
     CheckSharedCover(mf, r, evaluator.FunctionTables(r.encoding.codes));
   else
     CheckSharedCover(mf, r, evaluator.Functions(r.encoding.codes));
@@ -337,9 +428,15 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
   if (r.proven && r.lowerBound != r.cost) Defect("proven but bound below the cost");
 }
 
-EncodingResult Build(const detail::SearchContext& context, const std::vector<uint32_t>& codes) {
+// The result's covers under codes. cut, when given, says whether the clock
+// or the stop flag left them short of their best.
+EncodingResult Build(const detail::SearchContext& context, const std::vector<uint32_t>& codes,
+                     bool* cut = nullptr) {
   const MachineFunctions& mf = *context.functions;
   detail::Evaluator evaluator(context);
+  // A search cut short wants its result soon: the covers get the budget the
+  // search had, which ends within milliseconds.
+  if (context.cut != nullptr && context.cut->load() != StoppedBy::Nothing) evaluator.Hurry();
   std::vector<Cover> covers = evaluator.Covers(codes);
   EncodingResult r;
   r.kind = mf.Kind();
@@ -350,11 +447,20 @@ EncodingResult Build(const detail::SearchContext& context, const std::vector<uin
   r.nextState.assign(covers.begin(), covers.begin() + next);
   r.outputs.assign(covers.begin() + next, covers.end());
   for (const Cover& c : covers) r.cost += c.Cost();
-  if (evaluator.SharedByTables())
+  bool stopped = false;
+  if (evaluator.SharedByTables()) {
     r.pla = evaluator.SharedCover(evaluator.FunctionTables(codes), codes, covers);
-  else
-    r.pla = evaluator.SharedCover(evaluator.Functions(codes), &covers);
+  } else {
+    try {
+      StopScope scope(evaluator.StopCheck());
+      r.pla = evaluator.SharedCover(evaluator.Functions(codes), &covers);
+    } catch (const MinimisationStopped&) {
+      r.pla = detail::PlaFromCovers(covers, mf.Variables());
+      stopped = true;
+    }
+  }
   r.plaTerms = static_cast<int32_t>(r.pla.rows.size());
+  if (cut != nullptr) *cut = stopped || evaluator.Cut();
   return r;
 }
 
@@ -446,11 +552,13 @@ std::vector<uint32_t> SmallestImage(const detail::SearchContext& context,
 std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
                                                const EncodingOptions& options) {
   if (options.figure == CostFigure::PlaTerms) return detail::FindBestPlaEncoding(machine, options);
+  const Clock::time_point began = Clock::now();
   const auto prepared = Prepare(machine, options, options.bits);
   if (!prepared) return std::nullopt;
   const MachineFunctions mf(machine, options.kind, prepared->bits);
   std::mutex progressMutex;
   Clock::time_point lastProgress = Clock::now();
+  std::atomic<StoppedBy> cut{StoppedBy::Nothing};
   detail::SearchContext context;
   context.functions = &mf;
   context.reset = prepared->reset;
@@ -459,79 +567,121 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
                         : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
   context.figure = options.figure;
   context.exact = mf.TablesFit();
-  context.start = Clock::now();
-  const double limit = std::max(0.0, options.timeLimitSeconds);
-  context.deadline = context.start + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(limit));
+  context.start = began;
+  if (options.timeLimitSeconds > 0)
+    context.deadline = context.start + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(options.timeLimitSeconds));
   context.stop = options.stop;
+  context.cut = &cut;
   context.progress = options.progress;
   context.progressMutex = &progressMutex;
   context.lastProgress = &lastProgress;
-
   const int32_t states = mf.States();
-  const std::vector<uint32_t> start = detail::ConstructiveEncoding(mf, context.reset);
+  // Up to 12 states a proof is in reach and gets the whole effort. Beyond,
+  // a share keeps a default run to tens of seconds: a third for the local
+  // search alone past 16 states; an eighth from 13 to 16, where the branch
+  // and bound tightens the bound but rarely finishes, less again for tables
+  // past 14 variables.
+  const int64_t share = states <= 12  ? 1
+                        : states > 16 ? 3
+                                      : int64_t{8} << std::max(0, mf.Variables() - 14);
+  const int64_t effort =
+      std::max<int64_t>(1, std::min<int64_t>(options.effort, INT64_MAX / detail::kStepsPerEffort)) *
+      detail::kStepsPerEffort / share;
+
+  std::vector<uint32_t> codes = detail::ConstructiveEncoding(mf, context.reset);
   const bool exact =
       context.exact && options.figure == CostFigure::Literals && states <= 16 && mf.Bits() <= 5;
-  std::vector<uint32_t> codes;
   bool proven = false;
+  bool spent = false;
   SopCost lowerBound;
   if (exact) {
-    const bool climbOnly = states <= 8;
-    // Up to 12 states the proof is in reach and a seed close to the best is
-    // enough; beyond, the local search finds more in the time than the
-    // branch and bound, which then still tightens the bound.
-    const double seconds = states <= 12 ? std::min(limit * 0.05, 5.0) : limit * 0.75;
-    const Clock::time_point localDeadline =
-        std::min(context.deadline, context.start + std::chrono::duration_cast<Clock::duration>(
-                                                       std::chrono::duration<double>(seconds)));
-    const detail::LocalSearchOutcome seed =
-        detail::LocalSearch(context, start, localDeadline, climbOnly, states <= 12 ? 0.5 : 0);
-    codes = seed.codes;
-    SopCost best = seed.best;
-    if (best == detail::kNoCost)
-      best = detail::Evaluator(context).Cost(codes, detail::kNoCost, false);
+    detail::Evaluator first(context);
+    SopCost best = first.Cost(codes, detail::kNoCost, false);
+    int64_t used = first.Work();
     const bool twoPasses = options.kind == FlipFlopKind::D && context.reset == kNoState;
     const bool complements = context.reset == kNoState;
-    if (twoPasses) {
-      const auto first =
-          detail::BranchAndBound(context, true, true, detail::Ties::Collect, best, 0, 1);
-      if (!first.codes.empty() && first.best < best) {
-        best = first.best;
-        codes = Cheapest(context, first.codes);
+    // The subtrees first, so that a search stopped at any point has their
+    // bound.
+    detail::BranchAndBound search(context, twoPasses, complements,
+                                  twoPasses ? detail::Ties::Collect : detail::Ties::SmallestList);
+    used += search.Split(best, effort / 8);
+    lowerBound = std::min(best, search.Bound());
+    context.knownBound = lowerBound;
+    context.Report(best, lowerBound, 0);
+    // Up to 12 states the proof is in reach and a seed close to the best is
+    // enough; beyond, the local search finds more for its work than the
+    // branch and bound, which then still tightens the bound.
+    const int64_t seedEffort = states <= 12 ? effort / 32 : effort / 2;
+    if (!context.Stopped()) {
+      const detail::LocalSearchOutcome seed =
+          detail::LocalSearch(context, codes, std::max<int64_t>(0, seedEffort), states <= 8);
+      used += seed.work;
+      if (seed.best < best) {
+        best = seed.best;
+        codes = seed.codes;
       }
-      if (first.finished && !first.inexact && !first.overflow) {
-        if (first.tied.empty())
+    }
+    const int64_t left = std::max<int64_t>(0, effort - used);
+    if (context.Stopped()) {
+      // Cut before the branch and bound: its subtrees' bound stands.
+    } else if (twoPasses) {
+      const auto pass = search.Run(best, left, 0, 1);
+      used += pass.work;
+      spent = pass.spent;
+      if (!pass.codes.empty() && pass.best < best) {
+        best = pass.best;
+        codes = Cheapest(context, pass.codes);
+      }
+      if (pass.finished && !pass.inexact && !pass.overflow) {
+        if (pass.tied.empty())
           throw std::logic_error("encoding search: finished without an encoding");
-        codes = SmallestImage(context, first.tied);
+        codes = SmallestImage(context, pass.tied);
         proven = true;
         lowerBound = best;
-      } else if (first.finished && !first.inexact) {
-        const auto second =
-            detail::BranchAndBound(context, false, false, detail::Ties::SmallestList, best, 0, 1);
-        if (!second.codes.empty()) codes = second.codes;
-        proven = second.finished && !second.inexact;
+      } else if (pass.finished && !pass.inexact) {
+        // Too many ties to settle from the list: the smallest code list of
+        // that cost by a search over bit permutations alone.
+        detail::BranchAndBound second(context, false, false, detail::Ties::SmallestList);
+        used += second.Split(best, effort);
+        const auto last = second.Run(best, std::max<int64_t>(0, effort - used), 0, 1);
+        spent = last.spent;
+        if (!last.codes.empty()) codes = last.codes;
+        proven = last.finished && !last.inexact;
         lowerBound = best;
       } else {
-        lowerBound = std::min(best, first.lowerBound);
+        lowerBound = std::min(best, pass.lowerBound);
       }
     } else {
-      const auto only = detail::BranchAndBound(context, false, complements,
-                                               detail::Ties::SmallestList, best, 0, 1);
+      const auto only = search.Run(best, left, 0, 1);
+      spent = only.spent;
       if (!only.codes.empty()) codes = only.codes;
       proven = only.finished && !only.inexact;
-      lowerBound = proven ? only.best : std::min(only.best, only.lowerBound);
+      lowerBound = proven ? only.best : std::min(best, only.lowerBound);
       if (proven && only.codes.empty())
         throw std::logic_error("encoding search: finished without an encoding");
     }
   } else {
-    const detail::LocalSearchOutcome found =
-        detail::LocalSearch(context, start, context.deadline, false);
+    const detail::LocalSearchOutcome found = detail::LocalSearch(context, codes, effort, false);
     codes = found.codes;
+    spent = found.spent;
   }
-  EncodingResult r = Build(context, codes);
-  r.proven = proven;
-  r.lowerBound = proven ? r.cost : std::min(lowerBound, r.cost);
+  // Cut short, the covers get a moment of their own before they make do
+  // with what they have, so the limit is kept within a fraction of a second.
+  detail::SearchContext building = context;
+  if (cut.load() != StoppedBy::Nothing) {
+    building.stop = nullptr;
+    building.deadline = Clock::now() + std::chrono::milliseconds(100);
+  }
+  bool coversCut = false;
+  EncodingResult r = Build(building, codes, &coversCut);
+  // Covers cut short cost more than the search's figure: not a proof, but
+  // its bound still holds.
+  r.proven = proven && !coversCut;
+  r.lowerBound = r.proven ? r.cost : std::min(lowerBound, r.cost);
   if (!exact) r.lowerBound = SopCost{};
+  r.stoppedBy = cut.load();
+  if (r.stoppedBy == StoppedBy::Nothing && spent && !proven) r.stoppedBy = StoppedBy::Effort;
   SelfCheck(mf, context.reset, r);
   return r;
 }

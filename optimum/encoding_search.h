@@ -32,13 +32,33 @@ struct EncodingProgress {
   double closedShare = 0;  // 0..1 of the search space closed
 };
 
+// What ended a search before it finished, if anything. Effort is counted
+// work, so a search it ends gives the same result on every run and thread
+// count; the clock and an outside stop do not.
+enum class StoppedBy {
+  Nothing,    // the search ran to its end
+  Effort,     // the work allowed was spent
+  TimeLimit,  // timeLimitSeconds passed
+  Interrupt,  // stop was set
+};
+
+// The work a search may do unless told otherwise: enough to prove every
+// machine of up to 12 states the suite has, and a few seconds to some tens
+// of seconds on larger ones.
+inline constexpr int64_t kDefaultEffort = 8000;
+
 struct EncodingOptions {
   FlipFlopKind kind = FlipFlopKind::D;
   // With a reset state (the machine's, or this one when set), only
   // encodings that give it the all-zero code count.
   int32_t resetState = kNoState;
   int32_t bits = 0;  // 0: MinimumCodeBits of the state count
-  double timeLimitSeconds = 60;
+  // The search's work, in units of about a million elementary steps
+  // counted the same way on every run (at least 1).
+  int64_t effort = kDefaultEffort;
+  // A cap on the time as well (0: none). A search it cuts short may give
+  // another result on another run.
+  double timeLimitSeconds = 0;
   int32_t threads = 0;  // 0: every core
   CostFigure figure = CostFigure::Literals;
   // Set from outside (Ctrl-C): stops the search as the time limit does.
@@ -73,6 +93,7 @@ struct EncodingResult {
   int32_t plaLowerBound = 0;
   // Every cover is an exact minimum; else some are heuristic covers.
   bool exactMinimisation = true;
+  StoppedBy stoppedBy = StoppedBy::Nothing;
 };
 
 // nullopt when the machine has no state, the bits cannot hold its states or

@@ -1,10 +1,12 @@
 // The anytime search: a constructive start, then swaps of two states' codes
-// and moves of a state to a free code, kept when they cost no more. Each
-// thread walks on its own from its own perturbation; a thread stuck for a
-// while restarts from the best found by any of them, kicked a few moves.
+// and moves of a state to a free code, kept when they cost no more. Rounds
+// of walks from the best so far, each walk seeded by its number and kicked
+// a few moves; a round's walks go to whichever thread is free, and the
+// round's best is taken in walk order, so no outcome depends on timing.
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -72,39 +74,42 @@ std::vector<uint32_t> ConstructiveEncoding(const MachineFunctions& functions, in
 
 namespace {
 
-struct Shared {
-  std::atomic<bool> zero{false};
-  // When the best last improved, and how long without one ends the search
-  // (zero: never).
-  std::atomic<Clock::rep> improved{0};
-  Clock::duration patience{0};
-  std::mutex mutex;
+// Walks a round: fixed, so that the rounds do not depend on the threads.
+constexpr int32_t kWalks = 8;
+// Rounds in a row without a better encoding that end the search.
+constexpr int32_t kPatientRounds = 12;
+
+// What one walk found, and the work it took.
+struct WalkOutcome {
   Score best = kNoCost;
   std::vector<uint32_t> codes;
+  int64_t work = 0;
 };
 
 class Walker {
  public:
-  Walker(const SearchContext& context, Shared& shared, uint64_t seed)
-      : context_(context), shared_(shared), evaluator_(context), random_(seed) {
+  Walker(const SearchContext& context, Evaluator& evaluator, uint64_t seed)
+      : context_(context), evaluator_(evaluator), random_(seed) {
     const int32_t states = context.functions->States();
     for (int32_t s = 0; s < states; ++s)
       if (s != context.reset) movable_.push_back(s);
   }
 
-  // Every move in turn, first improvement, until none improves.
-  void Climb(std::vector<uint32_t>& codes, Score& score, Clock::time_point deadline) {
+  // Every move in turn, first improvement, until none improves or the
+  // work reaches most.
+  void Climb(std::vector<uint32_t>& codes, Score& score, int64_t most) {
+    const int64_t begin = evaluator_.Work();
+    const auto done = [&] { return evaluator_.Work() - begin >= most || context_.Stopped(); };
     bool improved = true;
-    while (improved && !Done(deadline)) {
+    while (improved && !done() && score != Score{}) {
       improved = false;
-      for (size_t a = 0; a < movable_.size() && !Done(deadline); ++a) {
+      for (size_t a = 0; a < movable_.size() && !done(); ++a) {
         for (size_t b = a + 1; b < movable_.size(); ++b) {
           std::swap(codes[Index(a)], codes[Index(b)]);
           const Score s = evaluator_.ScoreOf(codes, score);
           if (s < score) {
             score = s;
             improved = true;
-            Offer(codes, score);
           } else {
             std::swap(codes[Index(a)], codes[Index(b)]);
           }
@@ -116,7 +121,6 @@ class Walker {
           if (s < score) {
             score = s;
             improved = true;
-            Offer(codes, score);
           } else {
             codes[Index(a)] = old;
           }
@@ -125,13 +129,18 @@ class Walker {
     }
   }
 
-  void Walk(std::vector<uint32_t> codes, Clock::time_point deadline) {
+  // Random swaps and moves from codes, kept when they cost no more, for a
+  // number of steps fixed by the machine's size or until the work reaches
+  // most. A move that costs more is undone.
+  WalkOutcome Walk(std::vector<uint32_t> codes, int32_t kicks, int64_t most) {
+    const int64_t begin = evaluator_.Work();
+    for (int32_t k = 0; k < kicks; ++k) Kick(codes);
     Score score = evaluator_.ScoreOf(codes, kNoCost);
-    Offer(codes, score);
-    if (movable_.empty() || (movable_.size() < 2 && FreeCodes(codes).empty())) return;
-    int64_t stuck = 0;
-    const int64_t patience = 4 * static_cast<int64_t>(movable_.size() * movable_.size()) + 50;
-    while (!Done(deadline)) {
+    WalkOutcome out{score, codes, 0};
+    const int64_t steps = 4 * static_cast<int64_t>(movable_.size() * movable_.size()) + 50;
+    const bool moves = !movable_.empty() && (movable_.size() >= 2 || !FreeCodes(codes).empty());
+    for (int64_t step = 0; moves && step < steps; ++step) {
+      if (evaluator_.Work() - begin >= most || context_.Stopped() || score == Score{}) break;
       const size_t a = Pick(movable_.size());
       const std::vector<uint32_t> free = FreeCodes(codes);
       const bool move = !free.empty() && (movable_.size() < 2 || random_() % 2 == 0);
@@ -145,36 +154,19 @@ class Walker {
       }
       const Score s = evaluator_.ScoreOf(codes, score);
       if (s <= score) {
-        if (s < score) stuck = 0;
         score = s;
-        if (s < Best()) Offer(codes, score);
+        if (s < out.best) {
+          out.best = s;
+          out.codes = codes;
+        }
       } else if (move) {
         codes[Index(a)] = old;
       } else {
         std::swap(codes[Index(a)], codes[Index(b)]);
       }
-      if (++stuck > patience) {
-        stuck = 0;
-        {
-          std::lock_guard<std::mutex> lock(shared_.mutex);
-          codes = shared_.codes;
-        }
-        const size_t kicks = 2 + Pick(std::max<size_t>(2, movable_.size() / 4));
-        for (size_t k = 0; k < kicks; ++k) Kick(codes);
-        score = evaluator_.ScoreOf(codes, kNoCost);
-      }
     }
-  }
-
-  void Offer(const std::vector<uint32_t>& codes, Score score) {
-    std::lock_guard<std::mutex> lock(shared_.mutex);
-    if (score < shared_.best) {
-      shared_.best = score;
-      shared_.codes = codes;
-      if (score == Score{}) shared_.zero.store(true);
-      shared_.improved.store(Clock::now().time_since_epoch().count());
-      context_.Report(score, SopCost{}, 0);
-    }
+    out.work = evaluator_.Work() - begin;
+    return out;
   }
 
   void Kick(std::vector<uint32_t>& codes) {
@@ -185,22 +177,11 @@ class Walker {
     std::swap(codes[Index(a)], codes[Index(b)]);
   }
 
- private:
-  // Nothing costs less than nothing.
-  bool Done(Clock::time_point deadline) const {
-    const Clock::time_point now = Clock::now();
-    if (shared_.patience.count() > 0 &&
-        now.time_since_epoch().count() - shared_.improved.load(std::memory_order_relaxed) >
-            shared_.patience.count())
-      return true;
-    return context_.Stopped() || now >= deadline || shared_.zero.load(std::memory_order_relaxed);
-  }
-  size_t Index(size_t movable) const { return static_cast<size_t>(movable_[movable]); }
+  size_t Movable() const { return movable_.size(); }
   size_t Pick(size_t n) { return static_cast<size_t>(random_() % n); }
-  Score Best() {
-    std::lock_guard<std::mutex> lock(shared_.mutex);
-    return shared_.best;
-  }
+
+ private:
+  size_t Index(size_t movable) const { return static_cast<size_t>(movable_[movable]); }
   std::vector<uint32_t> FreeCodes(const std::vector<uint32_t>& codes) const {
     const uint32_t count = 1u << context_.functions->Bits();
     std::vector<bool> used(count, false);
@@ -212,8 +193,7 @@ class Walker {
   }
 
   const SearchContext& context_;
-  Shared& shared_;
-  Evaluator evaluator_;
+  Evaluator& evaluator_;
   std::mt19937_64 random_;
   std::vector<int32_t> movable_;
 };
@@ -221,36 +201,74 @@ class Walker {
 }  // namespace
 
 LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<uint32_t>& start,
-                               Clock::time_point deadline, bool climbOnly, double patienceSeconds) {
-  Shared shared;
-  shared.patience =
-      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(patienceSeconds));
-  shared.improved.store(Clock::now().time_since_epoch().count());
-  shared.codes = start;
-  if (climbOnly || context.functions->States() <= 16) {
-    Walker first(context, shared, 1);
-    std::vector<uint32_t> codes = start;
-    Score score = Evaluator(context).ScoreOf(codes, kNoCost);
-    first.Offer(codes, score);
-    first.Climb(codes, score, deadline);
-    first.Offer(codes, score);
+                               int64_t effort, bool climbOnly) {
+  // One evaluator a thread, kept across rounds for its memo.
+  const int32_t threads = std::max(1, std::min(context.threads, kWalks));
+  std::vector<std::unique_ptr<Evaluator>> evaluators;
+  for (int32_t t = 0; t < threads; ++t) evaluators.push_back(std::make_unique<Evaluator>(context));
+  LocalSearchOutcome out;
+  out.codes = start;
+  Evaluator& main = *evaluators[0];
+  out.best = main.ScoreOf(start, kNoCost);
+  if (context.functions->States() <= 16 || climbOnly) {
+    Walker first(context, main, 1);
+    first.Climb(out.codes, out.best, effort);
+    context.Report(out.best, std::min(out.best, context.knownBound), 0);
   }
-  if (!climbOnly) {
+  out.work = main.Work();
+  if (climbOnly) {
+    out.spent = out.work >= effort;
+    return out;
+  }
+  int32_t quiet = 0;
+  for (uint64_t round = 0; quiet < kPatientRounds && out.best != Score{}; ++round) {
+    const int64_t left = effort - out.work;
+    if (left <= 0) {
+      out.spent = true;
+      break;
+    }
+    if (context.Stopped()) break;
+    // Each walk's share of what is left, so a round never runs far past it.
+    const int64_t most = std::max<int64_t>(1, left / kWalks);
+    std::vector<WalkOutcome> walks(kWalks);
+    std::atomic<int32_t> next{0};
+    auto work = [&](int32_t t) {
+      for (int32_t w = next.fetch_add(1); w < kWalks; w = next.fetch_add(1)) {
+        Walker walker(context, *evaluators[static_cast<size_t>(t)],
+                      0x9E3779B97F4A7C15ull * (round * kWalks + static_cast<uint64_t>(w) + 2));
+        // The first walk of a round starts from the best as it is, the
+        // others from a few swaps away, more in later rounds.
+        const size_t spread = std::max<size_t>(2, walker.Movable() / 4);
+        const auto kicks =
+            w == 0 ? 0 : static_cast<int32_t>(1 + walker.Pick(spread) + (quiet > 4 ? 2 : 0));
+        walks[static_cast<size_t>(w)] = walker.Walk(out.codes, kicks, most);
+      }
+    };
     std::vector<std::thread> workers;
-    for (int32_t t = 0; t < context.threads; ++t)
-      workers.emplace_back([&, t] {
-        Walker walker(context, shared, 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(t + 2));
-        std::vector<uint32_t> codes;
-        {
-          std::lock_guard<std::mutex> lock(shared.mutex);
-          codes = shared.codes;
-        }
-        for (int32_t k = 0; k < t; ++k) walker.Kick(codes);
-        walker.Walk(codes, deadline);
-      });
+    for (int32_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
+    work(0);
     for (auto& w : workers) w.join();
+    ++quiet;
+    for (const WalkOutcome& w : walks) {
+      out.work += w.work;
+      if (w.best < out.best) {
+        out.best = w.best;
+        out.codes = w.codes;
+        quiet = 0;
+      }
+    }
+    context.Report(out.best, std::min(out.best, context.knownBound), 0);
   }
-  return LocalSearchOutcome{shared.best, shared.codes};
+  // The walks end anywhere near a local optimum; a last descent settles it
+  // where that is cheap.
+  if (context.functions->States() <= 64 && out.work < effort && !context.Stopped()) {
+    Walker last(context, main, 2);
+    const int64_t before = main.Work();
+    last.Climb(out.codes, out.best, effort - out.work);
+    out.work += main.Work() - before;
+  }
+  out.spent = out.spent || out.work >= effort;
+  return out;
 }
 
 }  // namespace ormelo::detail

@@ -60,9 +60,12 @@ MachineFunctions::MachineFunctions(const Machine& machine, FlipFlopKind kind, in
   // States that share a next state under overlapping inputs, or are next
   // states of one state, or agree on outputs, like adjacent codes.
   affinity_.assign(static_cast<size_t>(n), std::vector<uint32_t>(static_cast<size_t>(n), 0));
+  // Lines far apart in a long file are not compared: a seed needs no more,
+  // and all pairs of tens of thousands of lines take seconds.
+  constexpr size_t kNear = 1024;
   const auto& tr = machine.transitions;
   for (size_t a = 0; a < tr.size(); ++a)
-    for (size_t b = a + 1; b < tr.size(); ++b) {
+    for (size_t b = a + 1; b < std::min(tr.size(), a + 1 + kNear); ++b) {
       const Transition& x = tr[a];
       const Transition& y = tr[b];
       if (!x.input.Overlaps(y.input)) continue;
@@ -77,9 +80,11 @@ MachineFunctions::MachineFunctions(const Machine& machine, FlipFlopKind kind, in
         if (both != 0 && ((x.outputValue ^ y.outputValue) & both) == 0) add(x.from, y.from, 1);
       }
     }
-  for (const Transition& x : tr)
-    for (const Transition& y : tr)
-      if (&x < &y && x.from == y.from && x.to != y.to) {
+  for (size_t a = 0; a < tr.size(); ++a)
+    for (size_t b = a + 1; b < std::min(tr.size(), a + 1 + kNear); ++b) {
+      const Transition& x = tr[a];
+      const Transition& y = tr[b];
+      if (x.from == y.from && x.to != y.to) {
         const uint32_t differ = (x.input.value ^ y.input.value) & x.input.care & y.input.care;
         if (differ != 0 && (differ & (differ - 1)) == 0) {
           auto s = static_cast<size_t>(x.to), t = static_cast<size_t>(y.to);
@@ -89,6 +94,7 @@ MachineFunctions::MachineFunctions(const Machine& machine, FlipFlopKind kind, in
           }
         }
       }
+    }
 }
 
 std::string MachineFunctions::Name(int32_t function) const {
@@ -128,15 +134,17 @@ int MachineFunctions::Value(int32_t function, uint32_t code, uint32_t toCode,
   return now == 1 ? 1 - to : -1;
 }
 
-void MachineFunctions::Tables(const std::vector<uint32_t>& codes,
-                              std::vector<TruthTable>& out) const {
+int64_t MachineFunctions::Tables(const std::vector<uint32_t>& codes,
+                                 std::vector<TruthTable>& out) const {
   if (use_ != Use::Search) throw std::logic_error("machine functions: tables without the rows");
   const int32_t count = FunctionCount();
   Empty(out, count, Variables());
   const int32_t next = NextStateCount();
+  int64_t steps = count * static_cast<int64_t>(TruthTable::Words(Variables()) + 1);
   for (size_t s = 0; s < rows_.size(); ++s) {
     const uint32_t code = codes[s];
     if (code == kNoCode) continue;
+    steps += static_cast<int64_t>(rows_[s].size()) * (1 + count / 4);
     for (const Entry& e : rows_[s]) {
       const uint32_t point = e.input << bits_ | code;
       const size_t w = point / 64;
@@ -154,6 +162,7 @@ void MachineFunctions::Tables(const std::vector<uint32_t>& codes,
       }
     }
   }
+  return steps;
 }
 
 void MachineFunctions::Cubes(const std::vector<uint32_t>& codes, int32_t function,

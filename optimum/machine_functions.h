@@ -45,7 +45,8 @@ class MachineFunctions {
 
   bool TablesFit() const { return Variables() <= kMaxTableVariables; }
   // Every function under codes (kNoCode: not yet coded). Needs TablesFit().
-  void Tables(const std::vector<uint32_t>& codes, std::vector<TruthTable>& out) const;
+  // Returns the steps of work it took: rows visited.
+  int64_t Tables(const std::vector<uint32_t>& codes, std::vector<TruthTable>& out) const;
   // One function's on and off cubes under a whole encoding.
   void Cubes(const std::vector<uint32_t>& codes, int32_t function, std::vector<Cube>& on,
              std::vector<Cube>& off) const;

@@ -25,11 +25,21 @@ bool CubeInCover(const Cube& q, const std::vector<const Cube*>& cubes) {
 
 }  // namespace
 
-Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::vector<Cube>& off) {
+Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::vector<Cube>& off,
+                     const std::function<bool()>& stopped, int64_t* steps) {
   std::vector<Cube> grown;
+  int64_t work = 0;
+  bool stop = false;
   for (const Cube& c : on) {
+    // Each expansion is a few thousand steps at most on a large machine.
+    stop = stop || (stopped && stopped());
+    if (stop) {
+      grown.push_back(c);
+      continue;
+    }
     bool held = false;
     for (const Cube& g : grown) held = held || g.Contains(c);
+    work += static_cast<int64_t>(grown.size());
     if (held) continue;
     Cube e = c;
     for (int v = variables - 1; v >= 0; --v) {
@@ -37,19 +47,27 @@ Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::
       if ((e.care & bit) == 0) continue;
       const Cube wider{e.value & ~bit, e.care & ~bit};
       bool clash = false;
-      for (const Cube& o : off)
+      for (const Cube& o : off) {
+        ++work;
         if (o.Overlaps(wider)) {
           clash = true;
           break;
         }
+      }
       if (!clash) e = wider;
     }
     grown.push_back(e);
   }
+  // A step is some tens of nanoseconds of work; a cube compared, a few.
+  if (steps != nullptr) *steps += (work + static_cast<int64_t>(grown.size() * grown.size())) / 16;
   std::sort(grown.begin(), grown.end());
   grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
   Cover cover;
   cover.variables = variables;
+  if (stop) {
+    cover.cubes = std::move(grown);
+    return cover;
+  }
   for (size_t i = 0; i < grown.size(); ++i) {
     bool inside = false;
     for (size_t j = 0; j < grown.size() && !inside; ++j)

@@ -56,11 +56,10 @@ constexpr int32_t kWalkers = 6;
 constexpr double kMostProofLeaves = 20000;
 
 struct Limits {
-  Clock::time_point deadline;
+  Clock::time_point deadline = Clock::time_point::max();  // max: no time limit
   const std::atomic<bool>* stop = nullptr;
-  bool Stopped() const {
-    return (stop != nullptr && stop->load(std::memory_order_relaxed)) || Clock::now() >= deadline;
-  }
+  bool Interrupted() const { return stop != nullptr && stop->load(std::memory_order_relaxed); }
+  bool Stopped() const { return Interrupted() || Clock::now() >= deadline; }
 };
 
 struct CodesHash {
@@ -557,8 +556,9 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   const Clock::time_point start = Clock::now();
   const double limit = std::max(0.0, options.timeLimitSeconds);
   Limits limits;
-  limits.deadline =
-      start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
+  if (limit > 0)
+    limits.deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
   limits.stop = options.stop;
 
   // The literal search first: its codes are a strong start, and the result
@@ -566,6 +566,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   EncodingOptions literal = options;
   literal.figure = CostFigure::Literals;
   literal.progress = nullptr;
+  // Under a time cap, about a third of it: the walk and the proof need the rest.
   literal.timeLimitSeconds = limit * 0.35;
   std::optional<EncodingResult> seed = FindBestEncoding(machine, literal);
   if (!seed) return std::nullopt;
@@ -599,7 +600,13 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   const bool provable = mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions &&
                         bits <= 6 &&
                         EncodingCount(mf.States(), bits, reset != kNoState) <= kMostProofLeaves;
-  const int64_t evaluations = provable ? kWalkEvaluations / 20 : kWalkEvaluations;
+  // The walk's work follows the effort asked for, counted in evaluations,
+  // so a smaller effort gives a shorter walk and still the same result on
+  // every run.
+  const int64_t asked = std::max<int64_t>(
+      3, kWalkEvaluations * std::min<int64_t>(options.effort, kDefaultEffort * 1000) /
+             kDefaultEffort);
+  const int64_t evaluations = provable ? std::max<int64_t>(3, asked / 20) : asked;
   // Two stages: every start walks a third of the work, then every walker
   // goes on from the best of them, so the work gathers where it pays.
   std::vector<Found> walked;
@@ -674,6 +681,12 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   }
   chosen.figure = CostFigure::PlaTerms;
   chosen.proven = proven;
+  // The clock or Ctrl-C, on the literal start or later, may change the
+  // result; else the counted work ends an unproven search, repeatably.
+  chosen.stoppedBy = seed->stoppedBy == StoppedBy::Effort ? StoppedBy::Nothing : seed->stoppedBy;
+  if (chosen.stoppedBy == StoppedBy::Nothing && limits.Stopped())
+    chosen.stoppedBy = limits.Interrupted() ? StoppedBy::Interrupt : StoppedBy::TimeLimit;
+  if (chosen.stoppedBy == StoppedBy::Nothing && !proven) chosen.stoppedBy = StoppedBy::Effort;
   chosen.lowerBound = SopCost{};
   chosen.plaLowerBound = proven ? chosen.plaTerms : lowerBound;
   progress.SetLowerBound(chosen.plaLowerBound);

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 #include "optimum/encoding_search.h"
@@ -24,6 +23,9 @@ inline constexpr SopCost kNoCost{1 << 30, 1 << 30};
 // PLA figure (rows, literals).
 using Score = SopCost;
 
+// Steps of counted work (Evaluator::Work) in one unit of effort.
+inline constexpr int64_t kStepsPerEffort = int64_t{1} << 20;
+
 struct SearchContext {
   const MachineFunctions* functions = nullptr;
   int32_t reset = kNoState;
@@ -31,15 +33,19 @@ struct SearchContext {
   CostFigure figure = CostFigure::Literals;
   bool exact = true;  // exact minimisation; else the heuristic on cubes
   Clock::time_point start;
-  Clock::time_point deadline;
+  Clock::time_point deadline = Clock::time_point::max();
   const std::atomic<bool>* stop = nullptr;
+  // The best lower bound known so far, for the progress line.
+  SopCost knownBound;
+  // Why the clock or the stop flag cut the search, once one did.
+  std::atomic<StoppedBy>* cut = nullptr;
   std::function<void(const EncodingProgress&)> progress;
   std::mutex* progressMutex = nullptr;
   Clock::time_point* lastProgress = nullptr;
 
-  bool Stopped() const {
-    return (stop != nullptr && stop->load(std::memory_order_relaxed)) || Clock::now() >= deadline;
-  }
+  // Whether the time limit or the stop flag ends the search now; the first
+  // reason seen is kept in cut.
+  bool Stopped() const;
   // Reports at most about once a second, from one thread at a time.
   void Report(SopCost best, SopCost lowerBound, double closedShare) const;
 };
@@ -47,7 +53,8 @@ struct SearchContext {
 // Costs of whole or partial encodings, memoised per function. One per thread.
 class Evaluator {
  public:
-  explicit Evaluator(const SearchContext& context) : context_(&context) {}
+  explicit Evaluator(const SearchContext& context)
+      : context_(&context), stopped_([c = &context] { return c->Stopped(); }) {}
 
   // The sum of the functions' least costs under codes (kNoCode: uncoded),
   // given up as soon as it exceeds limit. With dual, each D function counts
@@ -90,25 +97,35 @@ class Evaluator {
                        const std::vector<Cover>& single);
 
   int64_t Evaluations() const { return evaluations_; }
+  // Steps of work so far, counted from what was computed (never from what
+  // the memo saved), so the same calls give the same count on any thread.
+  int64_t Work() const { return work_; }
   // Whether some function went past the exact minimiser's budget.
   bool Inexact() const { return inexact_; }
+  // Whether the clock or the stop flag cut the covers short.
+  bool Cut() const { return cut_; }
+  // From now on covers get the search's small budget, and no exact shared
+  // cover is tried: for a result wanted at once.
+  void Hurry() { hurry_ = true; }
+  // The context's Stopped, for a StopScope.
+  const std::function<bool()>& StopCheck() const { return stopped_; }
 
  private:
-  struct KeyHash {
-    size_t operator()(const std::vector<uint64_t>& k) const {
-      uint64_t h = 0x9E3779B97F4A7C15ull ^ k.size();
-      for (uint64_t w : k) {
-        h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-        h *= 0xFF51AFD7ED558CCDull;
-      }
-      return static_cast<size_t>(h ^ (h >> 33));
-    }
+  // One memo entry: the table's fingerprint and its least cost. Slots a
+  // thread: 2^19 of 32 bytes, 16 MB; a new table takes the slot its
+  // fingerprint picks.
+  struct MemoSlot {
+    uint64_t a = 0, b = 0;
+    SopCost cost;
+    int32_t work = 0;  // the minimiser's, charged on every look-up
   };
+  static constexpr size_t kMemoSlots = size_t{1} << 19;
 
   // Work the exact minimiser may spend on one function while searching, and
   // on one cover of the result.
   static constexpr int64_t kSearchBudget = 20000;
   static constexpr int64_t kCoverBudget = 400000;
+  int64_t CoverBudget() const { return hurry_ ? kSearchBudget : kCoverBudget; }
 
   SopCost TableCost(const TruthTable& t, const std::vector<uint32_t>& codes, int32_t function,
                     bool complemented, bool whole);
@@ -118,14 +135,17 @@ class Evaluator {
                        SopCost* plain, SopCost* flipped);
 
   const SearchContext* context_;
+  std::function<bool()> stopped_;
   std::vector<TruthTable> tables_;
   TruthTable complement_;
-  std::vector<uint64_t> key_;
-  std::unordered_map<std::vector<uint64_t>, SopCost, KeyHash> cache_;
+  std::vector<MemoSlot> memo_;
   std::vector<Cube> on_, off_;
   ExactMinimiser exact_;
   int64_t evaluations_ = 0;
+  int64_t work_ = 0;
   bool inexact_ = false;
+  bool cut_ = false;
+  bool hurry_ = false;
 };
 
 // One shared cover of all the functions from their single covers: equal
@@ -137,6 +157,7 @@ std::vector<std::vector<uint8_t>> CodeSymmetries(int32_t bits, bool complements)
 
 struct BranchAndBoundOutcome {
   bool finished = false;
+  bool spent = false;  // the effort ran out
   SopCost best = kNoCost;
   std::vector<uint32_t> codes;  // empty when nothing beat the start
   // Under Ties::Collect: every leaf of the best cost, unless there were too
@@ -145,7 +166,7 @@ struct BranchAndBoundOutcome {
   bool overflow = false;
   bool inexact = false;  // some function went past the exact budget: not a proof
   SopCost lowerBound;
-  int64_t nodes = 0;
+  int64_t work = 0;
 };
 
 enum class Ties {
@@ -157,25 +178,48 @@ enum class Ties {
 // Exact search over encodings up to the symmetries given. With dual, D
 // costs are counted up to complements (see Evaluator::Cost) and a leaf
 // stands for its cheapest complement.
-BranchAndBoundOutcome BranchAndBound(const SearchContext& context, bool dual, bool complements,
-                                     Ties ties, SopCost start, double shareBefore,
-                                     double shareWeight);
+//
+// Split first cuts the tree into subtrees, as many whatever the threads,
+// and gives the least of their bounds: a lower bound of the whole from the
+// start. Run then searches them within `effort` steps; every subtree's
+// share of the work and the best it is measured against depend only on
+// the subtrees before it, so the outcome is the same on any thread count.
+class BranchAndBound {
+ public:
+  BranchAndBound(const SearchContext& context, bool dual, bool complements, Ties ties);
+  ~BranchAndBound();
+  BranchAndBound(const BranchAndBound&) = delete;
+  BranchAndBound& operator=(const BranchAndBound&) = delete;
+
+  // Subtrees whose bound is above start (Ties::None: not below) are left
+  // out. Returns the steps it took; nothing more once stopped.
+  int64_t Split(SopCost start, int64_t effort);
+  // The least bound of the subtrees (kNoCost: none left), valid once Split
+  // ran: no encoding the start does not beat costs less.
+  SopCost Bound() const;
+  BranchAndBoundOutcome Run(SopCost start, int64_t effort, double shareBefore, double shareWeight);
+
+ private:
+  class Search;
+  Search* search_;
+};
 
 struct LocalSearchOutcome {
   Score best = kNoCost;
   std::vector<uint32_t> codes;
+  int64_t work = 0;
+  bool spent = false;  // the effort ran out before the search settled
 };
 
 // A first encoding that puts states whose transitions meet on codes near
 // each other.
 std::vector<uint32_t> ConstructiveEncoding(const MachineFunctions& functions, int32_t reset);
 
-// Swaps and moves to free codes from start, on every thread until the
-// deadline; with climbOnly, one thread stops at the first local optimum.
-// A positive patience also stops it that many seconds after the last
-// improvement.
+// Swaps and moves to free codes from start within `effort` steps: a
+// descent, then (without climbOnly) rounds of walks from the best so far,
+// a fixed number a round whatever the threads, merged in walk order, so
+// the outcome is the same on any thread count.
 LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<uint32_t>& start,
-                               Clock::time_point deadline, bool climbOnly,
-                               double patienceSeconds = 0);
+                               int64_t effort, bool climbOnly);
 
 }  // namespace ormelo::detail

@@ -144,15 +144,16 @@ Report Solver::SolveMinimised(const Machine& machine) {
   size_t chosen = 0;
   const size_t fewest = std::min(tries, static_cast<size_t>(found->fewestMachines));
   size_t triedFewest = 0;  // the time limit may end the tries early
-  // The alternatives after the first share one time limit, so that a
-  // machine whose encodings are not proven at once costs no more than two.
+  // Under a time limit the alternatives after the first share one, so that
+  // a machine whose encodings are not proven at once costs no more than two.
   auto started = std::chrono::steady_clock::now();
   const double limit = options_.timeLimitSeconds;
   for (size_t i = 0; i < tries; ++i) {
-    if (i > 0) {
+    if (options_.stop && options_.stop->load()) break;
+    if (i > 0 && limit > 0) {
       const double left =
           limit - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      if (left <= 0 || (options_.stop && options_.stop->load())) break;
+      if (left <= 0) break;
       // An equal share of what is left: what a proven one leaves unused
       // goes to those after it.
       timeLimit_ = left / static_cast<double>(tries - i);

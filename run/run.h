@@ -42,10 +42,11 @@ struct RunOptions {
   std::optional<std::string> resetName;
   bool resetFromFile = false;
   // The encoding search: code bits (0: as few as hold the states), threads
-  // (0: every core), its time limit and figure.
+  // (0: every core), its effort, time limit (0: none) and figure.
   int32_t bits = 0;
   int32_t threads = 0;
-  double timeLimitSeconds = 60;
+  int64_t effort = kDefaultEffort;
+  double timeLimitSeconds = 0;
   CostFigure figure = CostFigure::Literals;
   // Stops the search as the time limit does (Ctrl-C), and a batch after
   // the line it is on.

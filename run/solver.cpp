@@ -123,6 +123,7 @@ void Solver::Optimise(Report& report) {
   encodingOptions.resetState = reset_;
   encodingOptions.bits = options_.bits;
   encodingOptions.threads = options_.threads;
+  encodingOptions.effort = options_.effort;
   encodingOptions.timeLimitSeconds = timeLimit_.value_or(options_.timeLimitSeconds);
   encodingOptions.figure = options_.figure;
   encodingOptions.stop = options_.stop;

@@ -564,6 +564,42 @@ std::optional<ormelo::EncodingResult> UnreadableEquation(const ormelo::Machine& 
   return optimum;
 }
 
+ormelo::EncodingOptions lastOptions;
+std::optional<ormelo::EncodingResult> RecordOptions(const ormelo::Machine& machine,
+                                                    const ormelo::EncodingOptions& options) {
+  lastOptions = options;
+  return ormelo::FindOptimum(machine, options);
+}
+
+// The search options given reach the search: threads, effort, time limit.
+TEST(CliTest, SearchOptionsReachTheSearch) {
+  struct Case {
+    std::vector<std::string> args;
+    int32_t threads;
+    int64_t effort;
+    double seconds;
+  };
+  const Case cases[] = {
+      {{}, 0, ormelo::kDefaultEffort, 0},
+      {{"-j", "3", "--effort", "17"}, 3, 17, 0},
+      {{"-j7", "--time-limit", "2.5"}, 7, ormelo::kDefaultEffort, 2.5},
+      {{"--jobs=5", "--effort=123456789"}, 5, 123456789, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    for (const char* a : {"--optimum", "--cells", kExampleCells}) args.push_back(a);
+    std::ostringstream out, err;
+    lastOptions = {};
+    lastOptions.threads = -1;
+    ASSERT_EQ(ormelo::RunSolve(args, out, err, &RecordOptions), 0) << err.str();
+    EXPECT_EQ(lastOptions.threads, c.threads);
+    EXPECT_EQ(lastOptions.effort, c.effort);
+    EXPECT_EQ(lastOptions.timeLimitSeconds, c.seconds);
+  }
+  EXPECT_EQ(Solve({"--effort", "0", "--cells", kExampleCells}).exitCode, 2);
+  EXPECT_EQ(Solve({"--effort", "x", "--cells", kExampleCells}).exitCode, 2);
+}
+
 // An export that cannot be written from what the optimum gave is a defect,
 // not a usage error.
 TEST(CliTest, ExportDefectIsAnInternalError) {
@@ -1312,39 +1348,44 @@ TEST(CliTest, ProvenResultIsTheSameOnAnyThreadCount) {
   }
 }
 
-// A search the time limit stops gives its best, which still implements the
-// machine, and a lower bound no greater, in text and JSON alike.
-TEST(SlowCliTest, TimeLimitGivesTheBestFoundAndItsBound) {
+// A search its effort stops gives its best, which still implements the
+// machine, and a lower bound no greater, in text and JSON alike; the same
+// bytes on any thread count.
+TEST(SlowCliTest, EffortGivesTheBestFoundAndItsBound) {
   const ormelo::Machine bbsse = MachineFromFile(DataPath("bbsse.kiss2"));
-  const RunResult json = Solve({DataPath("bbsse.kiss2"), "--time-limit", "1", "-j", "2", "--json"});
+  const RunResult json = Solve({DataPath("bbsse.kiss2"), "--effort", "8", "-j", "2", "--json"});
   ASSERT_EQ(json.exitCode, 0) << json.err;
   const Json optimum = ParseJson(json.out)["optimum"];
   EXPECT_FALSE(optimum["proven"].boolean);
+  EXPECT_EQ(optimum["stopped_by"].text, "effort");
   ASSERT_EQ(optimum["lower_bound"].kind, Json::Number);
   EXPECT_GT(optimum["lower_bound"].Int(), 0);
   EXPECT_LE(optimum["lower_bound"].Int(), optimum["literals"].Int());
   ExpectCubesImplement(optimum, bbsse, bbsse.stateNames);
+  for (const char* jobs : {"1", "3", "8"})
+    EXPECT_EQ(Solve({DataPath("bbsse.kiss2"), "--effort", "8", "-j", jobs, "--json"}).out, json.out)
+        << "-j " << jobs;
 
-  const RunResult text = Solve({DataPath("bbsse.kiss2"), "--time-limit=1", "-j", "2"});
+  const RunResult text = Solve({DataPath("bbsse.kiss2"), "--effort=8", "-j", "2"});
   ASSERT_EQ(text.exitCode, 0) << text.err;
   const std::vector<std::string> lines = Lines(text.out);
   ASSERT_GE(lines.size(), 4u);
   const std::string said = "  best found, not proven: lower bound ";
   ASSERT_EQ(lines[3].rfind(said, 0), 0u) << lines[3];
-  const int bound = std::stoi(lines[3].substr(said.size()));
+  EXPECT_EQ(std::stoi(lines[3].substr(said.size())), optimum["lower_bound"].Int());
   const size_t literals = lines[2].find("literals ");
-  EXPECT_LE(bound, std::stoi(lines[2].substr(literals + 9)));
+  EXPECT_EQ(std::stoi(lines[2].substr(literals + 9)), optimum["literals"].Int());
 
-  // Far beyond any proof: no bound, and still a machine.
+  // Far beyond any proof: no bound, and still a machine, the same on any
+  // thread count.
   const ormelo::Machine s1 = MachineFromFile(DataPath("s1.kiss2"));
-  const RunResult large = Solve({DataPath("s1.kiss2"), "--time-limit", "1", "--json"});
+  const RunResult large = Solve({DataPath("s1.kiss2"), "--effort", "4", "-j", "3", "--json"});
   ASSERT_EQ(large.exitCode, 0) << large.err;
   const Json best = ParseJson(large.out)["optimum"];
   EXPECT_FALSE(best["proven"].boolean);
-  if (best["lower_bound"].kind != Json::Null) {
-    EXPECT_LE(best["lower_bound"].Int(), best["literals"].Int());
-  }
+  EXPECT_EQ(best["lower_bound"].kind, Json::Null);
   ExpectCubesImplement(best, s1, s1.stateNames);
+  EXPECT_EQ(Solve({DataPath("s1.kiss2"), "--effort", "4", "-j", "1", "--json"}).out, large.out);
 }
 
 #ifndef _WIN32
@@ -1354,21 +1395,25 @@ TEST(SlowCliTest, InterruptPrintsTheBestSoFar) {
   const char* const timeout = "/usr/bin/timeout";
   if (!std::filesystem::exists(timeout)) GTEST_SKIP() << "no " << timeout;
   const ormelo::Machine bbsse = MachineFromFile(DataPath("bbsse.kiss2"));
-  // --foreground: one SIGINT, as Ctrl-C at a terminal sends; without it
+  // --foreground: one signal, as Ctrl-C at a terminal sends; without it
   // timeout signals its whole group too, and the second is the one that
-  // ends the program at once.
-  const RunResult run =
-      ormelo::test::RunProcess({timeout,
-                                {"--foreground", "--preserve-status", "-s", "INT", "1",
-                                 ORMELO_SOLVE, DataPath("bbsse.kiss2"), "--json", "-j", "2"},
-                                "",
-                                {},
-                                {}});
-  EXPECT_EQ(run.exitCode, 130) << run.err;
-  EXPECT_EQ(run.err, "");
-  const Json optimum = ParseJson(run.out)["optimum"];
-  EXPECT_FALSE(optimum["proven"].boolean);
-  ExpectCubesImplement(optimum, bbsse, bbsse.stateNames);
+  // ends the program at once. SIGTERM is taken the same way.
+  for (const auto& [signal, status] : {std::pair("INT", 130), std::pair("TERM", 143)}) {
+    SCOPED_TRACE(signal);
+    const RunResult run =
+        ormelo::test::RunProcess({timeout,
+                                  {"--foreground", "--preserve-status", "-s", signal, "1",
+                                   ORMELO_SOLVE, DataPath("bbsse.kiss2"), "--json", "-j", "2"},
+                                  "",
+                                  {},
+                                  {}});
+    EXPECT_EQ(run.exitCode, status) << run.err;
+    EXPECT_EQ(run.err, "");
+    const Json optimum = ParseJson(run.out)["optimum"];
+    EXPECT_FALSE(optimum["proven"].boolean);
+    EXPECT_EQ(optimum["stopped_by"].text, "interrupt");
+    ExpectCubesImplement(optimum, bbsse, bbsse.stateNames);
+  }
 }
 #endif
 
@@ -1435,7 +1480,7 @@ TEST(CliTest, GivenCodesBeyondTheCatalogue) {
   const RunResult run = Solve({path, "--json", "--codes", list});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   Json want = optimum;
-  for (const char* key : {"figure", "proven", "lower_bound"}) {
+  for (const char* key : {"figure", "proven", "lower_bound", "stopped_by"}) {
     want.fields.erase(key);
     want.order.erase(std::find(want.order.begin(), want.order.end(), key));
   }

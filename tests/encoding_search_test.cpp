@@ -313,45 +313,157 @@ TEST(EncodingSearch, MatchesTheOneInputFastPath) { CheckAgainstFastPath(15, 500)
 
 TEST(SlowEncodingSearch, MatchesTheOneInputFastPathOnThousands) { CheckAgainstFastPath(16, 3000); }
 
-TEST(EncodingSearch, ProvenResultIsTheSameOnAnyThreadCount) {
+// Proven or cut by its effort, the search gives the same result on any
+// thread count.
+TEST(EncodingSearch, ResultIsTheSameOnAnyThreadCount) {
   std::mt19937 random(4);
-  for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK}) {
-    const Machine m = RandomMachine(random, 7, 2, 2);
+  struct Case {
+    int32_t states, inputs;
+    FlipFlopKind kind;
+    int32_t reset;
+    int64_t effort;
+  };
+  const Case cases[] = {{7, 2, FlipFlopKind::D, kNoState, ormelo::kDefaultEffort},
+                        {7, 2, FlipFlopKind::T, 3, ormelo::kDefaultEffort},
+                        {7, 2, FlipFlopKind::JK, kNoState, ormelo::kDefaultEffort},
+                        {12, 2, FlipFlopKind::D, kNoState, 1},
+                        {14, 3, FlipFlopKind::T, 2, 2},
+                        {24, 3, FlipFlopKind::D, kNoState, 1}};
+  for (const Case& c : cases) {
+    const Machine m = RandomMachine(random, c.states, c.inputs, 2);
+    SCOPED_TRACE(std::to_string(c.states) + " states, effort " + std::to_string(c.effort));
     EncodingOptions options;
-    options.kind = kind;
-    options.resetState = kind == FlipFlopKind::T ? 3 : kNoState;
+    options.kind = c.kind;
+    options.resetState = c.reset;
+    options.effort = c.effort;
     options.threads = 1;
     const auto one = FindBestEncoding(m, options);
-    options.threads = 4;
-    const auto four = FindBestEncoding(m, options);
-    ASSERT_TRUE(one && four);
-    EXPECT_TRUE(one->proven && four->proven);
-    EXPECT_EQ(one->cost, four->cost);
-    EXPECT_EQ(one->encoding, four->encoding);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->proven, c.effort == ormelo::kDefaultEffort);
+    if (c.effort != ormelo::kDefaultEffort) {
+      EXPECT_EQ(one->stoppedBy, ormelo::StoppedBy::Effort);
+    }
+    for (const int32_t threads : {3, 8}) {
+      options.threads = threads;
+      const auto other = FindBestEncoding(m, options);
+      ASSERT_TRUE(other);
+      EXPECT_EQ(other->encoding, one->encoding) << threads << " threads";
+      EXPECT_EQ(other->cost, one->cost);
+      EXPECT_EQ(other->lowerBound, one->lowerBound);
+      EXPECT_EQ(other->proven, one->proven);
+    }
   }
 }
 
-// Stopped early, by the clock or from outside, the search still returns an
+// Cut at any point, the search never calls its result proven and never
+// gives a bound above the optimum; stopped before it starts, it still has
+// the bound of its first step.
+TEST(SlowEncodingSearch, CutSearchBoundsTheOptimumFromBelow) {
+  std::mt19937 random(9);
+  for (int32_t round = 0; round < 4; ++round) {
+    const Machine m = RandomMachine(random, 8 + round % 2, 2, 2);
+    EncodingOptions options;
+    options.kind = round % 2 == 0 ? FlipFlopKind::D : FlipFlopKind::JK;
+    options.threads = 2;
+    const auto full = FindBestEncoding(m, options);
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(full->proven);
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (const int64_t effort : {1, 4}) {
+      options.effort = effort;
+      const auto cut = FindBestEncoding(m, options);
+      ASSERT_TRUE(cut);
+      EXPECT_LE(cut->lowerBound, full->cost) << "effort " << effort;
+      EXPECT_GE(cut->cost, full->cost);
+      if (cut->stoppedBy != ormelo::StoppedBy::Nothing) {
+        EXPECT_FALSE(cut->proven);
+      }
+      if (cut->proven) {
+        EXPECT_EQ(cut->encoding, full->encoding);
+      }
+    }
+    std::atomic<bool> stop{true};
+    options.effort = ormelo::kDefaultEffort;
+    options.stop = &stop;
+    const auto stopped = FindBestEncoding(m, options);
+    ASSERT_TRUE(stopped);
+    EXPECT_FALSE(stopped->proven);
+    EXPECT_EQ(stopped->stoppedBy, ormelo::StoppedBy::Interrupt);
+    EXPECT_GT(stopped->lowerBound, SopCost{});
+    EXPECT_LE(stopped->lowerBound, full->cost);
+  }
+}
+
+// The local search ends where no swap of two codes makes it cheaper.
+TEST(SlowEncodingSearch, LocalSearchEndsAtALocalOptimum) {
+  std::mt19937 random(12);
+  const Machine m = RandomMachine(random, 20, 2, 2);
+  EncodingOptions options;
+  options.effort = 400;
+  const auto r = FindBestEncoding(m, options);
+  ASSERT_TRUE(r);
+  for (size_t a = 0; a < r->encoding.codes.size(); ++a)
+    for (size_t b = a + 1; b < r->encoding.codes.size(); ++b) {
+      Encoding swapped = r->encoding;
+      std::swap(swapped.codes[a], swapped.codes[b]);
+      const auto other = ormelo::CostEncoding(m, swapped, options);
+      ASSERT_TRUE(other);
+      EXPECT_GE(other->cost, r->cost) << "swapping " << a << " and " << b;
+    }
+}
+
+// Lines that overlap merge: one that gives only outputs keeps the next
+// state the other gives.
+TEST(EncodingSearch, OverlappingLineWithoutNextStateKeepsTheOther) {
+  Machine m;
+  m.inputCount = 2;
+  m.outputCount = 1;
+  m.stateNames = {"a", "b", "c", "d", "e"};
+  for (int32_t s = 0; s < 5; ++s) {
+    for (uint32_t u = 0; u < 2; ++u) {
+      Transition go;
+      go.input = InputCube{u, 1};
+      go.from = s;
+      go.to = (s + 1 + static_cast<int32_t>(u)) % 5;
+      m.transitions.push_back(go);
+    }
+    Transition say;
+    say.input = InputCube{0, 0};
+    say.from = s;
+    say.outputCare = 1;
+    say.outputValue = static_cast<uint64_t>(s % 2);
+    m.transitions.push_back(say);
+  }
+  for (const FlipFlopKind kind : {FlipFlopKind::D, FlipFlopKind::JK}) {
+    EncodingOptions options;
+    options.kind = kind;
+    const auto r = FindBestEncoding(m, options);  // checks itself against the lines
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->proven);
+  }
+}
+
+// Stopped early, by its effort or from outside, the search still returns an
 // encoding that implements the machine (FindBestEncoding checks it) and a
 // bound no greater than its cost.
 TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
   std::mt19937 random(7);
   struct Case {
     int32_t states, inputs, outputs;
-    double seconds;
+    int64_t effort;
     bool stopAtOnce;
     ormelo::CostFigure figure;
   };
   using ormelo::CostFigure;
   const Case cases[] = {
-      {14, 3, 3, 0.3, false, CostFigure::Literals}, {12, 2, 2, 10, true, CostFigure::Literals},
-      {40, 4, 3, 0.5, false, CostFigure::Literals}, {24, 13, 2, 0.5, false, CostFigure::Literals},
-      {20, 3, 4, 0.5, false, CostFigure::PlaTerms}, {30, 14, 3, 0.5, false, CostFigure::PlaTerms}};
+      {14, 3, 3, 2, false, CostFigure::Literals}, {12, 2, 2, 100, true, CostFigure::Literals},
+      {40, 4, 3, 1, false, CostFigure::Literals}, {24, 13, 2, 1, false, CostFigure::Literals},
+      {20, 3, 4, 1, false, CostFigure::PlaTerms}, {30, 14, 3, 1, false, CostFigure::PlaTerms}};
   for (const Case& c : cases) {
     const Machine m = RandomMachine(random, c.states, c.inputs, c.outputs, 8);
     std::atomic<bool> stop{c.stopAtOnce};
     EncodingOptions options;
-    options.timeLimitSeconds = c.seconds;
+    options.effort = c.effort;
     options.threads = 2;
     options.stop = &stop;
     options.figure = c.figure;
@@ -369,6 +481,51 @@ TEST(EncodingSearch, StoppedSearchReportsBestAndBound) {
     EXPECT_EQ(r->plaTerms, static_cast<int32_t>(r->pla.rows.size()));
     EXPECT_EQ(r->exactMinimisation, c.inputs + r->encoding.bits <= 16);
   }
+}
+
+// A cube-dense machine: many overlapping three-literal lines over 32 inputs
+// and 64 outputs, the outputs a function of the state alone so the lines
+// agree.
+Machine CubeDenseMachine(std::mt19937& random, int32_t states, int32_t lines) {
+  Machine m;
+  m.inputCount = 32;
+  m.outputCount = 64;
+  for (int32_t s = 0; s < states; ++s) m.stateNames.push_back(std::to_string(s));
+  for (int32_t l = 0; l < lines; ++l) {
+    Transition t;
+    for (int32_t k = 0; k < 3; ++k) {
+      const uint32_t bit = 1u << (random() % 32);
+      t.input.care |= bit;
+      t.input.value = (t.input.value & ~bit) | (random() % 2 == 0 ? bit : 0);
+    }
+    t.from = static_cast<int32_t>(random() % static_cast<uint32_t>(states));
+    t.to = (t.from + 1) % states;
+    for (int32_t k = 0; k < 64; ++k) {
+      if (random() % 2 == 0) continue;
+      t.outputCare |= uint64_t{1} << k;
+      if ((t.from * 7 + k) % 3 % 2 != 0) t.outputValue |= uint64_t{1} << k;
+    }
+    m.transitions.push_back(t);
+  }
+  return m;
+}
+
+// Stopped at once, as Ctrl-C would, a cube-dense machine still gives at
+// once a result that implements it (FindBestEncoding checks that): the
+// complements and covers after the search give up too.
+TEST(EncodingSearch, CubeDenseMachineStopsAndStillImplements) {
+  std::mt19937 random(32);
+  const Machine m = CubeDenseMachine(random, 4, 300);
+  std::atomic<bool> stop{true};
+  EncodingOptions options;
+  options.threads = 2;
+  options.stop = &stop;
+  const auto r = FindBestEncoding(m, options);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->proven);
+  EXPECT_EQ(r->stoppedBy, ormelo::StoppedBy::Interrupt);
+  EXPECT_FALSE(r->exactMinimisation);
+  EXPECT_EQ(r->plaTerms, static_cast<int32_t>(r->pla.rows.size()));
 }
 
 // Machines where every encoding ties: the search must still end fast, with

@@ -22,6 +22,7 @@
 #include "io/printable.h"
 #include "io/report.h"
 #include "io/table_file.h"
+#include "io/text_writer.h"
 #include "io/whole_file.h"
 #include "logic/equation.h"
 #include "search/search.h"
@@ -285,7 +286,7 @@ TEST(IoTest, JsonShape) {
   EXPECT_EQ(Keys(o),
             (std::vector<std::string>{"flip_flops", "codes", "equations", "outputs", "literals",
                                       "products", "pla_terms", "figure", "proven", "lower_bound",
-                                      "exact_minimisation", "cubes", "pla"}));
+                                      "stopped_by", "exact_minimisation", "cubes", "pla"}));
   EXPECT_EQ(Keys(o["cubes"]), (std::vector<std::string>{"variables", "D1", "D2", "D3"}));
   EXPECT_EQ(o["cubes"]["D2"].items.size(), 1u);
   EXPECT_EQ(o["cubes"]["D2"][0].text, "-1--");
@@ -300,6 +301,37 @@ TEST(IoTest, JsonShape) {
   EXPECT_EQ(o["codes"]["G"].text, "110");
   EXPECT_EQ(o["equations"][2].text, "D3 = 0");
   EXPECT_EQ((*j)["trace"][1].text, "sec\"ond");
+
+  // What cut a search short is said in the JSON and in the text.
+  struct Cut {
+    ormelo::StoppedBy by;
+    const char* json;
+    const char* text;
+  };
+  using ormelo::StoppedBy;
+  report.trace = nullptr;
+  for (const Cut& c : {Cut{StoppedBy::Nothing, nullptr, ""}, Cut{StoppedBy::Effort, "effort", ""},
+                       Cut{StoppedBy::TimeLimit, "time-limit", " (stopped by the time limit)"},
+                       Cut{StoppedBy::Interrupt, "interrupt", " (interrupted)"}}) {
+    report.optimum->proven = false;
+    report.optimum->lowerBound = {1, 1};
+    report.optimum->stoppedBy = c.by;
+    std::ostringstream json, text;
+    ormelo::WriteJson(json, report, ormelo::JsonLayout::OneLine);
+    const std::optional<Json> cut = ormelo::test::ReadJson(json.str());
+    ASSERT_TRUE(cut) << json.str();
+    const Json& by = (*cut)["optimum"]["stopped_by"];
+    if (c.json == nullptr) {
+      EXPECT_EQ(by.kind, Json::Null);
+    } else {
+      EXPECT_EQ(by.text, c.json);
+    }
+    ormelo::WriteText(text, report);
+    EXPECT_NE(
+        text.str().find("\n  best found, not proven: lower bound 1" + std::string(c.text) + "\n"),
+        std::string::npos)
+        << text.str();
+  }
 
   // A batch line that never reached the search keeps the same keys.
   ormelo::Report error = ormelo::ReportLineError(3, "needs 16 comma-separated fields, got 2");

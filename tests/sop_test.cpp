@@ -409,6 +409,27 @@ TEST(MultiOutput, SharedCoverImplementsEveryFunction) {
   EXPECT_EQ(c.rows.size(), ormelo::HeuristicMinimumCover(twice.functions[0]).cubes.size());
 }
 
+// Past 64 functions a row's set of functions takes its second word: a
+// shared cover must still give each function exactly its own.
+TEST(MultiOutput, MoreThanSixtyFourFunctions) {
+  std::mt19937_64 rng(64);
+  MultiFunction f;
+  f.variables = 8;
+  for (int j = 0; j < 70; ++j)
+    f.functions.push_back(RandomCubeFunction(8, 2 + static_cast<int32_t>(rng() % 5), 2, rng));
+  // The last functions share the first ones' products.
+  for (size_t j = 64; j < 70; ++j)
+    f.functions[j].on.insert(f.functions[j].on.end(), f.functions[j - 64].on.begin(),
+                             f.functions[j - 64].on.end());
+  for (const auto effort : {ormelo::Effort::Fast, ormelo::Effort::Thorough}) {
+    const PlaCover c = ormelo::MinimiseMultiOutput(f, effort);
+    for (size_t j = 0; j < f.functions.size(); ++j)
+      ASSERT_TRUE(
+          ImplementsByPoints(c.ForFunction(static_cast<int32_t>(j)), TableOf(f.functions[j])))
+          << "function " << j;
+  }
+}
+
 TEST(CubeMinimisers, Constants) {
   CubeFunction zero{16, {}, {Cube{1, 1}}};
   CubeFunction one{16, {Cube{1, 1}}, {Cube{0, 1}}};

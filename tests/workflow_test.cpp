@@ -178,7 +178,7 @@ std::string CodeList(const Json& codes) {
 
 // What the optimum says of its search, which given codes do not have.
 Json WithoutSearch(Json block) {
-  for (const char* key : {"figure", "proven", "lower_bound"}) {
+  for (const char* key : {"figure", "proven", "lower_bound", "stopped_by"}) {
     block.fields.erase(key);
     block.order.erase(std::remove(block.order.begin(), block.order.end(), key), block.order.end());
   }

@@ -81,7 +81,7 @@ const std::vector<Design>& Designs() {
        {{"gnt", 3}, {"busy"}},
        "state",
        "000",
-       "-cost pla-terms -time-limit 3"},
+       "-cost pla-terms -effort 20"},
       {"memctl",
        {{"req"}, {"write"}, {"burst"}, {"mem_ready"}},
        {{"oe"}, {"we"}, {"addr_inc"}, {"busy"}, {"done"}},
@@ -93,7 +93,7 @@ const std::vector<Design>& Designs() {
        {{"shift"}, {"busy"}, {"valid"}, {"error"}},
        "state",
        "0000",
-       "-time-limit 5",
+       "-effort 60",
        true,
        "-cost and"},
       {"spi_master",
@@ -305,7 +305,7 @@ TEST_P(RecodedDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
   const ToolRun synthesis =
       RunTool({yosys, "-m", plugin, "-p",
                "read_verilog " + source +
-                   "; proc; fsm_detect; fsm_extract; fsm_opt; ormelo_recode -time-limit 10 -j 2 " +
+                   "; proc; fsm_detect; fsm_extract; fsm_opt; ormelo_recode -effort 200 -j 2 " +
                    d.options + "; fsm_map; synth; rename " + d.module + " " + d.module +
                    "_net; write_verilog -noattr net.v"},
               dir);
@@ -414,7 +414,7 @@ TEST_P(RecodedDesign, LogsTheLiteralsOfTheOldAndNewCodes) {
       RunTool({yosys, "-m", plugin, "-p",
                "read_verilog " + source +
                    "; proc; fsm_detect; fsm_extract; fsm_opt; fsm_export -o fsm.kiss2; "
-                   "ormelo_recode -time-limit 3 -j 2 " +
+                   "ormelo_recode -effort 40 -j 2 " +
                    d.options},
               dir);
   ASSERT_EQ(ran.exitCode, 0) << ran.output;
@@ -505,10 +505,10 @@ TEST(YosysPlugin, DocumentsItselfAndRefusesBadOptions) {
   const fs::path dir = FreshDirectory("help");
   const ToolRun help = RunTool({yosys, "-m", plugin, "-p", "help ormelo_recode"}, dir);
   ASSERT_EQ(help.exitCode, 0) << help.output;
-  for (const char* option : {"ormelo_recode [options] [selection]", "-time-limit <seconds>",
-                             "-j <threads>", "-cost literals|pla-terms"})
+  for (const char* option : {"ormelo_recode [options] [selection]", "-effort <n>",
+                             "-time-limit <seconds>", "-j <threads>", "-cost literals|pla-terms"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
-  for (const char* bad : {"-cost gates", "-time-limit 0", "-j many"}) {
+  for (const char* bad : {"-cost gates", "-time-limit 0", "-effort 0", "-j many"}) {
     const ToolRun ran =
         RunTool({yosys, "-m", plugin, "-p", std::string("ormelo_recode ") + bad}, dir);
     EXPECT_NE(ran.exitCode, 0) << bad << ":\n" << ran.output;

@@ -154,7 +154,7 @@ struct OrmeloRecodePass : public Pass {
     log("One line is logged per FSM: its states, control inputs and outputs, every\n");
     log("state's old and new code, the literals of the equations under the old codes\n");
     log("and under the new ones, and whether the new codes are proven optimal or, if\n");
-    log("the time ran out first, the lower bound the search reached.\n");
+    log("the search stopped first, the lower bound it reached.\n");
     log("\n");
     log("A cell is left as it is when its fsm_encoding attribute asks for something\n");
     log("other than 'auto', and left as Yosys found it (with the reason logged) when\n");
@@ -165,9 +165,14 @@ struct OrmeloRecodePass : public Pass {
     log("and the state register fsm_map builds from it gets fsm_encoding 'none', so\n");
     log("that the fsm pass inside synth does not extract and recode it again.\n");
     log("\n");
+    log("    -effort <n>\n");
+    log("        the work each search may do (default: %lld); the same codes on\n",
+        static_cast<long long>(ormelo::kDefaultEffort));
+    log("        every run and any -j.\n");
+    log("\n");
     log("    -time-limit <seconds>\n");
-    log("        stop each search after this long and take the best encoding found\n");
-    log("        (default: 60).\n");
+    log("        also stop each search after this long and take the best encoding\n");
+    log("        found, which may then differ from run to run (default: none).\n");
     log("\n");
     log("    -j <threads>\n");
     log("        search with this many threads (default: 0, every core).\n");
@@ -192,6 +197,15 @@ struct OrmeloRecodePass : public Pass {
         options.timeLimitSeconds = std::strtod(value.c_str(), &end);
         if (value.empty() || *end != '\0' || !(options.timeLimitSeconds > 0))
           cmd_error(args, argidx, "expected a positive number of seconds");
+        continue;
+      }
+      if (arg == "-effort" && hasValue) {
+        const std::string& value = args[++argidx];
+        char* end = nullptr;
+        const long long effort = std::strtoll(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || effort < 1 || effort > 1000000000)
+          cmd_error(args, argidx, "expected a whole number of effort from 1");
+        options.effort = effort;
         continue;
       }
       if (arg == "-j" && hasValue) {
