@@ -604,8 +604,8 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   // so a smaller effort gives a shorter walk and still the same result on
   // every run.
   const int64_t asked = std::max<int64_t>(
-      3, kWalkEvaluations * std::min<int64_t>(options.effort, kDefaultEffort * 1000) /
-             kDefaultEffort);
+      3,
+      kWalkEvaluations * std::min<int64_t>(options.effort, kDefaultEffort * 1000) / kDefaultEffort);
   const int64_t evaluations = provable ? std::max<int64_t>(3, asked / 20) : asked;
   // Two stages: every start walks a third of the work, then every walker
   // goes on from the best of them, so the work gathers where it pays.
