@@ -60,11 +60,12 @@ struct Design {
   std::string module;        // also the file name under data/yosys
   std::vector<Port> inputs;  // besides clk and rst
   std::vector<Port> outputs;
-  std::string state;            // the state register
-  std::string resetCode;        // the source's, which keeps the all-zero code
-  std::string options;          // for ormelo_recode
-  bool recode = true;           // ormelo_recode's own tests take it too
-  std::string fsmOptions = {};  // for ormelo_fsm
+  std::string state;                     // the state register
+  std::string resetCode;                 // the source's, which keeps the all-zero code
+  std::string options;                   // for ormelo_recode
+  bool recode = true;                    // ormelo_recode's own tests take it too
+  std::string fsmOptions = {};           // for ormelo_fsm
+  std::vector<std::string> logged = {};  // in ormelo_fsm's log
 };
 
 const std::vector<Design>& Designs() {
@@ -121,6 +122,16 @@ const std::vector<Design>& Designs() {
        "",
        false,
        ""},
+      // Equivalent states: the minimised machine is what gets installed.
+      {"twice",
+       {{"x"}, {"hold"}},
+       {{"z"}, {"one"}},
+       "state",
+       "000",
+       "",
+       false,
+       "-minimise-states",
+       {"minimised 6 -> 3 states (proven)", "chose min "}},
   };
   return designs;
 }
@@ -349,6 +360,8 @@ TEST_P(SlowBuiltDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
   EXPECT_EQ(synthesis.output.find(found, once + 1), std::string::npos) << synthesis.output;
   const std::map<std::string, std::string> codes = LoggedCodes(synthesis.output, d.module, d.state);
   ASSERT_FALSE(codes.empty()) << "no line for the FSM in the log:\n" << synthesis.output;
+  for (const std::string& text : d.logged)
+    EXPECT_NE(synthesis.output.find(text), std::string::npos) << text << ":\n" << synthesis.output;
   ExpectSameAsSource(d, dir, Source(d), codes, iverilog, vvp);
 }
 
@@ -516,7 +529,7 @@ TEST(YosysPlugin, DocumentsItselfAndRefusesBadOptions) {
   const ToolRun fsmHelp = RunTool({yosys, "-m", plugin, "-p", "help ormelo_fsm"}, dir);
   ASSERT_EQ(fsmHelp.exitCode, 0) << fsmHelp.output;
   for (const char* option : {"ormelo_fsm [options] [selection]", "-cost literals|and|lut4|lut6",
-                             "-time-limit <seconds>", "-j <threads>"})
+                             "-time-limit <seconds>", "-j <threads>", "-minimise-states"})
     EXPECT_NE(fsmHelp.output.find(option), std::string::npos) << option;
   for (const char* bad : {"-cost pla-terms", "-time-limit -1", "-j x"}) {
     const ToolRun ran = RunTool({yosys, "-m", plugin, "-p", std::string("ormelo_fsm ") + bad}, dir);
