@@ -368,6 +368,36 @@ TEST_P(SlowBuiltDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
 INSTANTIATE_TEST_SUITE_P(Slow, SlowBuiltDesign, ::testing::ValuesIn(Designs()),
                          [](const auto& param) { return param.param.module; });
 
+// -codes-only installs the file's codes, costly or not: the register holds
+// them, and the netlist still does what the source does.
+TEST(SlowOrmeloFsm, BuildsTheGivenCodes) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  REQUIRE(iverilog, FindTool("iverilog"), "iverilog");
+  REQUIRE(vvp, FindTool("vvp"), "vvp");
+  const Design* seqdet = nullptr;
+  for (const Design& d : Designs())
+    if (d.module == "seqdet") seqdet = &d;
+  ASSERT_NE(seqdet, nullptr);
+  const fs::path dir = FreshDirectory("seqdet_given");
+  // Three bits for four states, the reset state's code not all zeros.
+  const std::map<std::string, std::string> given = {
+      {"00", "101"}, {"01", "011"}, {"10", "110"}, {"11", "000"}};
+  {
+    std::ofstream file(dir / "codes.txt");
+    file << "# seqdet by hand\n";
+    for (const auto& [from, to] : given) file << from << " " << to << "\n";
+    file << "111 010  # no such state\n";
+  }
+  const ToolRun synthesis = RunTool(
+      {yosys, "-m", plugin, "-p", BuildScript(*seqdet, "-codes codes.txt -codes-only")}, dir);
+  ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
+  EXPECT_NE(synthesis.output.find("chose given"), std::string::npos) << synthesis.output;
+  EXPECT_EQ(LoggedCodes(synthesis.output, seqdet->module, seqdet->state), given)
+      << synthesis.output;
+  ExpectSameAsSource(*seqdet, dir, Source(*seqdet), given, iverilog, vvp);
+}
+
 // The same netlist on one thread and on four, run after run.
 TEST(SlowOrmeloFsm, GivesTheSameNetlistOnAnyThreadCount) {
   REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
@@ -528,10 +558,13 @@ TEST(YosysPlugin, DocumentsItselfAndRefusesBadOptions) {
   }
   const ToolRun fsmHelp = RunTool({yosys, "-m", plugin, "-p", "help ormelo_fsm"}, dir);
   ASSERT_EQ(fsmHelp.exitCode, 0) << fsmHelp.output;
-  for (const char* option : {"ormelo_fsm [options] [selection]", "-cost literals|and|lut4|lut6",
-                             "-time-limit <seconds>", "-j <threads>", "-minimise-states"})
+  for (const char* option :
+       {"ormelo_fsm [options] [selection]", "-cost literals|and|lut4|lut6", "-time-limit <seconds>",
+        "-j <threads>", "-minimise-states", "-codes <file>", "-codes-only"})
     EXPECT_NE(fsmHelp.output.find(option), std::string::npos) << option;
-  for (const char* bad : {"-cost pla-terms", "-time-limit -1", "-j x"}) {
+  std::ofstream(dir / "mixed.txt") << "00 01\n01 1\n";
+  for (const char* bad : {"-cost pla-terms", "-time-limit -1", "-j x", "-codes none.txt",
+                          "-codes mixed.txt", "-codes-only"}) {
     const ToolRun ran = RunTool({yosys, "-m", plugin, "-p", std::string("ormelo_fsm ") + bad}, dir);
     EXPECT_NE(ran.exitCode, 0) << bad << ":\n" << ran.output;
   }

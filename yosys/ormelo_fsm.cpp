@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,7 +57,60 @@ struct Settings {
   int32_t threads = 0;
   int64_t climbBudget = 600;  // encodings the climb may cost
   bool minimiseStates = false;
+  // -codes: per state code in the source, the designer's code.
+  std::map<std::string, std::string> codes;
+  std::string codesFile;
+  bool codesOnly = false;
 };
+
+bool Binary(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("01") == std::string::npos;
+}
+
+// "STATE BITS" lines, both MSB first as the log prints them; # starts a
+// comment. "" when the file reads, else what is wrong.
+std::string ReadCodes(const std::string& file, std::map<std::string, std::string>& codes) {
+  std::ifstream in(file);
+  if (!in) return "cannot read " + file;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string state, bits, more;
+    if (!(words >> state)) continue;
+    const std::string where = file + ":" + std::to_string(number) + ": ";
+    if (!(words >> bits) || (words >> more) || !Binary(state) || !Binary(bits))
+      return where + "expected a state's code and its new code, both in 0 and 1";
+    if (bits.size() > 32) return where + "more than 32 bits";
+    if (!codes.empty() && codes.begin()->second.size() != bits.size())
+      return where + "a code of another width than the first";
+    if (!codes.emplace(state, bits).second) return where + "the state " + state + " again";
+  }
+  if (codes.empty()) return file + ": no codes";
+  return "";
+}
+
+// The file's codes for the cell's states, or why there are none.
+std::optional<Encoding> GivenCodes(const FsmData& fsm, const Settings& settings, std::string& why) {
+  Encoding e;
+  e.bits = static_cast<int32_t>(settings.codes.begin()->second.size());
+  std::set<std::string> seen;
+  for (const auto& code : fsm.state_table) {
+    const auto found = settings.codes.find(code.as_string());
+    if (found == settings.codes.end()) {
+      why = "-codes: " + settings.codesFile + " has no code for the state " + code.as_string();
+      return std::nullopt;
+    }
+    if (!seen.insert(found->second).second) {
+      why = "-codes: two states have the code " + found->second;
+      return std::nullopt;
+    }
+    uint32_t value = 0;
+    for (char c : found->second) value = value << 1 | (c == '1' ? 1u : 0u);
+    e.codes.push_back(value);
+  }
+  return e;
+}
 
 std::vector<std::string> SignalNames(const RTLIL::SigSpec& sig) {
   std::vector<std::string> names;
@@ -411,7 +467,23 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
     fewer = Minimise(machine, fsm, cell, reset, settings.timeLimitSeconds / 4, minimisedText);
 
   std::vector<Candidate> candidates;
-  if (const auto own = OwnCodes(fsm)) candidates.push_back({"own", *own, ""});
+  if (!settings.codes.empty()) {
+    std::string why;
+    if (const auto given = GivenCodes(fsm, settings, why))
+      candidates.push_back({"given", *given, "-codes"});
+    else
+      log_warning("%s: %s.\n", where.c_str(), why.c_str());
+  }
+  if (settings.codesOnly) {
+    if (candidates.empty()) {
+      log("%s: %s; mapped by Yosys: -codes-only, and no codes for it.\n", where.c_str(),
+          shape.c_str());
+      leftToYosys.push_back(cell);
+      return;
+    }
+  } else if (const auto own = OwnCodes(fsm)) {
+    candidates.push_back({"own", *own, ""});
+  }
   // The minimised machine's codes join the list: they win only by the
   // same figure as the others.
   const auto addCodes = [&](const ormelo::Machine& m, const char* prefix, bool minimised) {
@@ -428,8 +500,10 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
       log_warning("%s: Ormelo's search failed its own check: %s\n", where.c_str(), e.what());
     }
   };
-  addCodes(machine, "", false);
-  if (fewer) addCodes(fewer->machine, "min ", true);
+  if (!settings.codesOnly) {
+    addCodes(machine, "", false);
+    if (fewer) addCodes(fewer->machine, "min ", true);
+  }
 
   std::vector<Scored> scored;
   std::string figures;
@@ -457,7 +531,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   }
   // Yosys's own mapping competes too, so that the pass never does worse
   // than fsm would on the figure.
-  if (settings.figure != Figure::Literals) {
+  if (settings.figure != Figure::Literals && !settings.codesOnly) {
     for (const char* encoding : {"binary", "one-hot"}) {
       const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
       const std::string name = std::string("fsm_map ") + encoding;
@@ -634,6 +708,22 @@ struct OrmeloFsmPass : public Pass {
     log("    -j <threads>\n");
     log("        threads of Ormelo's search (default: 0, every core).\n");
     log("\n");
+    log("    -codes <file>\n");
+    log("        codes of your own, one more candidate named 'given': a line\n");
+    log("        'STATE BITS' per state, STATE its code in the design and BITS its\n");
+    log("        new code, both written with the highest bit first as this log\n");
+    log("        prints them (for localparam S = 3'd5, STATE is 101); every new\n");
+    log("        code has the same width, up to 32 bits. # starts a comment. Lines\n");
+    log("        for states the FSM does not have are ignored (fsm_opt may have\n");
+    log("        merged or dropped them); an FSM whose states are not all there,\n");
+    log("        or that would get one code twice, goes without them and the log\n");
+    log("        warns.\n");
+    log("\n");
+    log("    -codes-only\n");
+    log("        build each FSM under the -codes codes alone, whatever they cost\n");
+    log("        (to compare codes found elsewhere by the same logic builder); an\n");
+    log("        FSM they do not fit is mapped by Yosys.\n");
+    log("\n");
     log("    -minimise-states\n");
     log("        also merge the states no input sequence from the reset state (else\n");
     log("        from the initial value's) can tell apart, into a machine of as few\n");
@@ -671,6 +761,16 @@ struct OrmeloFsmPass : public Pass {
         settings.threads = static_cast<int32_t>(threads);
         continue;
       }
+      if (arg == "-codes" && hasValue) {
+        settings.codesFile = args[++argidx];
+        const std::string wrong = ReadCodes(settings.codesFile, settings.codes);
+        if (!wrong.empty()) cmd_error(args, argidx, wrong);
+        continue;
+      }
+      if (arg == "-codes-only") {
+        settings.codesOnly = true;
+        continue;
+      }
       if (arg == "-minimise-states") {
         settings.minimiseStates = true;
         continue;
@@ -692,6 +792,8 @@ struct OrmeloFsmPass : public Pass {
       break;
     }
     extra_args(args, argidx, design);
+    if (settings.codesOnly && settings.codes.empty())
+      log_cmd_error("-codes-only needs -codes FILE.\n");
 
     Pass::call(design, "fsm_detect");
     Pass::call(design, "fsm_extract");
