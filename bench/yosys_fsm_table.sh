@@ -19,7 +19,8 @@
 #
 # A second table scores JEDI's codes (codes/NAME.jedi beside a KISS2 machine
 # of at most 16 states) under ormelo_fsm's logic builder alone
-# (-codes-only) against ormelo_fsm's own choice.
+# (-codes-only) against ormelo_fsm's own choice. ORMELO_BENCH_FSM_OPTIONS
+# goes to every ormelo_fsm run but JEDI's (-minimise-states, say).
 
 set -euo pipefail
 
@@ -90,7 +91,7 @@ for m in "${machines[@]}"; do
         auto.all) fsm="fsm" ;;
         binary.all) fsm="fsm -encoding binary" ;;
         one-hot.all) fsm="fsm -encoding one-hot" ;;
-        ormelo.*) fsm="ormelo_fsm -cost $run -time-limit $limit -j ${ORMELO_BENCH_THREADS:-4}" ;;
+        ormelo.*) fsm="ormelo_fsm -cost $run -time-limit $limit -j ${ORMELO_BENCH_THREADS:-4} ${ORMELO_BENCH_FSM_OPTIONS:-}" ;;
       esac
       case "$run" in
         all)
@@ -180,6 +181,7 @@ for f in cells and lut4 lut6; do
 done
 
 jedi_rows=0
+jedi_compared=0
 declare -A jedi_sum jedi_ormelo jedi_wins
 for m in "${machines[@]}"; do
   name="$(basename "$m")"
@@ -192,6 +194,7 @@ for m in "${machines[@]}"; do
   fi
   jedi_rows=$((jedi_rows + 1))
   printf '| %s | %s |' "$name" "${states[$name]:-?}"
+  [[ "${fig[$name.jedi.cells]}" =~ ^[0-9]+$ ]] && jedi_compared=$((jedi_compared + 1))
   for f in cells and lut4 lut6; do
     j="${fig[$name.jedi.$f]}"
     o="${fig[$name.ormelo.$f]}"
@@ -213,6 +216,6 @@ if [ "$jedi_rows" -gt 0 ]; then
     j=${jedi_sum[$f]:-0}
     o=${jedi_ormelo[$f]:-0}
     pct=$(awk -v j="$j" -v o="$o" 'BEGIN { if (j > 0) printf "%.1f", 100 * (j - o) / j; else print "0" }')
-    echo "$f: ormelo_fsm at most JEDI's codes on ${jedi_wins[$f]:-0} of $jedi_rows machines; total $o against $j for JEDI's (${pct}% fewer)."
+    echo "$f: ormelo_fsm at most JEDI's codes on ${jedi_wins[$f]:-0} of $jedi_compared machines; total $o against $j for JEDI's (${pct}% fewer)."
   done
 fi
