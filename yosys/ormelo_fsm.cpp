@@ -711,8 +711,8 @@ struct OrmeloFsmPass : public Pass {
     log("    -codes <file>\n");
     log("        codes of your own, one more candidate named 'given': a line\n");
     log("        'STATE BITS' per state, STATE its code in the design and BITS its\n");
-    log("        new code, both written with the highest bit first as this log\n");
-    log("        prints them (for localparam S = 3'd5, STATE is 101); every new\n");
+    log("        new code, both written with the highest bit first as the log\n");
+    log("        line prints them (for localparam S = 3'd5, STATE is 101); every new\n");
     log("        code has the same width, up to 32 bits. # starts a comment. Lines\n");
     log("        for states the FSM does not have are ignored (fsm_opt may have\n");
     log("        merged or dropped them); an FSM whose states are not all there,\n");
