@@ -16,6 +16,11 @@
 # inference would otherwise turn a table-like case statement into a ROM
 # before any FSM pass sees it. ormelo_fsm runs with -cost and for the cells
 # and AND columns, -cost lut4 and -cost lut6 for the LUT columns.
+#
+# A second table scores JEDI's codes (codes/NAME.jedi beside a KISS2 machine
+# of at most 16 states) under ormelo_fsm's logic builder alone
+# (-codes-only) against ormelo_fsm's own choice. ORMELO_BENCH_FSM_OPTIONS
+# goes to every ormelo_fsm run but JEDI's (-minimise-states, say).
 
 set -euo pipefail
 
@@ -45,6 +50,23 @@ front="proc -norom; opt -nodffe -nosdff"
 cells() { awk '/Number of cells:/ { n = $NF } END { print n + 0 }' "$1"; }
 count() { awk -v p="$2" '$1 == p { n = $NF } END { print n + 0 }' "$1"; }
 
+# jedi_codes KISS2 JEDI: the JEDI codes keyed by the state's code in the
+# Verilog yosys_kiss2_verilog.sh writes (states numbered as they first
+# appear); nothing for a machine of more than 16 states.
+jedi_codes() {
+  awk '
+    function bin(v, w,   s, k) { s = ""; for (k = 0; k < w; k++) { s = (v % 2) s; v = int(v / 2) } return s }
+    function state(s) { if (!(s in code)) { code[s] = n; n++ } }
+    FNR == NR { if ($1 !~ /^\./ && NF >= 4) { state($2); if ($3 != "*" && $3 != "-") state($3) } next }
+    { jedi[$1] = $2 }
+    END {
+      if (n > 16) exit
+      bits = 1; while (2 ^ bits < n) bits++
+      for (s in code) if (s in jedi) print bin(code[s], bits), jedi[s]
+    }
+  ' "$1" "$2"
+}
+
 declare -A fig states
 start=$(date +%s)
 total=${#machines[@]}
@@ -69,7 +91,7 @@ for m in "${machines[@]}"; do
         auto.all) fsm="fsm" ;;
         binary.all) fsm="fsm -encoding binary" ;;
         one-hot.all) fsm="fsm -encoding one-hot" ;;
-        ormelo.*) fsm="ormelo_fsm -cost $run -time-limit $limit -j ${ORMELO_BENCH_THREADS:-4}" ;;
+        ormelo.*) fsm="ormelo_fsm -cost $run -time-limit $limit -j ${ORMELO_BENCH_THREADS:-4} ${ORMELO_BENCH_FSM_OPTIONS:-}" ;;
       esac
       case "$run" in
         all)
@@ -90,6 +112,26 @@ for m in "${machines[@]}"; do
     fig[$name.$flow.lut4]="$( [ -f "$out.lut4" ] && count "$out.lut4" '$lut' || echo -)"
     fig[$name.$flow.lut6]="$( [ -f "$out.lut6" ] && count "$out.lut6" '$lut' || echo -)"
   done
+  jedi="$(dirname "$m")/codes/$name.jedi"
+  if [[ "$m" == *.kiss2 ]] && [ -f "$jedi" ]; then
+    jedi_codes "$m" "$jedi" >"$work/$name.codes"
+  fi
+  if [ -s "$work/$name.codes" ]; then
+    out="$work/$name.jedi"
+    script="design -save fsm; synth -nofsm; tee -q -o $out.cells stat; abc -g AND; \
+      tee -q -o $out.and stat; design -load fsm; synth -nofsm -lut 4; tee -q -o $out.lut4 stat; \
+      design -load fsm; synth -nofsm -lut 6; tee -q -o $out.lut6 stat"
+    if ! timeout "$timeout_s" yosys -q -m "$plugin" -l "$out.log" \
+      -p "read_verilog $src; $front; ormelo_fsm -codes $work/$name.codes -codes-only -cost literals; $script" \
+      >/dev/null 2>&1 || ! grep -q "chose given" "$out.log"; then
+      echo "  $name: JEDI's codes failed or were not used" >&2
+      rm -f "$out".{cells,and,lut4,lut6}
+    fi
+    fig[$name.jedi.cells]="$( [ -f "$out.cells" ] && cells "$out.cells" || echo -)"
+    fig[$name.jedi.and]="$( [ -f "$out.and" ] && count "$out.and" '$_AND_' || echo -)"
+    fig[$name.jedi.lut4]="$( [ -f "$out.lut4" ] && count "$out.lut4" '$lut' || echo -)"
+    fig[$name.jedi.lut6]="$( [ -f "$out.lut6" ] && count "$out.lut6" '$lut' || echo -)"
+  fi
   states[$name]="$(grep -ho '[0-9]* states' "$work/$name".ormelo.*.log 2>/dev/null | head -n 1 | cut -d' ' -f1)"
   done_count=$((done_count + 1))
   elapsed=$(($(date +%s) - start))
@@ -137,3 +179,43 @@ for f in cells and lut4 lut6; do
   pct=$(awk -v b="$b" -v o="$o" 'BEGIN { if (b > 0) printf "%.1f", 100 * (b - o) / b; else print "0" }')
   echo "$f: ormelo_fsm at most the fewest of Yosys's three on ${wins[$f]:-0} of $total machines; total $o against $b for the fewest of Yosys's per machine (${pct}% fewer)."
 done
+
+jedi_rows=0
+jedi_compared=0
+declare -A jedi_sum jedi_ormelo jedi_wins
+for m in "${machines[@]}"; do
+  name="$(basename "$m")"
+  name="${name%.*}"
+  [ -n "${fig[$name.jedi.cells]:-}" ] || continue
+  if [ "$jedi_rows" -eq 0 ]; then
+    echo
+    echo "| machine | states | cells: JEDI | ormelo | AND: JEDI | ormelo | 4-LUT: JEDI | ormelo | 6-LUT: JEDI | ormelo |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  fi
+  jedi_rows=$((jedi_rows + 1))
+  printf '| %s | %s |' "$name" "${states[$name]:-?}"
+  [[ "${fig[$name.jedi.cells]}" =~ ^[0-9]+$ ]] && jedi_compared=$((jedi_compared + 1))
+  for f in cells and lut4 lut6; do
+    j="${fig[$name.jedi.$f]}"
+    o="${fig[$name.ormelo.$f]}"
+    printf ' %s | %s |' "$j" "$o"
+    if [[ "$j" =~ ^[0-9]+$ ]] && [[ "$o" =~ ^[0-9]+$ ]]; then
+      jedi_sum[$f]=$((${jedi_sum[$f]:-0} + j))
+      jedi_ormelo[$f]=$((${jedi_ormelo[$f]:-0} + o))
+      [ "$o" -le "$j" ] && jedi_wins[$f]=$((${jedi_wins[$f]:-0} + 1))
+    fi
+  done
+  echo
+done
+if [ "$jedi_rows" -gt 0 ]; then
+  printf '| total | |'
+  for f in cells and lut4 lut6; do printf ' %s | %s |' "${jedi_sum[$f]:-0}" "${jedi_ormelo[$f]:-0}"; done
+  echo
+  echo
+  for f in cells and lut4 lut6; do
+    j=${jedi_sum[$f]:-0}
+    o=${jedi_ormelo[$f]:-0}
+    pct=$(awk -v j="$j" -v o="$o" 'BEGIN { if (j > 0) printf "%.1f", 100 * (j - o) / j; else print "0" }')
+    echo "$f: ormelo_fsm at most JEDI's codes on ${jedi_wins[$f]:-0} of $jedi_compared machines; total $o against $j for JEDI's (${pct}% fewer)."
+  done
+fi

@@ -18,7 +18,7 @@ set(ALLOWED_run model text logic search optimum states io)
 set(ALLOWED_cli model text logic search optimum states io run)
 set(ALLOWED_app model text logic search optimum states io run)
 # The Yosys plugin also includes Yosys's own headers (kernel/, passes/).
-set(ALLOWED_yosys model logic optimum kernel passes)
+set(ALLOWED_yosys model logic optimum states kernel passes)
 
 set(LAYERS model text patterns sets constraints logic search optimum states io run cli app yosys)
 

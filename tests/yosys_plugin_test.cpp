@@ -60,11 +60,12 @@ struct Design {
   std::string module;        // also the file name under data/yosys
   std::vector<Port> inputs;  // besides clk and rst
   std::vector<Port> outputs;
-  std::string state;            // the state register
-  std::string resetCode;        // the source's, which keeps the all-zero code
-  std::string options;          // for ormelo_recode
-  bool recode = true;           // ormelo_recode's own tests take it too
-  std::string fsmOptions = {};  // for ormelo_fsm
+  std::string state;                     // the state register
+  std::string resetCode;                 // the source's, which keeps the all-zero code
+  std::string options;                   // for ormelo_recode
+  bool recode = true;                    // ormelo_recode's own tests take it too
+  std::string fsmOptions = {};           // for ormelo_fsm
+  std::vector<std::string> logged = {};  // in ormelo_fsm's log
 };
 
 const std::vector<Design>& Designs() {
@@ -121,6 +122,16 @@ const std::vector<Design>& Designs() {
        "",
        false,
        ""},
+      // Equivalent states: the minimised machine is what gets installed.
+      {"twice",
+       {{"x"}, {"hold"}},
+       {{"z"}, {"one"}},
+       "state",
+       "000",
+       "",
+       false,
+       "-minimise-states",
+       {"minimised 6 -> 3 states (proven)", "chose min "}},
   };
   return designs;
 }
@@ -349,11 +360,43 @@ TEST_P(SlowBuiltDesign, MatchesTheSourceAndUsesTheLoggedCodes) {
   EXPECT_EQ(synthesis.output.find(found, once + 1), std::string::npos) << synthesis.output;
   const std::map<std::string, std::string> codes = LoggedCodes(synthesis.output, d.module, d.state);
   ASSERT_FALSE(codes.empty()) << "no line for the FSM in the log:\n" << synthesis.output;
+  for (const std::string& text : d.logged)
+    EXPECT_NE(synthesis.output.find(text), std::string::npos) << text << ":\n" << synthesis.output;
   ExpectSameAsSource(d, dir, Source(d), codes, iverilog, vvp);
 }
 
 INSTANTIATE_TEST_SUITE_P(Slow, SlowBuiltDesign, ::testing::ValuesIn(Designs()),
                          [](const auto& param) { return param.param.module; });
+
+// -codes-only installs the file's codes, costly or not: the register holds
+// them, and the netlist still does what the source does.
+TEST(SlowOrmeloFsm, BuildsTheGivenCodes) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  REQUIRE(iverilog, FindTool("iverilog"), "iverilog");
+  REQUIRE(vvp, FindTool("vvp"), "vvp");
+  const Design* seqdet = nullptr;
+  for (const Design& d : Designs())
+    if (d.module == "seqdet") seqdet = &d;
+  ASSERT_NE(seqdet, nullptr);
+  const fs::path dir = FreshDirectory("seqdet_given");
+  // Three bits for four states, the reset state's code not all zeros.
+  const std::map<std::string, std::string> given = {
+      {"00", "101"}, {"01", "011"}, {"10", "110"}, {"11", "000"}};
+  {
+    std::ofstream file(dir / "codes.txt");
+    file << "# seqdet by hand\n";
+    for (const auto& [from, to] : given) file << from << " " << to << "\n";
+    file << "111 010  # no such state\n";
+  }
+  const ToolRun synthesis = RunTool(
+      {yosys, "-m", plugin, "-p", BuildScript(*seqdet, "-codes codes.txt -codes-only")}, dir);
+  ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
+  EXPECT_NE(synthesis.output.find("chose given"), std::string::npos) << synthesis.output;
+  EXPECT_EQ(LoggedCodes(synthesis.output, seqdet->module, seqdet->state), given)
+      << synthesis.output;
+  ExpectSameAsSource(*seqdet, dir, Source(*seqdet), given, iverilog, vvp);
+}
 
 // The same netlist on one thread and on four, run after run.
 TEST(SlowOrmeloFsm, GivesTheSameNetlistOnAnyThreadCount) {
@@ -515,10 +558,13 @@ TEST(YosysPlugin, DocumentsItselfAndRefusesBadOptions) {
   }
   const ToolRun fsmHelp = RunTool({yosys, "-m", plugin, "-p", "help ormelo_fsm"}, dir);
   ASSERT_EQ(fsmHelp.exitCode, 0) << fsmHelp.output;
-  for (const char* option : {"ormelo_fsm [options] [selection]", "-cost literals|and|lut4|lut6",
-                             "-time-limit <seconds>", "-j <threads>"})
+  for (const char* option :
+       {"ormelo_fsm [options] [selection]", "-cost literals|and|lut4|lut6", "-time-limit <seconds>",
+        "-j <threads>", "-minimise-states", "-codes <file>", "-codes-only"})
     EXPECT_NE(fsmHelp.output.find(option), std::string::npos) << option;
-  for (const char* bad : {"-cost pla-terms", "-time-limit -1", "-j x"}) {
+  std::ofstream(dir / "mixed.txt") << "00 01\n01 1\n";
+  for (const char* bad : {"-cost pla-terms", "-time-limit -1", "-j x", "-codes none.txt",
+                          "-codes mixed.txt", "-codes-only"}) {
     const ToolRun ran = RunTool({yosys, "-m", plugin, "-p", std::string("ormelo_fsm ") + bad}, dir);
     EXPECT_NE(ran.exitCode, 0) << bad << ":\n" << ran.output;
   }

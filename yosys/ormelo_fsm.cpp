@@ -7,8 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "kernel/yosys.h"
 #include "optimum/encoding_search.h"
 #include "passes/fsm/fsmdata.h"
+#include "states/state_minimisation.h"
 #include "yosys/fsm_figure.h"
 #include "yosys/fsm_logic.h"
 #include "yosys/fsm_machine.h"
@@ -52,7 +56,61 @@ struct Settings {
   double timeLimitSeconds = 20;
   int32_t threads = 0;
   int64_t climbBudget = 600;  // encodings the climb may cost
+  bool minimiseStates = false;
+  // -codes: per state code in the source, the designer's code.
+  std::map<std::string, std::string> codes;
+  std::string codesFile;
+  bool codesOnly = false;
 };
+
+bool Binary(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("01") == std::string::npos;
+}
+
+// "STATE BITS" lines, both MSB first as the log prints them; # starts a
+// comment. "" when the file reads, else what is wrong.
+std::string ReadCodes(const std::string& file, std::map<std::string, std::string>& codes) {
+  std::ifstream in(file);
+  if (!in) return "cannot read " + file;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    line = line.substr(0, line.find('#'));
+    std::istringstream words(line);
+    std::string state, bits, more;
+    if (!(words >> state)) continue;
+    const std::string where = file + ":" + std::to_string(number) + ": ";
+    if (!(words >> bits) || (words >> more) || !Binary(state) || !Binary(bits))
+      return where + "expected a state's code and its new code, both in 0 and 1";
+    if (bits.size() > 32) return where + "more than 32 bits";
+    if (!codes.empty() && codes.begin()->second.size() != bits.size())
+      return where + "a code of another width than the first";
+    if (!codes.emplace(state, bits).second) return where + "the state " + state + " again";
+  }
+  if (codes.empty()) return file + ": no codes";
+  return "";
+}
+
+// The file's codes for the cell's states, or why there are none.
+std::optional<Encoding> GivenCodes(const FsmData& fsm, const Settings& settings, std::string& why) {
+  Encoding e;
+  e.bits = static_cast<int32_t>(settings.codes.begin()->second.size());
+  std::set<std::string> seen;
+  for (const auto& code : fsm.state_table) {
+    const auto found = settings.codes.find(code.as_string());
+    if (found == settings.codes.end()) {
+      why = "-codes: " + settings.codesFile + " has no code for the state " + code.as_string();
+      return std::nullopt;
+    }
+    if (!seen.insert(found->second).second) {
+      why = "-codes: two states have the code " + found->second;
+      return std::nullopt;
+    }
+    uint32_t value = 0;
+    for (char c : found->second) value = value << 1 | (c == '1' ? 1u : 0u);
+    e.codes.push_back(value);
+  }
+  return e;
+}
 
 std::vector<std::string> SignalNames(const RTLIL::SigSpec& sig) {
   std::vector<std::string> names;
@@ -63,7 +121,8 @@ std::vector<std::string> SignalNames(const RTLIL::SigSpec& sig) {
 struct Candidate {
   std::string name;
   Encoding encoding;
-  std::string note;  // how the codes were found, for the log
+  std::string note;        // how the codes were found, for the log
+  bool minimised = false;  // codes of the minimised machine's states
 };
 
 // The design's codes without the bits every state has alike.
@@ -188,11 +247,69 @@ std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& set
   return found;
 }
 
+// The machine of fewest states that does what the cell's does from where
+// the register starts, and per state of the cell the state it became.
+struct Fewer {
+  ormelo::Machine machine;
+  std::vector<int32_t> stateOf;
+  SyncReset reset;
+};
+
+// The start is the reset state, else the initial value's: with neither,
+// the register may start anywhere and every state counts. A start from
+// which the initial value's state cannot be reached would lose it. `text`
+// says what happened, for the log line.
+std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm, RTLIL::Cell* cell,
+                              const SyncReset& reset, double seconds, std::string& text) {
+  int32_t init = kNoState;
+  if (cell->attributes.count(ID::init))
+    for (size_t s = 0; s < fsm.state_table.size(); ++s)
+      if (cell->attributes.at(ID::init).bits == fsm.state_table[s].bits)
+        init = static_cast<int32_t>(s);
+  int32_t start = machine.resetState != kNoState ? machine.resetState : reset.state;
+  if (start == kNoState) start = init;
+  if (start == kNoState) {
+    text = "; not minimised: no reset or initial state to start from";
+    return std::nullopt;
+  }
+  ormelo::StateMinimisationOptions options;
+  options.start = start;
+  options.timeLimitSeconds = seconds;
+  std::optional<ormelo::StateMinimisation> found;
+  try {
+    found = ormelo::MinimiseStates(machine, options);
+  } catch (const std::exception& e) {
+    text = std::string("; not minimised: the minimised machine failed its own check (") + e.what() +
+           ")";
+    return std::nullopt;
+  }
+  if (!found) {
+    text = "; not minimised";
+    return std::nullopt;
+  }
+  text = stringf("; minimised %d -> %d states", found->statesBefore, found->statesAfter);
+  if (found->proven)
+    text += " (proven)";
+  else
+    text += stringf(" (at least %d%s)", found->lowerBound, found->cut ? ", search cut short" : "");
+  const ormelo::MinimisedMachine& kept = found->machines[0];
+  if (found->statesAfter >= found->statesBefore) return std::nullopt;
+  if (init != kNoState && kept.stateClass[static_cast<size_t>(init)] == kNoState) {
+    text += ", not used: the reset cannot reach the initial value's state";
+    return std::nullopt;
+  }
+  Fewer fewer{kept.machine, kept.stateClass, {}};
+  if (reset.input >= 0) fewer.reset = ormelo::yosys::FindSyncReset(fewer.machine);
+  return fewer;
+}
+
 // The register, its reset and initial value, then the logic, in place of
 // the cell.
+// stateOf: per state of the cell, the state of the logic's machine it is
+// (kNoState: none, a state that cannot be reached).
 void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm,
-             const std::vector<int32_t>& outputOf, const FsmLogic& logic, bool asyncReset,
-             bool warn) {
+             const std::vector<int32_t>& stateOf, const std::vector<int32_t>& outputOf,
+             const FsmLogic& logic, bool asyncReset, bool warn) {
   const Encoding& e = logic.encoding;
   const SyncReset& reset = logic.reset;
   const RTLIL::SigSpec ctrlIn = cell->getPort(ID::CTRL_IN);
@@ -207,7 +324,7 @@ void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm,
   const bool clkPolarity = cell->parameters[ID::CLK_POLARITY].as_bool();
   if (asyncReset && fsm.reset_state >= 0) {
     module->addAdff(NEW_ID, clk, cell->getPort(ID::ARST), next, state,
-                    CodeConst(e, fsm.reset_state), clkPolarity,
+                    CodeConst(e, stateOf[static_cast<size_t>(fsm.reset_state)]), clkPolarity,
                     cell->parameters[ID::ARST_POLARITY].as_bool());
   } else if (reset.input >= 0) {
     module->addSdff(NEW_ID, clk, ctrlIn[reset.input], next, state, CodeConst(e, reset.state),
@@ -219,8 +336,8 @@ void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm,
     const RTLIL::Const init = cell->attributes.at(ID::init);
     bool found = false;
     for (size_t s = 0; s < fsm.state_table.size() && !found; ++s)
-      if (init.bits == fsm.state_table[s].bits) {
-        state->attributes[ID::init] = CodeConst(e, static_cast<int32_t>(s));
+      if (init.bits == fsm.state_table[s].bits && stateOf[s] != kNoState) {
+        state->attributes[ID::init] = CodeConst(e, stateOf[s]);
         found = true;
       }
     if (!found && warn)
@@ -342,15 +459,50 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   const bool asyncReset = !cell->getPort(ID::ARST).is_fully_const();
   const SyncReset reset = asyncReset ? SyncReset{} : ormelo::yosys::FindSyncReset(machine);
 
+  std::vector<int32_t> sameState(fsm.state_table.size());
+  for (size_t s = 0; s < sameState.size(); ++s) sameState[s] = static_cast<int32_t>(s);
+  std::string minimisedText;
+  std::optional<Fewer> fewer;
+  if (settings.minimiseStates)
+    fewer = Minimise(machine, fsm, cell, reset, settings.timeLimitSeconds / 4, minimisedText);
+
   std::vector<Candidate> candidates;
-  if (const auto own = OwnCodes(fsm)) candidates.push_back({"own", *own, ""});
-  candidates.push_back({"binary", Counted(machine, false), ""});
-  if (machine.StateCount() <= 32) candidates.push_back({"one-hot", Counted(machine, true), ""});
-  try {
-    for (Candidate& c : OrmeloCodes(machine, settings, deadline))
-      candidates.push_back(std::move(c));
-  } catch (const std::exception& e) {
-    log_warning("%s: Ormelo's search failed its own check: %s\n", where.c_str(), e.what());
+  if (!settings.codes.empty()) {
+    std::string why;
+    if (const auto given = GivenCodes(fsm, settings, why))
+      candidates.push_back({"given", *given, "-codes"});
+    else
+      log_warning("%s: %s.\n", where.c_str(), why.c_str());
+  }
+  if (settings.codesOnly) {
+    if (candidates.empty()) {
+      log("%s: %s; mapped by Yosys: -codes-only, and no codes for it.\n", where.c_str(),
+          shape.c_str());
+      leftToYosys.push_back(cell);
+      return;
+    }
+  } else if (const auto own = OwnCodes(fsm)) {
+    candidates.push_back({"own", *own, ""});
+  }
+  // The minimised machine's codes join the list: they win only by the
+  // same figure as the others.
+  const auto addCodes = [&](const ormelo::Machine& m, const char* prefix, bool minimised) {
+    candidates.push_back({prefix + std::string("binary"), Counted(m, false), "", minimised});
+    if (m.StateCount() <= 32)
+      candidates.push_back({prefix + std::string("one-hot"), Counted(m, true), "", minimised});
+    try {
+      for (Candidate& c : OrmeloCodes(m, settings, deadline)) {
+        c.name = prefix + c.name;
+        c.minimised = minimised;
+        candidates.push_back(std::move(c));
+      }
+    } catch (const std::exception& e) {
+      log_warning("%s: Ormelo's search failed its own check: %s\n", where.c_str(), e.what());
+    }
+  };
+  if (!settings.codesOnly) {
+    addCodes(machine, "", false);
+    if (fewer) addCodes(fewer->machine, "min ", true);
   }
 
   std::vector<Scored> scored;
@@ -358,7 +510,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   for (const Candidate& c : candidates) {
     std::optional<FsmLogic> logic;
     try {
-      logic = ormelo::yosys::BuildLogic(machine, c.encoding, reset);
+      logic = c.minimised ? ormelo::yosys::BuildLogic(fewer->machine, c.encoding, fewer->reset)
+                          : ormelo::yosys::BuildLogic(machine, c.encoding, reset);
     } catch (const std::exception& e) {
       log_warning("%s: the %s codes' logic failed its own check: %s\n", where.c_str(),
                   c.name.c_str(), e.what());
@@ -368,7 +521,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
     if (settings.figure != Figure::Literals) {
       const auto scratch = ScratchCopy(module);
       RTLIL::Module* copy = scratch->module(module->name);
-      Install(copy, copy->cell(cell->name), fsm, converted.outputOf, *logic, asyncReset, false);
+      Install(copy, copy->cell(cell->name), fsm, c.minimised ? fewer->stateOf : sameState,
+              converted.outputOf, *logic, asyncReset, false);
       figure = MeasureScratch(scratch.get(), settings.figure);
     }
     figures += stringf("%s%s %lld", figures.empty() ? "" : ", ", c.name.c_str(),
@@ -377,7 +531,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   }
   // Yosys's own mapping competes too, so that the pass never does worse
   // than fsm would on the figure.
-  if (settings.figure != Figure::Literals) {
+  if (settings.figure != Figure::Literals && !settings.codesOnly) {
     for (const char* encoding : {"binary", "one-hot"}) {
       const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
       const std::string name = std::string("fsm_map ") + encoding;
@@ -386,7 +540,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
     }
   }
   if (scored.empty()) {
-    log("%s: %s; mapped by Yosys: no codes fit the logic builder.\n", where.c_str(), shape.c_str());
+    log("%s: %s%s; mapped by Yosys: no codes fit the logic builder.\n", where.c_str(),
+        shape.c_str(), minimisedText.c_str());
     leftToYosys.push_back(cell);
     return;
   }
@@ -399,6 +554,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   std::string distinct;
   if (machine.outputCount != fsm.num_outputs)
     distinct = stringf(" (%d distinct)", machine.outputCount);
+  distinct += minimisedText;
   if (!best->logic) {
     log("%s: %s%s; %s: %s; chose %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
         FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str());
@@ -407,12 +563,15 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   }
 
   const Encoding& e = best->logic->encoding;
+  const std::vector<int32_t>& stateOf = best->candidate.minimised ? fewer->stateOf : sameState;
+  // States the reset cannot reach have no code.
   std::string codes;
   for (size_t s = 0; s < fsm.state_table.size(); ++s) {
-    codes += s == 0 ? "" : " ";
+    if (stateOf[s] == kNoState) continue;
+    codes += codes.empty() ? "" : " ";
     codes += fsm.state_table[s].as_string();
     codes += "->";
-    codes += CodeText(e.codes[s], e.bits);
+    codes += CodeText(e.codes[static_cast<size_t>(stateOf[s])], e.bits);
   }
   std::string resetText;
   if (reset.input >= 0)
@@ -425,7 +584,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
       best->candidate.name.c_str(), note.c_str(), codes.c_str(), best->logic->cost.literals,
       resetText.c_str(), seconds);
 
-  Install(module, cell, fsm, converted.outputOf, *best->logic, asyncReset, true);
+  Install(module, cell, fsm, stateOf, converted.outputOf, *best->logic, asyncReset, true);
 }
 
 // Which state goes to which, by their codes.
@@ -549,6 +708,32 @@ struct OrmeloFsmPass : public Pass {
     log("    -j <threads>\n");
     log("        threads of Ormelo's search (default: 0, every core).\n");
     log("\n");
+    log("    -codes <file>\n");
+    log("        codes of your own, one more candidate named 'given': a line\n");
+    log("        'STATE BITS' per state, STATE its code in the design and BITS its\n");
+    log("        new code, both written with the highest bit first as the log\n");
+    log("        line prints them (for localparam S = 3'd5, STATE is 101); every new\n");
+    log("        code has the same width, up to 32 bits. # starts a comment. Lines\n");
+    log("        for states the FSM does not have are ignored (fsm_opt may have\n");
+    log("        merged or dropped them); an FSM whose states are not all there,\n");
+    log("        or that would get one code twice, goes without them and the log\n");
+    log("        warns.\n");
+    log("\n");
+    log("    -codes-only\n");
+    log("        build each FSM under the -codes codes alone, whatever they cost\n");
+    log("        (to compare codes found elsewhere by the same logic builder); an\n");
+    log("        FSM they do not fit is mapped by Yosys.\n");
+    log("\n");
+    log("    -minimise-states\n");
+    log("        also merge the states no input sequence from the reset state (else\n");
+    log("        from the initial value's) can tell apart, into a machine of as few\n");
+    log("        states as there can be, checked against the FSM before use. Its\n");
+    log("        binary, one-hot and Ormelo's codes join the candidates as 'min ...'\n");
+    log("        and win only by the same figure, so the pass never installs more\n");
+    log("        than without the option. The log line says the states before and\n");
+    log("        after, and whether no machine can have fewer. The search takes at\n");
+    log("        most a quarter of -time-limit.\n");
+    log("\n");
   }
 
   void execute(std::vector<std::string> args, RTLIL::Design* design) override {
@@ -576,6 +761,20 @@ struct OrmeloFsmPass : public Pass {
         settings.threads = static_cast<int32_t>(threads);
         continue;
       }
+      if (arg == "-codes" && hasValue) {
+        settings.codesFile = args[++argidx];
+        const std::string wrong = ReadCodes(settings.codesFile, settings.codes);
+        if (!wrong.empty()) cmd_error(args, argidx, wrong);
+        continue;
+      }
+      if (arg == "-codes-only") {
+        settings.codesOnly = true;
+        continue;
+      }
+      if (arg == "-minimise-states") {
+        settings.minimiseStates = true;
+        continue;
+      }
       if (arg == "-cost" && hasValue) {
         const std::string& value = args[++argidx];
         if (value == "literals")
@@ -593,6 +792,8 @@ struct OrmeloFsmPass : public Pass {
       break;
     }
     extra_args(args, argidx, design);
+    if (settings.codesOnly && settings.codes.empty())
+      log_cmd_error("-codes-only needs -codes FILE.\n");
 
     Pass::call(design, "fsm_detect");
     Pass::call(design, "fsm_extract");
