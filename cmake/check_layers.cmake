@@ -23,7 +23,7 @@ set(ALLOWED_yosys model logic optimum states kernel passes)
 set(LAYERS model text patterns sets constraints logic search optimum states io run cli app yosys)
 
 # Headers that stay inside their own folder (tests and benchmarks may look).
-set(INTERNAL logic/cover.h logic/cover_search.h logic/products.h logic/word_primes.h
+set(INTERNAL logic/cover.h logic/cover_search.h logic/products.h logic/word_primes.h logic/scratch.h
     search/search_work.h search/search_trace.h run/batch.h optimum/pla_search.h
     states/state_table.h states/closed_cover.h)
 

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <climits>
 
+#include "logic/scratch.h"
 #include "logic/unate_cover.h"
 
 namespace ormelo {
@@ -310,15 +311,14 @@ SopCost ExactMinimiser::LowerBound(const TruthTable& f) {
   return bound == INT64_MAX ? SopCost{} : CostOf(bound);
 }
 
-namespace {
-ExactMinimiser& ThreadMinimiser() {
-  thread_local ExactMinimiser m;
-  return m;
+SopCost ExactMinimumCost(const TruthTable& f) {
+  return detail::Scratch<ExactMinimiser>()->MinimumCost(f);
 }
-}  // namespace
-
-SopCost ExactMinimumCost(const TruthTable& f) { return ThreadMinimiser().MinimumCost(f); }
-Cover ExactMinimumCover(const TruthTable& f) { return ThreadMinimiser().MinimumCover(f); }
-SopCost ExactLowerBound(const TruthTable& f) { return ThreadMinimiser().LowerBound(f); }
+Cover ExactMinimumCover(const TruthTable& f) {
+  return detail::Scratch<ExactMinimiser>()->MinimumCover(f);
+}
+SopCost ExactLowerBound(const TruthTable& f) {
+  return detail::Scratch<ExactMinimiser>()->LowerBound(f);
+}
 
 }  // namespace ormelo

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "logic/scratch.h"
 #include "logic/sop.h"
 #include "logic/unate_cover.h"
 #include "logic/word_primes.h"
@@ -74,6 +75,17 @@ struct FunctionSets {
   const uint64_t* Upper(size_t j) const { return &upper[j * words]; }
 };
 
+// Working memory of ExactFromSets, kept from call to call.
+struct SetsWork {
+  ExactMinimiser primer;
+  detail::WordPrimes wordPrimer;
+  std::vector<Cube> primes;
+  std::vector<PlaRow> candidates;
+  TruthTable t;
+  std::vector<uint64_t> product, setProduct, setOn;
+  detail::UnateCover cover;
+};
+
 // The shared cover of m functions of n variables.
 
 std::optional<PlaCover> ExactFromSets(int32_t n, int32_t m, const FunctionSets& sets,
@@ -84,13 +96,15 @@ std::optional<PlaCover> ExactFromSets(int32_t n, int32_t m, const FunctionSets& 
   // Candidate rows: for each set of functions, the primes of their product
   // that meet one of their on-sets, kept only where no other function
   // could be fed too (that row is a candidate of the larger set).
-  thread_local ExactMinimiser primer;
-  thread_local detail::WordPrimes wordPrimer;
-  thread_local std::vector<Cube> primes;
-  // Working memory kept from call to call.
-  thread_local std::vector<PlaRow> candidates;
-  thread_local TruthTable t;
-  thread_local std::vector<uint64_t> product, setProduct, setOn;
+  const auto memory = detail::Scratch<SetsWork>();
+  ExactMinimiser& primer = memory->primer;
+  detail::WordPrimes& wordPrimer = memory->wordPrimer;
+  std::vector<Cube>& primes = memory->primes;
+  std::vector<PlaRow>& candidates = memory->candidates;
+  TruthTable& t = memory->t;
+  std::vector<uint64_t>& product = memory->product;
+  std::vector<uint64_t>& setProduct = memory->setProduct;
+  std::vector<uint64_t>& setOn = memory->setOn;
   candidates.clear();
   t.variables = n;
   t.on.assign(words, 0);
@@ -172,7 +186,7 @@ std::optional<PlaCover> ExactFromSets(int32_t n, int32_t m, const FunctionSets& 
   if (budget != INT64_MAX &&
       static_cast<int64_t>(candidates.size()) * columnWords > detail::UnateCover::kMaxMatrixWords)
     return std::nullopt;
-  thread_local detail::UnateCover cover;
+  detail::UnateCover& cover = memory->cover;
   cover.Reset(points * m, static_cast<int32_t>(candidates.size()));
   for (size_t c = 0; c < candidates.size(); ++c) {
     // Reset left the column empty: only the cube's words have points.

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "logic/cube_algebra.h"
+#include "logic/scratch.h"
 
 namespace ormelo {
 
@@ -74,8 +75,7 @@ std::optional<bool> ImplementsByTable(const Cover& cover, const CubeFunction& f)
 std::optional<Cover> ExactMinimumCover(const CubeFunction& f, int64_t budget) {
   if (f.variables > kMaxExactVariables) return std::nullopt;
   const TruthTable t = FunctionTable(f, f.variables);
-  thread_local ExactMinimiser minimiser;
-  return minimiser.MinimumCover(t, budget);
+  return detail::Scratch<ExactMinimiser>()->MinimumCover(t, budget);
 }
 
 Minimised Minimise(const CubeFunction& f, int64_t budget) {
