@@ -52,6 +52,23 @@ void SearchContext::Report(SopCost best, SopCost lowerBound, double closedShare)
   progress(p);
 }
 
+Evaluator::MemoSlot& Evaluator::MemoSlotFor(uint64_t a) {
+  if (memo_.empty()) {
+    memo_.resize(kFirstMemoSlots);
+  } else if (memo_.size() < kMemoSlots && 2 * memoFilled_ > memo_.size()) {
+    std::vector<MemoSlot> larger(2 * memo_.size());
+    memoFilled_ = 0;
+    for (const MemoSlot& m : memo_) {
+      if (m.a == 0 && m.b == 0) continue;
+      MemoSlot& to = larger[static_cast<size_t>(m.a) & (larger.size() - 1)];
+      if (to.a == 0 && to.b == 0) ++memoFilled_;
+      to = m;
+    }
+    memo_ = std::move(larger);
+  }
+  return memo_[static_cast<size_t>(a) & (memo_.size() - 1)];
+}
+
 SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& codes,
                              int32_t function, bool complemented, bool whole) {
   bool empty = true, full = true;
@@ -79,8 +96,7 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
     b ^= b >> 27;
   }
   if (a == 0 && b == 0) b = 1;  // zero marks an empty slot
-  if (memo_.empty()) memo_.resize(kMemoSlots);
-  MemoSlot& slot = memo_[static_cast<size_t>(a) & (kMemoSlots - 1)];
+  MemoSlot& slot = MemoSlotFor(a);
   // Each table is charged the minimiser's own work, found or remembered, so
   // the count does not hang on what the memo of this thread happens to hold.
   if (slot.a == a && slot.b == b) {
@@ -89,6 +105,7 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
   }
   if (const auto cost = exact_.MinimumCost(t, kSearchBudget)) {
     const auto spent = static_cast<int32_t>(std::min<int64_t>(exact_.LastWork(), INT32_MAX));
+    if (slot.a == 0 && slot.b == 0) ++memoFilled_;
     slot = MemoSlot{a, b, *cost, spent};
     work_ += static_cast<int64_t>(spent);
     return *cost;

@@ -112,14 +112,17 @@ class Evaluator {
 
  private:
   // One memo entry: the table's fingerprint and its least cost. Slots a
-  // thread: 2^19 of 32 bytes, 16 MB; a new table takes the slot its
-  // fingerprint picks.
+  // thread: from 2^12, doubled while over half full, up to 2^19 of 32
+  // bytes, 16 MB, so a small search does not pay for a large one's memo; a
+  // new table takes the slot its fingerprint picks.
   struct MemoSlot {
     uint64_t a = 0, b = 0;
     SopCost cost;
     int32_t work = 0;  // the minimiser's, charged on every look-up
   };
   static constexpr size_t kMemoSlots = size_t{1} << 19;
+  static constexpr size_t kFirstMemoSlots = size_t{1} << 12;
+  MemoSlot& MemoSlotFor(uint64_t a);
 
   // Work the exact minimiser may spend on one function while searching, and
   // on one cover of the result.
@@ -139,6 +142,7 @@ class Evaluator {
   std::vector<TruthTable> tables_;
   TruthTable complement_;
   std::vector<MemoSlot> memo_;
+  size_t memoFilled_ = 0;
   std::vector<Cube> on_, off_;
   ExactMinimiser exact_;
   int64_t evaluations_ = 0;
