@@ -229,19 +229,7 @@ std::vector<Cover> Evaluator::Covers(const std::vector<uint32_t>& codes) {
 }
 
 MultiFunction Evaluator::Functions(const std::vector<uint32_t>& codes) {
-  const MachineFunctions& mf = *context_->functions;
-  MultiFunction m;
-  m.variables = mf.Variables();
-  for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
-    mf.Cubes(codes, f, on_, off_);
-    CubeFunction g;
-    g.variables = m.variables;
-    g.on = on_;
-    off_.insert(off_.end(), on_.begin(), on_.end());
-    g.dontCare = Complement(off_, m.variables);
-    m.functions.push_back(std::move(g));
-  }
-  return m;
+  return context_->functions->CubeFunctions(codes, on_, off_);
 }
 
 PlaCover Evaluator::SharedCover(const MultiFunction& functions, const std::vector<Cover>* single) {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "logic/cube_algebra.h"
+
 namespace ormelo {
 
 namespace {
@@ -218,6 +220,22 @@ void MachineFunctions::OnOffTables(const std::vector<uint32_t>& codes,
       }
     }
   }
+}
+
+MultiFunction MachineFunctions::CubeFunctions(const std::vector<uint32_t>& codes,
+                                              std::vector<Cube>& on, std::vector<Cube>& off) const {
+  MultiFunction m;
+  m.variables = Variables();
+  for (int32_t f = 0; f < FunctionCount(); ++f) {
+    Cubes(codes, f, on, off);
+    CubeFunction g;
+    g.variables = m.variables;
+    g.on = on;
+    off.insert(off.end(), on.begin(), on.end());
+    g.dontCare = Complement(off, m.variables);
+    m.functions.push_back(std::move(g));
+  }
+  return m;
 }
 
 }  // namespace ormelo

@@ -12,6 +12,7 @@
 
 #include "logic/cube.h"
 #include "logic/exact.h"
+#include "logic/sop.h"
 #include "model/machine.h"
 #include "optimum/flip_flops.h"
 
@@ -50,6 +51,11 @@ class MachineFunctions {
   // One function's on and off cubes under a whole encoding.
   void Cubes(const std::vector<uint32_t>& codes, int32_t function, std::vector<Cube>& on,
              std::vector<Cube>& off) const;
+  // Every function under a whole encoding as cubes for the heuristic and
+  // shared covers: its on cubes, and don't-cares where no transition gives
+  // it a value. on and off are working memory.
+  MultiFunction CubeFunctions(const std::vector<uint32_t>& codes, std::vector<Cube>& on,
+                              std::vector<Cube>& off) const;
   // Every function under a whole encoding: cared where some transition gives
   // it a value, 1 where one gives 1 (the points of Cubes' on and off cubes).
   // Needs at most kMaxTruthTableVariables variables and every

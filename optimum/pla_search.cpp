@@ -112,18 +112,7 @@ class Scorer {
   }
 
   PlaScore Heuristic(const Codes& codes) {
-    MultiFunction m;
-    m.variables = mf_.Variables();
-    for (int32_t f = 0; f < mf_.FunctionCount(); ++f) {
-      mf_.Cubes(codes, f, on_, off_);
-      CubeFunction g;
-      g.variables = m.variables;
-      g.on = on_;
-      off_.insert(off_.end(), on_.begin(), on_.end());
-      g.dontCare = Complement(off_, m.variables);
-      m.functions.push_back(std::move(g));
-    }
-    return ScoreOf(MinimiseMultiOutput(m, Effort::Fast));
+    return ScoreOf(MinimiseMultiOutput(mf_.CubeFunctions(codes, on_, off_), Effort::Fast));
   }
 
  private:
