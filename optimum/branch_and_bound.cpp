@@ -261,16 +261,7 @@ class BranchAndBound::Search {
         continue;
       }
       Node child;
-      bool canonical = true;
-      for (const uint16_t g : n.symmetries) {
-        const uint32_t image = symmetries_[g][c];
-        if (image < c) {
-          canonical = false;
-          break;
-        }
-        if (image == c) child.symmetries.push_back(g);
-      }
-      if (!canonical) continue;
+      if (!CanonicalNext(symmetries_, n.symmetries, c, child.symmetries)) continue;
       child.codes = n.codes;
       child.codes[static_cast<size_t>(s)] = c;
       child.used = n.used | 1u << c;

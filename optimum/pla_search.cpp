@@ -29,6 +29,7 @@
 #include "logic/cube_algebra.h"
 #include "logic/sop.h"
 #include "optimum/machine_functions.h"
+#include "optimum/search_internal.h"
 
 namespace ormelo::detail {
 namespace {
@@ -329,24 +330,6 @@ double EncodingCount(int32_t states, int32_t bits, bool reset) {
   return n;
 }
 
-std::vector<std::vector<uint8_t>> BitPermutations(int32_t bits) {
-  std::vector<int32_t> to(static_cast<size_t>(bits));
-  std::iota(to.begin(), to.end(), 0);
-  std::vector<std::vector<uint8_t>> out;
-  do {
-    std::vector<uint8_t> map(size_t{1} << bits);
-    bool identity = true;
-    for (uint32_t c = 0; c < map.size(); ++c) {
-      uint32_t image = 0;
-      for (int32_t b = 0; b < bits; ++b) image |= ((c >> b) & 1u) << to[static_cast<size_t>(b)];
-      map[c] = static_cast<uint8_t>(image);
-      identity = identity && image == c;
-    }
-    if (!identity) out.push_back(std::move(map));
-  } while (std::next_permutation(to.begin(), to.end()));
-  return out;
-}
-
 struct ProofOutcome {
   bool finished = false;
   bool exact = true;  // every leaf costed exactly: a proof when finished
@@ -368,7 +351,7 @@ class Proof {
         threads_(threads),
         limits_(limits),
         progress_(progress),
-        symmetries_(BitPermutations(mf.Bits())),
+        symmetries_(CodeSymmetries(mf.Bits(), false)),
         best_(std::move(start)) {}
 
   ProofOutcome Run() {
@@ -462,16 +445,7 @@ class Proof {
         continue;
       }
       Node child;
-      bool canonical = true;
-      for (const uint16_t g : n.symmetries) {
-        const uint32_t image = symmetries_[g][c];
-        if (image < c) {
-          canonical = false;
-          break;
-        }
-        if (image == c) child.symmetries.push_back(g);
-      }
-      if (!canonical) continue;
+      if (!CanonicalNext(symmetries_, n.symmetries, c, child.symmetries)) continue;
       child.codes = n.codes;
       child.codes[static_cast<size_t>(s)] = c;
       child.used = n.used | uint64_t{1} << c;

@@ -159,6 +159,20 @@ PlaCover PlaFromCovers(const std::vector<Cover>& covers, int32_t variables);
 // The bit permutations, with or without complements, each as a code map.
 std::vector<std::vector<uint8_t>> CodeSymmetries(int32_t bits, bool complements);
 
+// Whether giving the next state code c keeps a partial encoding the least
+// of its orbit under the symmetries (of `all`) that fixed it so far; those
+// that still fix it go to `kept`.
+inline bool CanonicalNext(const std::vector<std::vector<uint8_t>>& all,
+                          const std::vector<uint16_t>& fixing, uint32_t c,
+                          std::vector<uint16_t>& kept) {
+  for (const uint16_t g : fixing) {
+    const uint32_t image = all[g][c];
+    if (image < c) return false;
+    if (image == c) kept.push_back(g);
+  }
+  return true;
+}
+
 struct BranchAndBoundOutcome {
   bool finished = false;
   bool spent = false;  // the effort ran out

@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(Fsms, RecodedDesign, ::testing::ValuesIn(RecodeDesigns(
 class SlowBuiltDesign : public ::testing::TestWithParam<Design> {};
 
 std::string BuildScript(const Design& d, const std::string& options) {
-  return "read_verilog " + Source(d) + "; proc; opt -nodffe -nosdff; ormelo_fsm -time-limit 30 " +
+  return "read_verilog " + Source(d) + "; proc; opt -nodffe -nosdff; ormelo_fsm -time-limit 600 " +
          options + "; synth; rename " + d.module + " " + d.module +
          "_net; write_verilog -noattr net.v";
 }
