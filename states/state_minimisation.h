@@ -39,6 +39,9 @@ struct StateMinimisationOptions {
   // it was cut, and its answer may then differ from run to run.
   double timeLimitSeconds = 0;
   const std::atomic<bool>* stop = nullptr;
+  // Threads of the cover search, 0 for every core: the answer is the same
+  // on any count.
+  int32_t threads = 0;
   // Called about once a second while the cover search runs (never for a
   // search shorter than that); it plays no part in the answer.
   std::function<void(const StateMinimisationProgress&)> progress;

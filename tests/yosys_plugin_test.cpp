@@ -570,5 +570,35 @@ TEST(YosysPlugin, DocumentsItselfAndRefusesBadOptions) {
   }
 }
 
+// ormelo_recode -minimise-states: the cell fsm_map gets holds the merged
+// machine's three states in two bits, every state of the source has its merged
+// state's code in the register, and the netlist still does what the
+// source does.
+TEST(SlowOrmeloRecode, InstallsTheMinimisedMachine) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  REQUIRE(iverilog, FindTool("iverilog"), "iverilog");
+  REQUIRE(vvp, FindTool("vvp"), "vvp");
+  const Design& d = *std::find_if(Designs().begin(), Designs().end(),
+                                  [](const Design& x) { return x.module == "twice"; });
+  const fs::path dir = FreshDirectory("twice_recode");
+  const ToolRun synthesis = RunTool(
+      {yosys, "-m", plugin, "-p",
+       "read_verilog " + Source(d) +
+           "; proc; fsm_detect; fsm_extract; fsm_opt; opt_clean; fsm_opt; fsm_expand; opt_clean; "
+           "fsm_opt; ormelo_recode -minimise-states -j 2; fsm_info; fsm_map; synth; rename twice "
+           "twice_net; write_verilog -noattr net.v"},
+      dir);
+  ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
+  EXPECT_NE(synthesis.output.find("minimised 6 -> 3 states (proven); codes"), std::string::npos)
+      << synthesis.output;
+  EXPECT_NE(synthesis.output.find("Number of state bits:       2"), std::string::npos)
+      << synthesis.output;
+  const std::map<std::string, std::string> codes = LoggedCodes(synthesis.output, d.module, d.state);
+  ASSERT_EQ(codes.size(), 6u) << synthesis.output;
+  EXPECT_EQ(codes.at(d.resetCode), "00");
+  ExpectSameAsSource(d, dir, Source(d), codes, iverilog, vvp);
+}
+
 }  // namespace
 }  // namespace ormelo

@@ -10,6 +10,8 @@
 #include "kernel/yosys.h"
 #include "optimum/encoding_search.h"
 #include "passes/fsm/fsmdata.h"
+#include "states/state_minimisation.h"
+#include "yosys/fsm_logic.h"
 #include "yosys/fsm_machine.h"
 #include "yosys/state_wire_guard.h"
 
@@ -50,8 +52,153 @@ std::optional<EncodingResult> CostOfCurrentCodes(const FsmData& fsm, const ormel
   }
 }
 
+// The cell's transition table for a machine made from its own, with the
+// machine's states as the cell's: outputOf as MachineFromFsm gave it.
+FsmData CellFor(const FsmData& given, const ormelo::Machine& m,
+                const std::vector<int32_t>& outputOf) {
+  FsmData fsm;
+  fsm.num_inputs = given.num_inputs;
+  fsm.num_outputs = given.num_outputs;
+  fsm.state_bits = given.state_bits;
+  fsm.reset_state = m.resetState;
+  fsm.state_table.assign(static_cast<size_t>(m.StateCount()), RTLIL::Const(0, given.state_bits));
+  for (const ormelo::Transition& t : m.transitions) {
+    FsmData::transition_t tr;
+    tr.state_in = t.from;
+    tr.state_out = t.to == kNoState ? -1 : t.to;
+    tr.ctrl_in = RTLIL::Const(RTLIL::State::Sa, given.num_inputs);
+    for (int32_t i = 0; i < given.num_inputs; ++i)
+      if ((t.input.care >> i) & 1)
+        tr.ctrl_in.bits[static_cast<size_t>(i)] =
+            (t.input.value >> i) & 1 ? RTLIL::State::S1 : RTLIL::State::S0;
+    tr.ctrl_out = RTLIL::Const(RTLIL::State::Sx, given.num_outputs);
+    for (int32_t k = 0; k < given.num_outputs; ++k) {
+      const int32_t o = outputOf[static_cast<size_t>(k)];
+      if ((t.outputCare >> o) & 1)
+        tr.ctrl_out.bits[static_cast<size_t>(k)] =
+            (t.outputValue >> o) & 1 ? RTLIL::State::S1 : RTLIL::State::S0;
+    }
+    fsm.transition_table.push_back(tr);
+  }
+  return fsm;
+}
+
+// The cell's rows read back as they stand, each output of the machine from
+// the first control output that stands for it: what fsm_map will build.
+ormelo::Machine ReadBack(const FsmData& fsm, const ormelo::Machine& like,
+                         const std::vector<int32_t>& outputOf) {
+  ormelo::Machine m = like;
+  m.transitions.clear();
+  m.stateNames.assign(fsm.state_table.size(), "");
+  for (size_t s = 0; s < fsm.state_table.size(); ++s) m.stateNames[s] = std::to_string(s);
+  m.resetState = fsm.reset_state;
+  for (const auto& tr : fsm.transition_table) {
+    ormelo::Transition t;
+    t.from = tr.state_in;
+    t.to = tr.state_out < 0 ? kNoState : tr.state_out;
+    for (int32_t i = 0; i < fsm.num_inputs; ++i) {
+      const RTLIL::State b = tr.ctrl_in.bits.at(static_cast<size_t>(i));
+      if (b != RTLIL::State::S0 && b != RTLIL::State::S1) continue;
+      t.input.care |= uint32_t{1} << i;
+      if (b == RTLIL::State::S1) t.input.value |= uint32_t{1} << i;
+    }
+    std::vector<bool> seen(static_cast<size_t>(like.outputCount), false);
+    for (int32_t k = 0; k < fsm.num_outputs; ++k) {
+      const int32_t o = outputOf[static_cast<size_t>(k)];
+      if (seen[static_cast<size_t>(o)]) continue;
+      seen[static_cast<size_t>(o)] = true;
+      const RTLIL::State b = tr.ctrl_out.bits.at(static_cast<size_t>(k));
+      if (b != RTLIL::State::S0 && b != RTLIL::State::S1) continue;
+      t.outputCare |= uint64_t{1} << o;
+      if (b == RTLIL::State::S1) t.outputValue |= uint64_t{1} << o;
+    }
+    m.transitions.push_back(t);
+  }
+  return m;
+}
+
+// The machine of fewest states from where the register starts, as the
+// cell it becomes (its codes still to be written), and per state of the
+// cell the state it became. `text` says what happened, for the log line.
+struct Fewer {
+  ormelo::Machine machine;
+  std::vector<int32_t> stateOf;
+  FsmData fsm;
+};
+
+std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm,
+                              const std::vector<int32_t>& outputOf, const EncodingOptions& options,
+                              std::string& text) {
+  int32_t start = machine.resetState;
+  if (start == kNoState) start = ormelo::yosys::FindSyncReset(machine).state;
+  if (start == kNoState) {
+    text = "; not minimised: no reset state to start from";
+    return std::nullopt;
+  }
+  ormelo::StateMinimisationOptions minimise;
+  minimise.start = start;
+  minimise.timeLimitSeconds = options.timeLimitSeconds / 4;
+  minimise.stop = options.stop;
+  minimise.threads = options.threads;
+  std::optional<ormelo::StateMinimisation> found;
+  try {
+    found = ormelo::MinimiseStates(machine, minimise);
+  } catch (const std::exception& e) {
+    text = std::string("; not minimised: the minimised machine failed its own check (") + e.what() +
+           ")";
+    return std::nullopt;
+  }
+  if (!found) {
+    text = "; not minimised";
+    return std::nullopt;
+  }
+  text = stringf("; minimised %d -> %d states", found->statesBefore, found->statesAfter);
+  if (found->proven)
+    text += " (proven)";
+  else
+    text += stringf(" (at least %d%s)", found->lowerBound, found->cut ? ", search cut short" : "");
+  if (found->statesAfter >= found->statesBefore) return std::nullopt;
+  const ormelo::MinimisedMachine& kept = found->machines[0];
+  Fewer fewer{kept.machine, kept.stateClass, CellFor(fsm, kept.machine, outputOf)};
+  // What fsm_map is given is checked, not only the machine it came from.
+  const std::string difference = ormelo::BehaviourDifference(
+      machine, start, ReadBack(fewer.fsm, machine, outputOf), fewer.fsm.reset_state);
+  if (!difference.empty()) {
+    text += stringf(", not used: the cell written from it differs (%s)", difference.c_str());
+    return std::nullopt;
+  }
+  return fewer;
+}
+
+// The best encoding of the machine with its reset state at code 0, or
+// nullopt (with a warning where the search failed its own check).
+std::optional<EncodingResult> Encode(const ormelo::Machine& machine, const EncodingOptions& base,
+                                     const std::string& where) {
+  EncodingOptions options = base;
+  options.resetState = machine.resetState;
+  std::optional<EncodingResult> result;
+  try {
+    result = ormelo::FindBestEncoding(machine, options);
+  } catch (const std::exception& e) {
+    log_warning("%s: left as Yosys found it: Ormelo's search failed its own check: %s\n",
+                where.c_str(), e.what());
+    return std::nullopt;
+  }
+  if (!result || !ormelo::IsValidEncoding(machine, result->encoding) ||
+      (machine.resetState != kNoState &&
+       result->encoding.codes[static_cast<size_t>(machine.resetState)] != 0))
+    return std::nullopt;
+  return result;
+}
+
+bool Cheaper(const EncodingResult& a, const EncodingResult& b, ormelo::CostFigure figure) {
+  if (figure == ormelo::CostFigure::PlaTerms && a.plaTerms != b.plaTerms)
+    return a.plaTerms < b.plaTerms;
+  return a.cost < b.cost;
+}
+
 void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& base,
-            StateWireGuard& guard) {
+            bool minimiseStates, StateWireGuard& guard) {
   const std::string fsmName = log_id(cell->parameters[ID::NAME].decode_string());
   const std::string where =
       stringf("FSM %s.%s (%s)", log_id(module), fsmName.c_str(), log_id(cell));
@@ -74,31 +221,39 @@ void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& bas
   }
   const ormelo::Machine& machine = converted.machine;
 
-  EncodingOptions options = base;
-  options.resetState = machine.resetState;
-  std::optional<EncodingResult> result;
-  try {
-    result = ormelo::FindBestEncoding(machine, options);
-  } catch (const std::exception& e) {
-    log_warning("%s: left as Yosys found it: Ormelo's search failed its own check: %s\n",
-                where.c_str(), e.what());
-    return;
-  }
-  if (!result || !ormelo::IsValidEncoding(machine, result->encoding) ||
-      (machine.resetState != kNoState &&
-       result->encoding.codes[static_cast<size_t>(machine.resetState)] != 0)) {
+  const EncodingOptions& options = base;
+  std::optional<EncodingResult> result = Encode(machine, options, where);
+  if (!result) {
     log("%s: %s; left as Yosys found it: Ormelo found no encoding for it.\n", where.c_str(),
         shape.c_str());
     return;
+  }
+  std::string minimisedText;
+  std::optional<Fewer> fewer;
+  if (minimiseStates) fewer = Minimise(machine, fsm, converted.outputOf, options, minimisedText);
+  if (fewer) {
+    const std::optional<EncodingResult> merged = Encode(fewer->machine, options, where);
+    // Merged states lose don't-cares: the given machine stays where it
+    // costs less.
+    if (merged && !Cheaper(*result, *merged, options.figure)) {
+      result = merged;
+    } else {
+      minimisedText += merged ? stringf(", not used: %d literals against %d", merged->cost.literals,
+                                        result->cost.literals)
+                              : ", not used: Ormelo found no encoding for it";
+      fewer.reset();
+    }
   }
 
   const std::optional<EncodingResult> before = CostOfCurrentCodes(fsm, machine, options);
   std::string codes;
   for (size_t s = 0; s < fsm.state_table.size(); ++s) {
-    codes += s == 0 ? "" : " ";
+    const int32_t to = fewer ? fewer->stateOf[s] : static_cast<int32_t>(s);
+    if (to == kNoState) continue;  // the reset cannot reach it
+    codes += codes.empty() ? "" : " ";
     codes += fsm.state_table[s].as_string();
     codes += "->";
-    codes += CodeText(result->encoding.codes[s], result->encoding.bits);
+    codes += CodeText(result->encoding.codes[static_cast<size_t>(to)], result->encoding.bits);
   }
   std::string figures = stringf("literals %s before, %d after",
                                 before ? std::to_string(before->cost.literals).c_str() : "n/a",
@@ -119,9 +274,10 @@ void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& bas
   std::string distinct;
   if (machine.outputCount != fsm.num_outputs)
     distinct = stringf(" (%d distinct)", machine.outputCount);
-  log("%s: %s%s; codes %s; %s; %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
-      codes.c_str(), figures.c_str(), outcome.c_str());
+  log("%s: %s%s%s; codes %s; %s; %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
+      minimisedText.c_str(), codes.c_str(), figures.c_str(), outcome.c_str());
 
+  if (fewer) fsm = std::move(fewer->fsm);
   WriteEncoding(fsm, result->encoding);
   fsm.copy_to_cell(cell);
   // fsm_recode leaves a cell of user codes alone.
@@ -177,6 +333,18 @@ struct OrmeloRecodePass : public Pass {
     log("    -j <threads>\n");
     log("        search with this many threads (default: 0, every core).\n");
     log("\n");
+    log("    -minimise-states\n");
+    log("        first merge the states no input sequence from the reset state can\n");
+    log("        tell apart, into a machine of as few states as there can be, and\n");
+    log("        give the cell that machine's state table when its encoding costs no\n");
+    log("        more than the given machine's (the table is checked against the\n");
+    log("        FSM before it is installed). The log line says the states before\n");
+    log("        and after, whether no machine can have fewer, and which was kept;\n");
+    log("        each state of the FSM is listed with its merged state's code (one\n");
+    log("        the reset cannot reach is left out). An FSM without a reset is not\n");
+    log("        minimised: the register may start in any state. The search takes\n");
+    log("        at most a quarter of -time-limit.\n");
+    log("\n");
     log("    -cost literals|pla-terms\n");
     log("        what the search minimises: the total literals of the equations,\n");
     log("        then their products (default), or the rows of one shared\n");
@@ -187,6 +355,7 @@ struct OrmeloRecodePass : public Pass {
   void execute(std::vector<std::string> args, RTLIL::Design* design) override {
     log_header(design, "Executing ORMELO_RECODE pass (Ormelo's state encodings).\n");
     EncodingOptions options;
+    bool minimiseStates = false;
     size_t argidx;
     for (argidx = 1; argidx < args.size(); argidx++) {
       const std::string& arg = args[argidx];
@@ -217,6 +386,10 @@ struct OrmeloRecodePass : public Pass {
         options.threads = static_cast<int32_t>(threads);
         continue;
       }
+      if (arg == "-minimise-states") {
+        minimiseStates = true;
+        continue;
+      }
       if (arg == "-cost" && hasValue) {
         const std::string& value = args[++argidx];
         if (value == "literals")
@@ -234,7 +407,7 @@ struct OrmeloRecodePass : public Pass {
     StateWireGuard& guard = StateWireGuard::Watch(design);
     for (auto module : design->selected_modules())
       for (auto cell : module->selected_cells())
-        if (cell->type == ID($fsm)) Recode(module, cell, options, guard);
+        if (cell->type == ID($fsm)) Recode(module, cell, options, minimiseStates, guard);
   }
 } OrmeloRecodePass;
 
