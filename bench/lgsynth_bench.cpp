@@ -105,6 +105,8 @@ void MinimiseAndEncode(Row& row, const std::string& name, const ormelo::Encoding
   ormelo::StateMinimisationOptions minimise;
   minimise.alternatives = 64;
   minimise.largerUpTo = 8;
+  minimise.threads = options.threads;
+  minimise.workBudget = ormelo::kStateWorkBudget / ormelo::kDefaultEffort * options.effort;
   auto start = std::chrono::steady_clock::now();
   row.minimised = ormelo::MinimiseStates(given, minimise);
   row.minimiseSeconds =

@@ -50,6 +50,9 @@ Report Solver::SolveMinimised(const Machine& machine) {
   minimise.start = reset_;
   minimise.timeLimitSeconds = options_.timeLimitSeconds;
   minimise.stop = options_.stop;
+  minimise.threads = options_.threads;
+  // --effort scales the cover search's budget as it does the encoding's.
+  minimise.workBudget = kStateWorkBudget / kDefaultEffort * options_.effort;
   minimise.alternatives = kAlternatives;
   minimise.largerUpTo = kAlternativesUpTo;
   minimise.progress = options_.stateProgress;

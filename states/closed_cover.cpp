@@ -1,9 +1,37 @@
+// The tree is cut into subtrees at the first depth that gives enough of
+// them, numbered in the order a single search would meet them. Each is
+// searched against the best of the subtrees at least kLag places before
+// it, within a share of the work those left: what a subtree does never
+// depends on which thread ran it or when, so any thread count gives the
+// same covers, cut by the budget or not. The best is the fewest classes,
+// then the lowest subtree, then the first in it: the one a single search
+// finds first.
 #include "states/closed_cover.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <thread>
 
 namespace ormelo::states {
 namespace {
+
+constexpr size_t kItems = 256;
+constexpr size_t kLag = 16;
+constexpr int32_t kNone = std::numeric_limits<int32_t>::max();
+
+// A subtree: its classes' members, in the order they were opened.
+using Item = std::vector<StateSet>;
+
+// What one subtree's search found.
+struct ItemRun {
+  bool done = false;  // searched to its end
+  int32_t best = kNone;
+  std::vector<StateSet> cover;
+  std::vector<std::vector<StateSet>> found;  // when collecting
+  int64_t work = 0;
+};
 
 class Search {
  public:
@@ -50,50 +78,49 @@ class Search {
     }
   }
 
-  CoverSearch Run(int32_t alternatives, int32_t largerUpTo) {
+  CoverSearch Run(int32_t alternatives, int32_t largerUpTo, int32_t threads) {
     CoverSearch result;
     FindClique();
     lowerBound_ = std::max<int32_t>(1, static_cast<int32_t>(clique_.size()));
+    threads_ = threads > 0 ? threads : static_cast<int32_t>(std::thread::hardware_concurrency());
+    threads_ = std::max(1, threads_);
     // Every state in a class of its own is always closed.
-    best_ = table_.states;
-    std::vector<StateSet> identity;
+    Phase search;
+    search.best = table_.states;
     for (int32_t s = 0; s < table_.states; ++s) {
       StateSet one;
       one.Add(s);
-      identity.push_back(one);
+      search.bestCover.push_back(one);
     }
-    found_.push_back(identity);
-    limit_ = best_ - 1;
-    complete_ = true;
-    if (best_ > lowerBound_) Node();
-    const bool finished = complete_ && !cut_;
-    result.proven = finished || best_ == lowerBound_;
-    result.lowerBound = result.proven ? best_ : lowerBound_;
-    // More covers of that size, for an encoding to choose from.
-    result.cut = cut_;
-    if (alternatives > 1 && !cut_) {
-      collecting_ = true;
-      done_ = false;
-      collectFrom_ = best_;
-      alternatives_ = alternatives;
-      limit_ = best_;
-      // A share of its own: looking for more must not eat the budget.
-      budget_ = std::min(limits_.work, work_ + std::max<int64_t>(1'000'000, work_));
-      Node();
-      cut_ = false;
-      result.fewest = static_cast<int32_t>(found_.size());
+    search.limit = search.best - 1;
+    search.budget = limits_.work;
+    if (search.best > lowerBound_) RunPhase(search);
+    const int32_t best = search.best;
+    result.proven = search.complete || best == lowerBound_;
+    result.lowerBound = result.proven ? best : lowerBound_;
+    result.cut = !search.complete;
+    std::vector<std::vector<StateSet>> found{search.bestCover};
+    // More covers of that size, for an encoding to choose from, then of one
+    // class more, which keep more don't-cares; each phase with a share of
+    // its own, so that looking for more does not eat the budget.
+    const auto collect = [&](int32_t size, size_t wanted) {
+      Phase more;
+      more.collecting = true;
+      more.from = more.limit = size;
+      more.wanted = wanted;
+      more.found = found;
+      more.budget = std::min(limits_.work - work_, std::max<int64_t>(1'000'000, work_));
+      RunPhase(more);
+      found = std::move(more.found);
+    };
+    const size_t wanted = static_cast<size_t>(std::max(1, alternatives));
+    if (alternatives > 1 && !result.cut) {
+      collect(best, wanted);
+      result.fewest = static_cast<int32_t>(found.size());
+      if (best + 1 <= largerUpTo && best + 1 < table_.states)
+        collect(best + 1, found.size() + wanted);
     }
-    // Then covers of one class more, which keep more don't-cares.
-    if (alternatives > 1 && !result.cut && best_ + 1 <= largerUpTo && best_ + 1 < table_.states) {
-      done_ = false;
-      collectFrom_ = best_ + 1;
-      limit_ = best_ + 1;
-      alternatives_ = static_cast<int32_t>(found_.size()) + alternatives;
-      budget_ = std::min(limits_.work, work_ + std::max<int64_t>(1'000'000, work_));
-      Node();
-      cut_ = false;
-    }
-    result.covers = found_;
+    result.covers = std::move(found);
     result.work = work_;
     return result;
   }
@@ -105,21 +132,183 @@ class Search {
     std::vector<StateSet> implied;  // per atom: the members' next states
   };
 
+  // One search over the whole tree: for the fewest classes below limit + 1,
+  // or collecting covers of from..limit classes up to wanted in all.
+  struct Phase {
+    bool collecting = false;
+    int32_t from = 0;
+    int32_t limit = 0;
+    size_t wanted = 0;
+    int64_t budget = 0;
+    int32_t best = kNone;  // the best known, and its cover
+    std::vector<StateSet> bestCover;
+    std::vector<std::vector<StateSet>> found;  // collected, those known first
+    bool complete = true;
+  };
+
+  void RunPhase(Phase& phase) {
+    std::vector<Item> items;
+    const int64_t startWork = work_;
+    cut_ = done_ = false;
+    // The least depth that gives enough subtrees, or the whole tree.
+    for (int32_t depth = 0;; ++depth) {
+      items.clear();
+      classes_.clear();
+      splitDepth_ = depth;
+      reached_ = false;
+      collecting_ = phase.collecting;
+      collectFrom_ = phase.from;
+      limit_ = phase.limit;
+      budget_ = startWork + std::max<int64_t>(0, phase.budget);
+      Node(0, &items);
+      if (cut_) {
+        phase.complete = false;
+        return;
+      }
+      if (!reached_ || items.size() >= kItems) break;
+    }
+    splitDepth_ = -1;
+    const int64_t splitWork = work_ - startWork;
+
+    const size_t n = items.size();
+    std::vector<ItemRun> runs(n);
+    std::vector<int32_t> prefixBest(n + 1, phase.best);
+    std::vector<int64_t> prefixWork(n + 1, 0);
+    std::vector<size_t> prefixFound(n + 1, phase.found.size());
+    std::vector<std::vector<StateSet>> merged = phase.found;
+    const auto merge = [&](const ItemRun& run) {
+      for (const auto& cover : run.found)
+        if (std::find(merged.begin(), merged.end(), cover) == merged.end()) merged.push_back(cover);
+    };
+    std::vector<bool> finished(n, false);
+    size_t ready = 0;  // items before it have all ended
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<size_t> next{0};
+    std::atomic<bool> aborted{false};
+    std::atomic<int32_t> shown{phase.best};
+    const auto body = [&](size_t thread) {
+      Search worker(*this);
+      worker.aborted_ = &aborted;
+      worker.shown_ = &shown;
+      worker.reports_ = thread == 0;
+      worker.known_ = &phase.found;
+      for (;;) {
+        const size_t k = next.fetch_add(1);
+        if (k >= n) return;
+        const size_t base = k >= kLag ? k - kLag : 0;
+        int32_t best = 0;
+        int64_t before = 0;
+        size_t have = 0;
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          while (ready < base && !aborted.load()) {
+            changed.wait_for(lock, std::chrono::milliseconds(20));
+            if (worker.Stopped()) aborted.store(true);
+          }
+          if (aborted.load()) return;
+          best = prefixBest[base];
+          before = prefixWork[base];
+          have = prefixFound[base];
+        }
+        ItemRun& run = runs[k];
+        const int64_t left = phase.budget - splitWork - before;
+        const int64_t cap = left > 0 ? std::max<int64_t>(1, left / static_cast<int64_t>(kLag)) : 0;
+        const int32_t limit = phase.collecting ? phase.limit : std::min(phase.limit, best - 1);
+        if (phase.collecting ? have >= phase.wanted : limit < lowerBound_) {
+          run.done = true;
+        } else if (cap > 0) {
+          worker.Start(items[k], limit, cap, phase.wanted - have);
+          worker.Node(0, nullptr);
+          run.done = !worker.cut_;  // an early end on purpose is an end
+          run.work = worker.work_;
+          if (phase.collecting) {
+            run.found = std::move(worker.found_);
+          } else if (worker.best_ != kNone) {
+            run.best = worker.best_;
+            run.cover = std::move(worker.found_[0]);
+            int32_t seen = shown.load();
+            while (run.best < seen && !shown.compare_exchange_weak(seen, run.best)) {
+            }
+          }
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        finished[k] = true;
+        for (; ready < n && finished[ready]; ++ready) {
+          prefixBest[ready + 1] = std::min(prefixBest[ready], runs[ready].best);
+          prefixWork[ready + 1] = prefixWork[ready] + runs[ready].work;
+          merge(runs[ready]);
+          prefixFound[ready + 1] = merged.size();
+        }
+        changed.notify_all();
+      }
+    };
+    std::vector<std::thread> workers;
+    const size_t count = std::min(n, static_cast<size_t>(threads_));
+    for (size_t t = 1; t < count; ++t) workers.emplace_back(body, t);
+    body(0);
+    for (auto& w : workers) w.join();
+
+    phase.complete = !aborted.load();
+    for (size_t k = 0; k < n; ++k) {
+      const ItemRun& run = runs[k];
+      work_ += run.work;
+      phase.complete = phase.complete && run.done;
+      if (run.best < phase.best) {
+        phase.best = run.best;
+        phase.bestCover = run.cover;
+      }
+    }
+    if (phase.collecting) {
+      // In the order one search would find them; cut or not, the same.
+      merged.resize(phase.found.size());
+      for (const ItemRun& run : runs) merge(run);
+      if (merged.size() > phase.wanted) merged.resize(phase.wanted);
+      phase.found = std::move(merged);
+    }
+  }
+
+  // A subtree's search, its classes made again from their members.
+  void Start(const Item& item, int32_t limit, int64_t cap, size_t wanted) {
+    work_ = 0;
+    classes_.clear();
+    for (const StateSet& members : item) {
+      Class c;
+      for (int32_t s = 0; s < table_.states; ++s) c.mask.Add(s);
+      c.implied.resize(atoms_);
+      Grow(c, members);
+      classes_.push_back(std::move(c));
+    }
+    limit_ = limit;
+    budget_ = work_ + cap;
+    alternatives_ = static_cast<int32_t>(wanted);
+    best_ = kNone;
+    found_.clear();
+    cut_ = done_ = false;
+    complete_ = true;
+  }
+
+  bool Stopped() const {
+    return (limits_.stop && limits_.stop->load()) ||
+           (limits_.deadline && std::chrono::steady_clock::now() >= *limits_.deadline);
+  }
+
   bool OutOfBudget() {
     if (cut_ || done_) return true;
-    if (work_ > budget_) {
+    if (work_ > budget_ || (aborted_ && aborted_->load())) {
       cut_ = true;
     } else if ((nodes_++ & 255) == 0) {
       const auto now = std::chrono::steady_clock::now();
       if ((limits_.stop && limits_.stop->load()) ||
           (limits_.deadline && now >= *limits_.deadline)) {
         cut_ = true;
-      } else if (limits_.progress && !collecting_ &&
+        if (aborted_) aborted_->store(true);
+      } else if (limits_.progress && reports_ && !collecting_ &&
                  now >= lastProgress_ + std::chrono::seconds(1)) {
         lastProgress_ = now;
         StateMinimisationProgress p;
         p.seconds = std::chrono::duration<double>(now - started_).count();
-        p.best = best_;
+        p.best = shown_ ? shown_->load() : table_.states;
         p.lowerBound = lowerBound_;
         limits_.progress(p);
       }
@@ -156,9 +345,18 @@ class Search {
     });
   }
 
-  void Record() {
-    std::vector<StateSet> cover;
-    for (const Class& c : classes_) cover.push_back(c.members);
+  Item Members() const {
+    Item item;
+    for (const Class& c : classes_) item.push_back(c.members);
+    return item;
+  }
+
+  void Record(std::vector<Item>* items) {
+    if (items) {
+      items->push_back(Members());
+      return;
+    }
+    std::vector<StateSet> cover = Members();
     std::sort(cover.begin(), cover.end());
     const int32_t size = static_cast<int32_t>(cover.size());
     if (!collecting_) {
@@ -169,13 +367,22 @@ class Search {
       return;
     }
     if (size < collectFrom_ || size > limit_) return;
-    if (std::find(found_.begin(), found_.end(), cover) == found_.end()) found_.push_back(cover);
+    if (std::find(found_.begin(), found_.end(), cover) != found_.end()) return;
+    if (known_ && std::find(known_->begin(), known_->end(), cover) != known_->end()) return;
+    found_.push_back(cover);
     if (static_cast<int32_t>(found_.size()) >= alternatives_) done_ = true;
   }
 
-  void Node() {
+  // With items, the tree is only walked down to splitDepth_, and the nodes
+  // there and the covers above go to items, in order.
+  void Node(int32_t depth, std::vector<Item>* items) {
     if (OutOfBudget()) {
       complete_ = false;
+      return;
+    }
+    if (items && depth == splitDepth_) {
+      reached_ = true;
+      items->push_back(Members());
       return;
     }
     const int32_t k = static_cast<int32_t>(classes_.size());
@@ -230,7 +437,7 @@ class Search {
       });
     }
     if (fewest == k + 1) {
-      Record();
+      Record(items);
       return;
     }
     // States no class can take, pairwise incompatible, each need a new one.
@@ -257,7 +464,7 @@ class Search {
       if (!chosen.SubsetOf(c.mask)) continue;
       const Class saved = c;
       Grow(c, chosen);
-      Node();
+      Node(depth + 1, items);
       classes_[static_cast<size_t>(i)] = saved;
       if (done_ || cut_) return;
     }
@@ -267,7 +474,7 @@ class Search {
     fresh.implied.resize(atoms_);
     Grow(fresh, chosen);
     classes_.push_back(std::move(fresh));
-    Node();
+    Node(depth + 1, items);
     classes_.pop_back();
   }
 
@@ -286,6 +493,13 @@ class Search {
   int32_t alternatives_ = 1;
   int32_t collectFrom_ = 0;  // the fewest classes a cover collected may have
   bool collecting_ = false;
+  int32_t threads_ = 1;
+  int32_t splitDepth_ = -1;
+  bool reached_ = false;                                       // some node lay at splitDepth_
+  const std::vector<std::vector<StateSet>>* known_ = nullptr;  // covers not to collect again
+  std::atomic<bool>* aborted_ = nullptr;   // the stop or the deadline ended the phase
+  std::atomic<int32_t>* shown_ = nullptr;  // the fewest classes found, for progress
+  bool reports_ = false;
   bool complete_ = true;
   bool done_ = false;
   bool cut_ = false;
@@ -299,7 +513,7 @@ class Search {
 CoverSearch FindClosedCovers(const StateTable& table, const std::vector<StateSet>& compatible,
                              int32_t alternatives, int32_t largerUpTo, const CoverLimits& limits) {
   Search search(table, compatible, limits);
-  return search.Run(alternatives, largerUpTo);
+  return search.Run(alternatives, largerUpTo, limits.threads);
 }
 
 }  // namespace ormelo::states

@@ -20,6 +20,7 @@ struct CoverLimits {
   int64_t work = 0;  // units the search may spend
   std::optional<std::chrono::steady_clock::time_point> deadline;
   const std::atomic<bool>* stop = nullptr;
+  int32_t threads = 0;  // 0: every core
   std::function<void(const StateMinimisationProgress&)> progress;
 };
 

@@ -294,6 +294,7 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
                             std::chrono::duration<double>(options.timeLimitSeconds));
     }
     limits.stop = options.stop;
+    limits.threads = options.threads;
     limits.progress = options.progress;
     states::CoverSearch search = states::FindClosedCovers(
         table, compatible, std::max(1, options.alternatives), options.largerUpTo, limits);

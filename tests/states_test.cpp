@@ -299,6 +299,38 @@ TEST(MinimiseStates, WorkBudgetCutsTheSearchTheSameWayEachTime) {
             "");
 }
 
+// The cover search splits its tree among threads: one thread and four give
+// the same machines, bounds and work, whether the budget cuts the search
+// for the fewest states, the one for alternatives, or neither.
+TEST(MinimiseStates, SameOnAnyThreadCount) {
+  for (const uint32_t seed : {3u, 10u, 25u}) {
+    const Machine m = RandomMachine(seed, 24, 2, false);
+    StateMinimisationOptions one;
+    one.threads = 1;
+    one.alternatives = 6;
+    one.largerUpTo = 24;
+    const std::optional<StateMinimisation> full = MinimiseStates(m, one);
+    ASSERT_TRUE(full);
+    for (const int64_t budget : {full->work / 50, full->work / 3, one.workBudget}) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << ", budget " << budget);
+      one.workBudget = budget;
+      StateMinimisationOptions four = one;
+      four.threads = 4;
+      const std::optional<StateMinimisation> a = MinimiseStates(m, one);
+      const std::optional<StateMinimisation> b = MinimiseStates(m, four);
+      ASSERT_TRUE(a && b);
+      EXPECT_EQ(a->cut, b->cut);
+      EXPECT_EQ(a->proven, b->proven);
+      EXPECT_EQ(a->lowerBound, b->lowerBound);
+      EXPECT_EQ(a->work, b->work);
+      ASSERT_EQ(a->machines.size(), b->machines.size());
+      for (size_t i = 0; i < a->machines.size(); ++i)
+        EXPECT_EQ(a->machines[i].classes, b->machines[i].classes);
+    }
+    one.workBudget = StateMinimisationOptions{}.workBudget;
+  }
+}
+
 // A merge of two states that an input sequence tells apart is caught, as
 // are a missing output and a missing next state.
 TEST(BehaviourDifference, CatchesWrongMerges) {

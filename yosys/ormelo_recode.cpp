@@ -140,6 +140,7 @@ std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm
   minimise.timeLimitSeconds = options.timeLimitSeconds / 4;
   minimise.stop = options.stop;
   minimise.threads = options.threads;
+  minimise.workBudget = ormelo::kStateWorkBudget / ormelo::kDefaultEffort * options.effort;
   std::optional<ormelo::StateMinimisation> found;
   try {
     found = ormelo::MinimiseStates(machine, minimise);
