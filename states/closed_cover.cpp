@@ -6,6 +6,7 @@
 // same covers, cut by the budget or not. The best is the fewest classes,
 // then the lowest subtree, then the first in it: the one a single search
 // finds first.
+
 #include "states/closed_cover.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ class Search {
       search.bestCover.push_back(one);
     }
     search.limit = search.best - 1;
-    search.budget = limits_.work;
+    search.budget = limits_.work - work_;
     if (search.best > lowerBound_) RunPhase(search);
     const int32_t best = search.best;
     result.proven = search.complete || best == lowerBound_;
