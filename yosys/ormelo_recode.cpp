@@ -117,60 +117,6 @@ ormelo::Machine ReadBack(const FsmData& fsm, const ormelo::Machine& like,
   return m;
 }
 
-// The machine of fewest states from where the register starts, as the
-// cell it becomes (its codes still to be written), and per state of the
-// cell the state it became. `text` says what happened, for the log line.
-struct Fewer {
-  ormelo::Machine machine;
-  std::vector<int32_t> stateOf;
-  FsmData fsm;
-};
-
-std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm,
-                              const std::vector<int32_t>& outputOf, const EncodingOptions& options,
-                              std::string& text) {
-  int32_t start = machine.resetState;
-  if (start == kNoState) start = ormelo::yosys::FindSyncReset(machine).state;
-  if (start == kNoState) {
-    text = "; not minimised: no reset state to start from";
-    return std::nullopt;
-  }
-  ormelo::StateMinimisationOptions minimise;
-  minimise.start = start;
-  minimise.timeLimitSeconds = options.timeLimitSeconds / 4;
-  minimise.stop = options.stop;
-  minimise.threads = options.threads;
-  minimise.workBudget = ormelo::kStateWorkBudget / ormelo::kDefaultEffort * options.effort;
-  std::optional<ormelo::StateMinimisation> found;
-  try {
-    found = ormelo::MinimiseStates(machine, minimise);
-  } catch (const std::exception& e) {
-    text = std::string("; not minimised: the minimised machine failed its own check (") + e.what() +
-           ")";
-    return std::nullopt;
-  }
-  if (!found) {
-    text = "; not minimised";
-    return std::nullopt;
-  }
-  text = stringf("; minimised %d -> %d states", found->statesBefore, found->statesAfter);
-  if (found->proven)
-    text += " (proven)";
-  else
-    text += stringf(" (at least %d%s)", found->lowerBound, found->cut ? ", search cut short" : "");
-  if (found->statesAfter >= found->statesBefore) return std::nullopt;
-  const ormelo::MinimisedMachine& kept = found->machines[0];
-  Fewer fewer{kept.machine, kept.stateClass, CellFor(fsm, kept.machine, outputOf)};
-  // What fsm_map is given is checked, not only the machine it came from.
-  const std::string difference = ormelo::BehaviourDifference(
-      machine, start, ReadBack(fewer.fsm, machine, outputOf), fewer.fsm.reset_state);
-  if (!difference.empty()) {
-    text += stringf(", not used: the cell written from it differs (%s)", difference.c_str());
-    return std::nullopt;
-  }
-  return fewer;
-}
-
 // The best encoding of the machine with its reset state at code 0, or
 // nullopt (with a warning where the search failed its own check).
 std::optional<EncodingResult> Encode(const ormelo::Machine& machine, const EncodingOptions& base,
@@ -196,6 +142,92 @@ bool Cheaper(const EncodingResult& a, const EncodingResult& b, ormelo::CostFigur
   if (figure == ormelo::CostFigure::PlaTerms && a.plaTerms != b.plaTerms)
     return a.plaTerms < b.plaTerms;
   return a.cost < b.cost;
+}
+
+// The machine of fewest states from where the register starts, with its
+// encoding, as the cell it becomes (its codes still to be written), and per
+// state of the cell the state it became. `text` says what happened, for
+// the log line.
+struct Fewer {
+  ormelo::Machine machine;
+  EncodingResult result;
+  std::vector<int32_t> stateOf;
+  FsmData fsm;
+};
+
+// Up to this many states the minimum machines' encodings are mostly proven
+// in a fraction of a second, and differ widely: each is tried, as
+// ormelo-solve --minimise-states does.
+constexpr int32_t kAlternativesUpTo = 8;
+constexpr int32_t kAlternatives = 64;
+
+std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm,
+                              const std::vector<int32_t>& outputOf, const EncodingOptions& options,
+                              const std::string& where, std::string& text) {
+  int32_t start = machine.resetState;
+  if (start == kNoState) start = ormelo::yosys::FindSyncReset(machine).state;
+  if (start == kNoState) {
+    text = "; not minimised: no reset state to start from";
+    return std::nullopt;
+  }
+  ormelo::StateMinimisationOptions minimise;
+  minimise.start = start;
+  minimise.timeLimitSeconds = options.timeLimitSeconds / 4;
+  minimise.stop = options.stop;
+  minimise.threads = options.threads;
+  minimise.workBudget = ormelo::kStateWorkBudget / ormelo::kDefaultEffort * options.effort;
+  minimise.alternatives = kAlternatives;
+  minimise.largerUpTo = kAlternativesUpTo;
+  std::optional<ormelo::StateMinimisation> found;
+  try {
+    found = ormelo::MinimiseStates(machine, minimise);
+  } catch (const std::exception& e) {
+    text = std::string("; not minimised: the minimised machine failed its own check (") + e.what() +
+           ")";
+    return std::nullopt;
+  }
+  if (!found) {
+    text = "; not minimised";
+    return std::nullopt;
+  }
+  text = stringf("; minimised %d -> %d states", found->statesBefore, found->statesAfter);
+  if (found->proven)
+    text += " (proven)";
+  else
+    text += stringf(" (at least %d%s)", found->lowerBound, found->cut ? ", search cut short" : "");
+  if (found->statesAfter >= found->statesBefore) return std::nullopt;
+  // The cheapest, ties to the first: the fewest states come first. Under a
+  // time limit those after the first share one.
+  const size_t tries = found->statesAfter <= kAlternativesUpTo ? found->machines.size() : size_t{1};
+  std::optional<EncodingResult> best;
+  size_t chosen = 0;
+  for (size_t i = 0; i < tries; ++i) {
+    EncodingOptions share = options;
+    if (i > 0 && options.timeLimitSeconds > 0)
+      share.timeLimitSeconds = options.timeLimitSeconds / static_cast<double>(tries - 1);
+    const std::optional<EncodingResult> r = Encode(found->machines[i].machine, share, where);
+    if (r && (!best || Cheaper(*r, *best, options.figure))) {
+      best = r;
+      chosen = i;
+    }
+  }
+  if (!best) {
+    text += ", not used: Ormelo found no encoding for it";
+    return std::nullopt;
+  }
+  if (tries > 1) text += stringf(", the cheapest of %d machines", static_cast<int>(tries));
+  const ormelo::MinimisedMachine& kept = found->machines[chosen];
+  if (kept.machine.StateCount() > found->statesAfter)
+    text += stringf(", kept one of %d states", kept.machine.StateCount());
+  Fewer fewer{kept.machine, *best, kept.stateClass, CellFor(fsm, kept.machine, outputOf)};
+  // What fsm_map is given is checked, not only the machine it came from.
+  const std::string difference = ormelo::BehaviourDifference(
+      machine, start, ReadBack(fewer.fsm, machine, outputOf), fewer.fsm.reset_state);
+  if (!difference.empty()) {
+    text += stringf(", not used: the cell written from it differs (%s)", difference.c_str());
+    return std::nullopt;
+  }
+  return fewer;
 }
 
 void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& base,
@@ -231,19 +263,16 @@ void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& bas
   }
   std::string minimisedText;
   std::optional<Fewer> fewer;
-  if (minimiseStates) fewer = Minimise(machine, fsm, converted.outputOf, options, minimisedText);
-  if (fewer) {
-    const std::optional<EncodingResult> merged = Encode(fewer->machine, options, where);
-    // Merged states lose don't-cares: the given machine stays where it
-    // costs less.
-    if (merged && !Cheaper(*result, *merged, options.figure)) {
-      result = merged;
-    } else {
-      minimisedText += merged ? stringf(", not used: %d literals against %d", merged->cost.literals,
-                                        result->cost.literals)
-                              : ", not used: Ormelo found no encoding for it";
-      fewer.reset();
-    }
+  if (minimiseStates)
+    fewer = Minimise(machine, fsm, converted.outputOf, options, where, minimisedText);
+  // Merged states lose don't-cares: the given machine stays where it costs
+  // less.
+  if (fewer && !Cheaper(*result, fewer->result, options.figure)) {
+    result = fewer->result;
+  } else if (fewer) {
+    minimisedText += stringf(", not used: %d literals against %d", fewer->result.cost.literals,
+                             result->cost.literals);
+    fewer.reset();
   }
 
   const std::optional<EncodingResult> before = CostOfCurrentCodes(fsm, machine, options);
@@ -339,12 +368,14 @@ struct OrmeloRecodePass : public Pass {
     log("        tell apart, into a machine of as few states as there can be, and\n");
     log("        give the cell that machine's state table when its encoding costs no\n");
     log("        more than the given machine's (the table is checked against the\n");
-    log("        FSM before it is installed). The log line says the states before\n");
-    log("        and after, whether no machine can have fewer, and which was kept;\n");
-    log("        each state of the FSM is listed with its merged state's code (one\n");
-    log("        the reset cannot reach is left out). An FSM without a reset is not\n");
-    log("        minimised: the register may start in any state. The search takes\n");
-    log("        at most a quarter of -time-limit.\n");
+    log("        FSM before it is installed). Up to 8 states after merging, every\n");
+    log("        machine of fewest states found (up to 64, then as many of one state\n");
+    log("        more) is encoded and the cheapest kept. The log line says the states\n");
+    log("        before and after, whether no machine can have fewer, and which was\n");
+    log("        kept; each state of the FSM is listed with its merged state's code\n");
+    log("        (one the reset cannot reach is left out). An FSM without a reset is\n");
+    log("        not minimised: the register may start in any state. The search\n");
+    log("        takes at most a quarter of -time-limit.\n");
     log("\n");
     log("    -cost literals|pla-terms\n");
     log("        what the search minimises: the total literals of the equations,\n");
