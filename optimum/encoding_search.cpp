@@ -122,10 +122,11 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
 SopCost Evaluator::HeuristicCost(const std::vector<uint32_t>& codes, int32_t function,
                                  bool complemented) {
   const MachineFunctions& mf = *context_->functions;
-  mf.Cubes(codes, function, on_, off_);
+  cubes_.variables = mf.Variables();
+  mf.Cubes(codes, function, cubes_.on, cubes_.off);
   work_ += static_cast<int64_t>(mf.GetMachine().transitions.size());
-  if (complemented) std::swap(on_, off_);
-  return standin::HeuristicCover(mf.Variables(), on_, off_, StopCheck(), &work_).Cost();
+  if (complemented) std::swap(cubes_.on, cubes_.off);
+  return ExpandedCover(cubes_, StopCheck(), &work_).Cost();
 }
 
 SopCost Evaluator::FunctionCost(const std::vector<uint32_t>& codes, int32_t f, bool complements,
@@ -219,17 +220,17 @@ std::vector<Cover> Evaluator::Covers(const std::vector<uint32_t>& codes) {
     }
     inexact_ = inexact_ || context_->exact || stopped;
     cut_ = cut_ || stopped;
-    mf.Cubes(codes, f, on_, off_);
+    cubes_.variables = mf.Variables();
+    mf.Cubes(codes, f, cubes_.on, cubes_.off);
     // Where expanding costs little it is done even once stopped.
-    const bool small = on_.size() * off_.size() <= (size_t{1} << 16);
-    covers.push_back(standin::HeuristicCover(mf.Variables(), on_, off_,
-                                             small ? std::function<bool()>{} : stopped_));
+    const bool small = cubes_.on.size() * cubes_.off.size() <= (size_t{1} << 16);
+    covers.push_back(ExpandedCover(cubes_, small ? std::function<bool()>{} : stopped_));
   }
   return covers;
 }
 
 MultiFunction Evaluator::Functions(const std::vector<uint32_t>& codes) {
-  return context_->functions->CubeFunctions(codes, on_, off_);
+  return context_->functions->CubeFunctions(codes, cubes_.on, cubes_.off);
 }
 
 PlaCover Evaluator::SharedCover(const MultiFunction& functions, const std::vector<Cover>* single) {
@@ -407,13 +408,14 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
   if (static_cast<int32_t>(r.outputs.size()) != m.outputCount) Defect("output count");
   std::vector<Cover> covers = r.nextState;
   covers.insert(covers.end(), r.outputs.begin(), r.outputs.end());
-  std::vector<Cube> on, off;
+  OnOffFunction function;
+  function.variables = mf.Variables();
   SopCost total;
   for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
     const Cover& c = covers[static_cast<size_t>(f)];
     if (c.variables != mf.Variables()) Defect(mf.Name(f) + " variable count");
-    mf.Cubes(r.encoding.codes, f, on, off);
-    if (!standin::CoverImplements(c, on, off)) Defect(mf.Name(f) + " differs from the machine");
+    mf.Cubes(r.encoding.codes, f, function.on, function.off);
+    if (!Implements(c, function)) Defect(mf.Name(f) + " differs from the machine");
     total += c.Cost();
   }
   if (total != r.cost) Defect("literal or product count");
