@@ -24,7 +24,7 @@
 #include <numeric>
 #include <thread>
 
-#include "optimum/search_internal.h"
+#include "optimum/general/search_internal.h"
 
 namespace ormelo::detail {
 namespace {

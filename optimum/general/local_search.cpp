@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "optimum/search_internal.h"
+#include "optimum/general/search_internal.h"
 
 namespace ormelo::detail {
 

@@ -18,8 +18,8 @@
 
 #include "logic/cube_algebra.h"
 #include "logic/stop.h"
-#include "optimum/pla_search.h"
-#include "optimum/search_internal.h"
+#include "optimum/general/pla_search.h"
+#include "optimum/general/search_internal.h"
 
 namespace ormelo {
 namespace detail {

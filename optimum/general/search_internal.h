@@ -11,7 +11,7 @@
 
 #include "logic/sop.h"
 #include "optimum/encoding_search.h"
-#include "optimum/machine_functions.h"
+#include "optimum/general/machine_functions.h"
 
 namespace ormelo::detail {
 

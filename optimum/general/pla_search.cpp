@@ -11,7 +11,7 @@
 // over them proves the least number of rows: the exact shared cover of a
 // partial encoding (uncoded states don't-cares) is a bound from below for
 // every completion, since each completion's cover is a cover of it too.
-#include "optimum/pla_search.h"
+#include "optimum/general/pla_search.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,8 +28,8 @@
 
 #include "logic/cube_algebra.h"
 #include "logic/sop.h"
-#include "optimum/machine_functions.h"
-#include "optimum/search_internal.h"
+#include "optimum/general/machine_functions.h"
+#include "optimum/general/search_internal.h"
 
 namespace ormelo::detail {
 namespace {

@@ -1,4 +1,4 @@
-#include "optimum/machine_functions.h"
+#include "optimum/general/machine_functions.h"
 
 #include <stdexcept>
 
