@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "logic/minimize.h"
+#include "optimum/costing.h"
 
 namespace ormelo {
 
@@ -887,8 +888,10 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   return o;
 }
 
-std::optional<EncodingResult> CostEncoding(const Machine& m, const Encoding& encoding,
-                                           FlipFlopKind kind) {
+namespace detail {
+
+std::optional<EncodingResult> CostByClassWalk(const Machine& m, const Encoding& encoding,
+                                              FlipFlopKind kind) {
   const int32_t n = m.StateCount();
   if (m.inputCount != 1 || n < 1 || n > kOptimumMaxStates) return std::nullopt;
   if (m.outputCount < 0 || m.outputCount > kOptimumMaxOutputs) return std::nullopt;
@@ -914,5 +917,7 @@ std::optional<EncodingResult> CostEncoding(const Machine& m, const Encoding& enc
   SelfCheck(m, kNoState, o);
   return o;
 }
+
+}  // namespace detail
 
 }  // namespace ormelo

@@ -18,6 +18,7 @@
 
 #include "logic/cube_algebra.h"
 #include "logic/stop.h"
+#include "optimum/costing.h"
 #include "optimum/general/pla_search.h"
 #include "optimum/general/search_internal.h"
 
@@ -721,8 +722,9 @@ detail::SearchContext GivenCodesContext(const MachineFunctions& mf, int32_t rese
 
 }  // namespace
 
-std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
-                                           const EncodingOptions& options) {
+std::optional<EncodingResult> detail::CostInGeneral(const Machine& machine,
+                                                    const Encoding& encoding,
+                                                    const EncodingOptions& options) {
   const auto prepared = PrepareGiven(machine, options, encoding);
   if (!prepared) return std::nullopt;
   const MachineFunctions mf(machine, options.kind, prepared->bits);

@@ -28,6 +28,7 @@
 
 #include "logic/cube_algebra.h"
 #include "logic/sop.h"
+#include "optimum/costing.h"
 #include "optimum/general/machine_functions.h"
 #include "optimum/general/search_internal.h"
 
@@ -623,7 +624,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   std::optional<EncodingResult> proved;
   for (const Codes& c : candidates) {
     if (c.empty() || c == chosen.encoding.codes) continue;
-    std::optional<EncodingResult> r = CostEncoding(machine, Encoding{bits, c}, costing);
+    std::optional<EncodingResult> r = CostInGeneral(machine, Encoding{bits, c}, costing);
     if (!r) throw std::logic_error("PLA search: a candidate is not an encoding");
     if (proof && c == best.codes) proved = r;
     if (key(*r) < key(chosen)) chosen = std::move(*r);
