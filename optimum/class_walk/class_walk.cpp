@@ -100,6 +100,76 @@ struct Representative {
   std::array<uint32_t, 8> smallest;
 };
 
+// Whether the code list, A at 000, is the smallest of its class under the
+// bit orders alone: one list a class, the others skipped.
+bool FirstOfItsClass(const Codes& codes, int n) {
+  const uint32_t packed = PackCodes(codes, n);
+  for (int k = 1; k < 6; ++k)
+    if (PackCodes(MemberOf(codes, n, k, 0), n) < packed) return false;
+  return true;
+}
+
+// Of the class's members, one with the unused codes in place; for eight
+// states the pinned state at 7 (complementing keeps the unused codes none).
+Codes MemberWithUnusedInPlace(const Codes& codes, int n, int32_t pinned) {
+  Codes out = codes;
+  if (pinned != kNoState && n == kOptimumMaxStates) {
+    const unsigned mask = codes[static_cast<size_t>(pinned)] ^ 7u;
+    for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = static_cast<uint8_t>(codes[i] ^ mask);
+  }
+  for (int k = 0; k < 6 && !UnusedInPlace(out, n); ++k)
+    for (unsigned mask = 0; mask < 8; ++mask) {
+      const Codes member = MemberOf(codes, n, k, mask);
+      if (UnusedInPlace(member, n)) {
+        out = member;
+        break;
+      }
+    }
+  return out;
+}
+
+// The member that keeps the unused codes in place and gives the pinned
+// state its code for the state count (see BuildRepresentatives).
+Codes PinnedMember(const Codes& codes, Codes chosen, int n, int32_t pinned) {
+  if (pinned != kNoState && n == kOptimumMaxStates - 2) {
+    // Codes 7 and one more unused: of the members that keep them in
+    // place, the one that gives the state the least code, so that few
+    // segments (and tables) come of it.
+    for (int k = 0; k < 6; ++k)
+      for (unsigned mask = 0; mask < 8; ++mask) {
+        const Codes member = MemberOf(codes, n, k, mask);
+        if (UnusedInPlace(member, n) &&
+            member[static_cast<size_t>(pinned)] < chosen[static_cast<size_t>(pinned)])
+          chosen = member;
+      }
+  }
+  if (pinned != kNoState && n == kOptimumMaxStates - 1) {
+    // Code 7 stays unused; a bit order takes the state to 0, 1 or 6,
+    // by how many ones its code has.
+    const unsigned code = chosen[static_cast<size_t>(pinned)];
+    const unsigned ones = (code & 1u) + (code >> 1 & 1u) + (code >> 2 & 1u);
+    const unsigned target = ones == 0 ? 0u : ones == 1 ? 1u : 6u;
+    for (int k = 0; k < 6; ++k)
+      if (kBitOrders.code[k][code] == target) {
+        chosen = MemberOf(chosen, n, k, 0);
+        break;
+      }
+  }
+  return chosen;
+}
+
+// The class of codes, A at 000 and the smallest of its class, as the walk
+// costs it.
+Representative RepresentativeOf(const Codes& codes, int n, int32_t pinned) {
+  Representative r{PinnedMember(codes, MemberWithUnusedInPlace(codes, n, pinned), n, pinned), {}};
+  for (unsigned mask = 0; mask < 8; ++mask) {
+    r.smallest[mask] = UINT32_MAX;
+    for (int k = 0; k < 6; ++k)
+      r.smallest[mask] = std::min(r.smallest[mask], PackCodes(MemberOf(r.codes, n, k, mask), n));
+  }
+  return r;
+}
+
 // pinned: a state to give code 7 in every member chosen (eight states),
 // 0, 1 or 6 (seven), or the least code it can have with the unused codes in
 // place (six), so that an empty cell of it is a don't-care in one of few
@@ -110,54 +180,7 @@ std::vector<Representative> BuildRepresentatives(int n, int32_t pinned) {
   uint8_t used = 1;  // code 000 goes to A
   auto place = [&](auto& self, int s) -> void {
     if (s == n) {
-      const uint32_t packed = PackCodes(codes, n);
-      for (int k = 1; k < 6; ++k)
-        if (PackCodes(MemberOf(codes, n, k, 0), n) < packed) return;
-      Representative r{codes, {}};
-      if (pinned != kNoState && n == kOptimumMaxStates) {
-        const unsigned mask = codes[static_cast<size_t>(pinned)] ^ 7u;
-        for (int i = 0; i < n; ++i)
-          r.codes[static_cast<size_t>(i)] = static_cast<uint8_t>(codes[i] ^ mask);
-      }
-      for (int k = 0; k < 6 && !UnusedInPlace(r.codes, n); ++k)
-        for (unsigned mask = 0; mask < 8; ++mask) {
-          const Codes member = MemberOf(codes, n, k, mask);
-          if (UnusedInPlace(member, n)) {
-            r.codes = member;
-            break;
-          }
-        }
-      if (pinned != kNoState && n == kOptimumMaxStates - 2) {
-        // Codes 7 and one more unused: of the members that keep them in
-        // place, the one that gives the state the least code, so that few
-        // segments (and tables) come of it.
-        for (int k = 0; k < 6; ++k)
-          for (unsigned mask = 0; mask < 8; ++mask) {
-            const Codes member = MemberOf(codes, n, k, mask);
-            if (UnusedInPlace(member, n) &&
-                member[static_cast<size_t>(pinned)] < r.codes[static_cast<size_t>(pinned)])
-              r.codes = member;
-          }
-      }
-      if (pinned != kNoState && n == kOptimumMaxStates - 1) {
-        // Code 7 stays unused; a bit order takes the state to 0, 1 or 6,
-        // by how many ones its code has.
-        const unsigned code = r.codes[static_cast<size_t>(pinned)];
-        const unsigned ones = (code & 1u) + (code >> 1 & 1u) + (code >> 2 & 1u);
-        const unsigned target = ones == 0 ? 0u : ones == 1 ? 1u : 6u;
-        for (int k = 0; k < 6; ++k)
-          if (kBitOrders.code[k][code] == target) {
-            r.codes = MemberOf(r.codes, n, k, 0);
-            break;
-          }
-      }
-      for (unsigned mask = 0; mask < 8; ++mask) {
-        r.smallest[mask] = UINT32_MAX;
-        for (int k = 0; k < 6; ++k)
-          r.smallest[mask] =
-              std::min(r.smallest[mask], PackCodes(MemberOf(r.codes, n, k, mask), n));
-      }
-      out.push_back(r);
+      if (FirstOfItsClass(codes, n)) out.push_back(RepresentativeOf(codes, n, pinned));
       return;
     }
     for (uint8_t c = 1; c < 8; ++c) {
@@ -671,42 +694,50 @@ struct ClassWalk {
   // still win go on.
   template <FlipFlopKind kKind, bool kReset>
   void RunPacked(const Segment& seg, PackedLook look) {
-    ForEachChunk<Layout::Packed>(
-        seg, [&](size_t chunk, size_t from, size_t to, const std::array<Lanes, 4>& lanes) {
-          const Lanes &on0 = lanes[0], &on1 = lanes[1], &on2 = lanes[2], &opens = lanes[3];
-          std::array<uint32_t, kChunk> costs;
-          // D with no reset state takes the cheaper of each function and its
-          // complement: which one matters only to a class that wins (Finish).
-          const uint16_t* table =
-              kKind == FlipFlopKind::D && !kReset ? look.table.either : look.table.plain;
-          for (size_t j = from; j < to; ++j) {
-            const unsigned open = opens[j];
-            look.open = open;
-            unsigned x[3] = {on0[j], on1[j], on2[j]};
-            if constexpr (kKind == FlipFlopKind::D && kReset) {
-              // The one mask complements bit b where the reset state's code has it.
-              const unsigned resetCode =
-                  classes.reps[chunk * kChunk + j].codes[static_cast<size_t>(reset)];
-              for (int b = 0; b < 3; ++b)
-                if ((resetCode >> b) & 1u) x[b] = look.Not(static_cast<uint16_t>(x[b]));
-            } else if constexpr (kKind == FlipFlopKind::T) {
-              for (int b = 0; b < 3; ++b) x[b] = look.Toggle(static_cast<uint16_t>(x[b]), b);
-            }
-            uint32_t c0 = table[x[0]], c1 = table[x[1]], c2 = table[x[2]];
-            for (unsigned sub = open; sub != 0; sub = (sub - 1) & open) {
-              c0 = std::min<uint32_t>(c0, table[x[0] | sub]);
-              c1 = std::min<uint32_t>(c1, table[x[1] | sub]);
-              c2 = std::min<uint32_t>(c2, table[x[2] | sub]);
-            }
-            costs[j] = c0 + c1 + c2;
-          }
-          for (size_t j = from; j < to; ++j) {
-            if (costs[j] > bestCost) continue;
-            look.open = opens[j];
-            const uint16_t next[3] = {on0[j], on1[j], on2[j]};
-            Finish<kKind, kReset>(classes.reps[chunk * kChunk + j], next, look, costs[j]);
-          }
-        });
+    ForEachChunk<Layout::Packed>(seg, [&](size_t chunk, size_t from, size_t to,
+                                          const std::array<Lanes, 4>& lanes) {
+      const Lanes &on0 = lanes[0], &on1 = lanes[1], &on2 = lanes[2], &opens = lanes[3];
+      std::array<uint32_t, kChunk> costs;
+      for (size_t j = from; j < to; ++j) {
+        look.open = opens[j];
+        const unsigned x[3] = {on0[j], on1[j], on2[j]};
+        costs[j] = PackedNextStateCost<kKind, kReset>(classes.reps[chunk * kChunk + j], x, look);
+      }
+      for (size_t j = from; j < to; ++j) {
+        if (costs[j] > bestCost) continue;
+        look.open = opens[j];
+        const uint16_t next[3] = {on0[j], on1[j], on2[j]};
+        Finish<kKind, kReset>(classes.reps[chunk * kChunk + j], next, look, costs[j]);
+      }
+    });
+  }
+
+  // A class's next-state cost from its segment's table: the least over
+  // every completion of its open bits.
+  template <FlipFlopKind kKind, bool kReset>
+  uint32_t PackedNextStateCost(const Representative& rep, const unsigned on[3],
+                               const PackedLook& look) const {
+    // D with no reset state takes the cheaper of each function and its
+    // complement: which one matters only to a class that wins (Finish).
+    const uint16_t* table =
+        kKind == FlipFlopKind::D && !kReset ? look.table.either : look.table.plain;
+    unsigned x[3] = {on[0], on[1], on[2]};
+    if constexpr (kKind == FlipFlopKind::D && kReset) {
+      // The one mask complements bit b where the reset state's code has it.
+      const unsigned resetCode = rep.codes[static_cast<size_t>(reset)];
+      for (int b = 0; b < 3; ++b)
+        if ((resetCode >> b) & 1u) x[b] = look.Not(static_cast<uint16_t>(x[b]));
+    } else if constexpr (kKind == FlipFlopKind::T) {
+      for (int b = 0; b < 3; ++b) x[b] = look.Toggle(static_cast<uint16_t>(x[b]), b);
+    }
+    const unsigned open = look.open;
+    uint32_t c0 = table[x[0]], c1 = table[x[1]], c2 = table[x[2]];
+    for (unsigned sub = open; sub != 0; sub = (sub - 1) & open) {
+      c0 = std::min<uint32_t>(c0, table[x[0] | sub]);
+      c1 = std::min<uint32_t>(c1, table[x[1] | sub]);
+      c2 = std::min<uint32_t>(c2, table[x[2] | sub]);
+    }
+    return c0 + c1 + c2;
   }
 
   // A class's next-state cost, by point.
@@ -812,27 +843,23 @@ void SelfCheck(const Machine& m, int32_t reset, const EncodingResult& o) {
   if (total != o.cost) Defect("literal or product count");
 }
 
-}  // namespace
-
-void CheckOptimum(const Machine& machine, const EncodingOptions& options,
-                  const EncodingResult& result) {
-  SelfCheck(machine, options.resetState != kNoState ? options.resetState : machine.resetState,
-            result);
+// The machines the walk takes: one input, 1 to kOptimumMaxStates states,
+// at most kOptimumMaxOutputs outputs.
+bool Takes(const Machine& m) {
+  const int n = m.StateCount();
+  return m.inputCount == 1 && n >= 1 && n <= kOptimumMaxStates && m.outputCount >= 0 &&
+         m.outputCount <= kOptimumMaxOutputs;
 }
 
-std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOptions& options) {
-  const int n = m.StateCount();
-  if (m.inputCount != 1 || n < 1 || n > kOptimumMaxStates) return std::nullopt;
-  if (m.outputCount < 0 || m.outputCount > kOptimumMaxOutputs) return std::nullopt;
-  if ((options.bits != 0 && options.bits != 3) || options.figure != CostFigure::Literals)
-    return std::nullopt;
-  const int32_t reset = options.resetState != kNoState ? options.resetState : m.resetState;
-  if (reset < kNoState || reset >= n) return std::nullopt;
-  const Responses responses = ResponsesOf(m);
-  const Transitions tr(responses, n);
-  const OutputCells outputs(responses, n);
-  const FlipFlopKind kind = options.kind;
+struct Best {
+  uint32_t cost = 0;   // packed, as PackedCosts gives it
+  uint32_t codes = 0;  // packed, PackCodes
+};
 
+// The cheapest class and its smallest code list that keeps the reset
+// state at 000.
+Best Walk(const Transitions& tr, const OutputCells& outputs, int n, int outputCount, int32_t reset,
+          FlipFlopKind kind) {
   // An empty cell's point is where its state's code puts it, a different
   // place in every class. With eight states that state gets code 7 in
   // every class, with seven (7 unused) code 0, 1 or 6, with six one of a
@@ -858,18 +885,21 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   ClassWalk walk{Classes(n, pinned ? tr.empty[0].state : kNoState, layout),
                  cells,
                  outputs,
-                 m.outputCount,
+                 outputCount,
                  reset,
                  layout,
                  pinned ? tr.empty[0].u : -1,
                  PackedCosts{}};
   walk.Run(kind);
-  const uint32_t bestCost = walk.bestCost;
-  const uint32_t bestCodes = walk.bestCodes;
+  return Best{walk.bestCost, walk.bestCodes};
+}
 
+// The exact minimum covers under the codes, each function on its own, and
+// what they cost.
+EncodingResult CoversOf(const Transitions& tr, const OutputCells& outputs, int n, int outputCount,
+                        const Codes& codes, FlipFlopKind kind) {
   EncodingResult o;
   o.kind = kind;
-  const Codes codes = UnpackCodes(bestCodes, n);
   o.encoding.bits = 3;
   o.encoding.codes.assign(codes.begin(), codes.begin() + n);
   auto minimum = [&](const Function4& f) {
@@ -878,12 +908,37 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
     return cover;
   };
   o.nextState.reserve(kind == FlipFlopKind::JK ? 6 : 3);
-  o.outputs.reserve(static_cast<size_t>(m.outputCount));
+  o.outputs.reserve(static_cast<size_t>(outputCount));
   for (const Function4& f : EquationFunctions(tr, codes, kind)) o.nextState.push_back(minimum(f));
-  for (int k = 0; k < m.outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
+  for (int k = 0; k < outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
   o.lowerBound = o.cost;
   o.plaTerms = DistinctProducts(o.nextState, o.outputs);
-  if (o.cost != PackedCosts::Unpack(bestCost)) Defect("equations cost other than the search found");
+  return o;
+}
+
+}  // namespace
+
+void CheckOptimum(const Machine& machine, const EncodingOptions& options,
+                  const EncodingResult& result) {
+  SelfCheck(machine, options.resetState != kNoState ? options.resetState : machine.resetState,
+            result);
+}
+
+std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOptions& options) {
+  const int n = m.StateCount();
+  if (!Takes(m)) return std::nullopt;
+  if ((options.bits != 0 && options.bits != 3) || options.figure != CostFigure::Literals)
+    return std::nullopt;
+  const int32_t reset = options.resetState != kNoState ? options.resetState : m.resetState;
+  if (reset < kNoState || reset >= n) return std::nullopt;
+  const Responses responses = ResponsesOf(m);
+  const Transitions tr(responses, n);
+  const OutputCells outputs(responses, n);
+  const Best best = Walk(tr, outputs, n, m.outputCount, reset, options.kind);
+  EncodingResult o =
+      CoversOf(tr, outputs, n, m.outputCount, UnpackCodes(best.codes, n), options.kind);
+  if (o.cost != PackedCosts::Unpack(best.cost))
+    Defect("equations cost other than the search found");
   SelfCheck(m, reset, o);
   return o;
 }
@@ -893,27 +948,14 @@ namespace detail {
 std::optional<EncodingResult> CostByClassWalk(const Machine& m, const Encoding& encoding,
                                               FlipFlopKind kind) {
   const int32_t n = m.StateCount();
-  if (m.inputCount != 1 || n < 1 || n > kOptimumMaxStates) return std::nullopt;
-  if (m.outputCount < 0 || m.outputCount > kOptimumMaxOutputs) return std::nullopt;
+  if (!Takes(m)) return std::nullopt;
   if (encoding.bits != 3 || !IsValidEncoding(m, encoding)) return std::nullopt;
   Codes codes{};
   for (int32_t s = 0; s < n; ++s)
     codes[static_cast<size_t>(s)] = static_cast<uint8_t>(encoding.codes[static_cast<size_t>(s)]);
-  EncodingResult o;
-  o.kind = kind;
-  o.encoding = encoding;
-  auto minimum = [&](const Function4& f) {
-    Cover cover = MinimumCover(f, CoverOrder::FewestLiterals);
-    o.cost += cover.Cost();
-    return cover;
-  };
   const Responses responses = ResponsesOf(m);
-  const OutputCells outputs(responses, n);
-  for (const Function4& f : EquationFunctions(Transitions(responses, n), codes, kind))
-    o.nextState.push_back(minimum(f));
-  for (int k = 0; k < m.outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
-  o.lowerBound = o.cost;
-  o.plaTerms = DistinctProducts(o.nextState, o.outputs);
+  EncodingResult o =
+      CoversOf(Transitions(responses, n), OutputCells(responses, n), n, m.outputCount, codes, kind);
   SelfCheck(m, kNoState, o);
   return o;
 }
