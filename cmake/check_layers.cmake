@@ -23,8 +23,11 @@ set(ALLOWED_yosys model logic optimum states kernel passes)
 set(LAYERS model text patterns sets constraints logic search optimum states io run cli app yosys)
 
 # Headers that stay inside their own folder (tests and benchmarks may look).
+# A library's subfolders are parts of it: they count as the folder itself.
 set(INTERNAL logic/cover.h logic/cover_search.h logic/products.h logic/word_primes.h logic/scratch.h
-    search/search_work.h search/search_trace.h run/batch.h optimum/pla_search.h
+    search/search_work.h search/search_trace.h run/batch.h optimum/general/pla_search.h
+    optimum/costing.h optimum/class_walk/class_table.h optimum/general/search_internal.h
+    optimum/general/machine_functions.h
     states/state_table.h states/closed_cover.h)
 
 if(NOT SOURCE_DIR)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -52,6 +53,29 @@ Minimised Minimise(const CubeFunction& f, int64_t budget = kDefaultExactBudget);
 // on truth tables up to kMaxTableCheckVariables variables, on cubes beyond.
 inline constexpr int32_t kMaxTableCheckVariables = 12;
 bool Implements(const Cover& cover, const CubeFunction& f);
+
+// A function given by where it is 1 (`on`) and where it is 0 (`off`), free
+// everywhere else: the form a machine's function takes under whole codes,
+// where the free points are many and the off-set is at hand, so nothing
+// needs complementing.
+struct OnOffFunction {
+  int32_t variables = 0;
+  std::vector<Cube> on;
+  std::vector<Cube> off;
+};
+
+// A quick cover: each on cube not already held grown literal by literal,
+// the last variable first, while it meets no off cube; then every cube
+// inside another dropped. Deterministic. Once stopped() says so, the on
+// cubes not yet grown go in as they are: still a cover, just a larger
+// one. steps, when given, grows by the work done (a step is some tens of
+// nanoseconds).
+Cover ExpandedCover(const OnOffFunction& f, const std::function<bool()>& stopped = {},
+                    int64_t* steps = nullptr);
+
+// Every point of on covered and no point of off touched, worked out on
+// cubes. Never stops.
+bool Implements(const Cover& cover, const OnOffFunction& f);
 
 // Several functions of the same variables.
 inline constexpr int32_t kMaxPlaFunctions = 128;

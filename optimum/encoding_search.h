@@ -2,7 +2,8 @@
 
 // The best encoding of a machine of any shape: branch and bound over code
 // assignments where it can finish (the result is then proven optimal), the
-// best found within a time limit where it cannot.
+// best found within a time limit where it cannot; the search is in
+// general/. Also the options and results both parts share.
 
 #include <atomic>
 #include <cstdint>
@@ -103,12 +104,14 @@ struct EncodingResult {
 std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
                                                const EncodingOptions& options = {});
 
-// What the given codes cost: the covers, cost and plaTerms of that
-// encoding, self-checked like a search result; proven is false and
-// lowerBound zero, since nothing was searched. Only kind, resetState and bits
-// of the options are used (bits 0: the encoding's width). nullopt when the
-// encoding is not valid for the machine or does not give the reset state
-// code 0.
+// What the given codes cost: the covers, cost, plaTerms and shared cover of
+// that encoding, self-checked like a search result; proven is false and
+// lowerBound zero, since nothing was searched. For a machine FindOptimum
+// takes, under three bits, the covers are the ones it would give those
+// codes; for any other, the ones FindBestEncoding would. Only kind,
+// resetState and bits of the options are used (bits 0: the encoding's
+// width). nullopt when the encoding is not valid for the machine or does
+// not give the reset state code 0.
 std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
                                            const EncodingOptions& options = {});
 

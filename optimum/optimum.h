@@ -1,7 +1,9 @@
 #pragma once
 
 // The exact optimum of a machine with one input and up to eight states over
-// three code bits: the fast path of the encoding search.
+// three code bits: the fast path of the encoding search, the walk over
+// classes of codes in class_walk/. CostEncoding (encoding_search.h) costs
+// given codes the way it does.
 
 #include <cstdint>
 #include <optional>
@@ -39,13 +41,5 @@ std::optional<EncodingResult> FindOptimum(const Machine& machine,
 // optimality.
 void CheckOptimum(const Machine& machine, const EncodingOptions& options,
                   const EncodingResult& result);
-
-// The exact minimum covers of the machine under codes the caller chose
-// (three bits; each function minimised on its own, as for the optimum), and
-// what they cost: how a given encoding is scored. nullopt for a machine
-// FindOptimum does not take or an encoding that is not valid for it.
-// Throws std::logic_error as FindOptimum does.
-std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
-                                           FlipFlopKind kind);
 
 }  // namespace ormelo

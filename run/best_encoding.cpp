@@ -29,15 +29,6 @@ std::optional<EncodingResult> CostCodes(const Machine& machine, const Encoding& 
   EncodingOptions options;
   options.kind = kind;
   options.bits = encoding.bits;
-  if (encoding.bits == 3) {
-    if (std::optional<EncodingResult> fast = CostEncoding(free, encoding, kind)) {
-      // Codes the general costing refuses are refused here too.
-      if (!AddSharedCover(free, options, *fast)) return std::nullopt;
-      fast->proven = false;
-      fast->lowerBound = SopCost{};
-      return fast;
-    }
-  }
   return CostEncoding(free, encoding, options);
 }
 

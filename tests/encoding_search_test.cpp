@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "encoding_search_fast_path.h"
-#include "optimum/machine_functions.h"
+#include "optimum/general/machine_functions.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "io/equation_text.h"
 #include "logic/equation.h"
 #include "logic/minimize.h"
+#include "optimum/costing.h"
 #include "tests/support/one_input.h"
 
 namespace {
@@ -426,7 +427,8 @@ TEST(FindOptimum, RefusesMachinesOutOfRange) {
 }
 
 // The optimum's own covers, which may be other minima of the same cost than
-// the general costing's, give the same shared cover as that costing does.
+// the general costing's, give the same shared cover as that costing does;
+// CostEncoding gives those codes the optimum's covers.
 TEST(AddSharedCover, MatchesTheGeneralCostingOnTheOptimumsCovers) {
   const FlipFlopKind kinds[] = {FlipFlopKind::D, FlipFlopKind::T, FlipFlopKind::JK};
   std::mt19937 rng(20261220);
@@ -441,7 +443,7 @@ TEST(AddSharedCover, MatchesTheGeneralCostingOnTheOptimumsCovers) {
     const ormelo::Machine machine = ormelo::test::MachineOf(m);
     const auto found = ormelo::FindOptimum(machine, options);
     ASSERT_TRUE(found.has_value());
-    const auto general = ormelo::CostEncoding(machine, found->encoding, options);
+    const auto general = ormelo::detail::CostInGeneral(machine, found->encoding, options);
     ASSERT_TRUE(general.has_value());
     ormelo::EncodingResult shared = *found;
     ASSERT_TRUE(ormelo::AddSharedCover(machine, options, shared));
@@ -449,6 +451,12 @@ TEST(AddSharedCover, MatchesTheGeneralCostingOnTheOptimumsCovers) {
     EXPECT_EQ(shared.plaTerms, general->plaTerms);
     EXPECT_EQ(shared.nextState, found->nextState);
     EXPECT_EQ(shared.cost, found->cost);
+    const auto costed = ormelo::CostEncoding(machine, found->encoding, options);
+    ASSERT_TRUE(costed.has_value());
+    EXPECT_EQ(costed->nextState, found->nextState);
+    EXPECT_EQ(costed->outputs, found->outputs);
+    EXPECT_EQ(costed->pla.rows, shared.pla.rows);
+    EXPECT_FALSE(costed->proven);
   }
 }
 

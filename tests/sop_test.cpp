@@ -332,6 +332,49 @@ TEST(Implements, CatchesMissedAndWrongPoints) {
   EXPECT_FALSE(ormelo::Implements(touching, f));
 }
 
+// By points: every on-point in the cover, no off-point.
+bool ImplementsOnOff(const Cover& c, const ormelo::OnOffFunction& f) {
+  for (uint64_t p = 0; p < (uint64_t{1} << f.variables); ++p)
+    if ((InAny(f.on, p) && !c.Contains(p)) || (InAny(f.off, p) && c.Contains(p))) return false;
+  return true;
+}
+
+TEST(OnOffFunction, ExpandedCoverImplementsAndTheCheckAgreesWithPoints) {
+  std::mt19937_64 rng(25);
+  for (int32_t n = 4; n <= 10; ++n)
+    for (int i = 0; i < 20; ++i) {
+      ormelo::OnOffFunction f;
+      f.variables = n;
+      for (int k = 0; k < 2 + i % 6; ++k) f.on.push_back(RandomCube(n, n / 2 + 1, rng));
+      for (int k = 0; k < 12; ++k) {
+        const Cube c = RandomCube(n, n / 2, rng);
+        if (!std::any_of(f.on.begin(), f.on.end(), [&](const Cube& o) { return o.Overlaps(c); }))
+          f.off.push_back(c);
+      }
+      int64_t steps = 0;
+      const Cover grown = ormelo::ExpandedCover(f, {}, &steps);
+      ASSERT_TRUE(ImplementsOnOff(grown, f)) << n << " variables, case " << i;
+      ASSERT_TRUE(ormelo::Implements(grown, f));
+      ASSERT_LE(grown.cubes.size(), f.on.size());
+      // Stopped at once, the on cubes go in as they are.
+      Cover asGiven{n, f.on};
+      std::sort(asGiven.cubes.begin(), asGiven.cubes.end());
+      asGiven.cubes.erase(std::unique(asGiven.cubes.begin(), asGiven.cubes.end()),
+                          asGiven.cubes.end());
+      ASSERT_EQ(ormelo::ExpandedCover(f, [] { return true; }), asGiven);
+      // The check against points on covers that miss or overreach.
+      for (int k = 0; k < 4; ++k) {
+        Cover other = grown;
+        if (k % 2 == 0 && !other.cubes.empty())
+          other.cubes.erase(other.cubes.begin() +
+                            static_cast<ptrdiff_t>(rng() % other.cubes.size()));
+        else
+          other.cubes.push_back(RandomCube(n, n / 2, rng));
+        ASSERT_EQ(ormelo::Implements(other, f), ImplementsOnOff(other, f)) << n << ", " << i;
+      }
+    }
+}
+
 TEST(CubeMinimisers, ExactFromCubesMatchesTruthTables) {
   std::mt19937_64 rng(22);
   for (int32_t n = 5; n <= 12; ++n)

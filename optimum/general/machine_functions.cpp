@@ -1,4 +1,4 @@
-#include "optimum/machine_functions.h"
+#include "optimum/general/machine_functions.h"
 
 #include <stdexcept>
 
@@ -29,43 +29,50 @@ MachineFunctions::MachineFunctions(const Machine& machine, FlipFlopKind kind, in
       outputs_(machine.outputCount),
       use_(use) {
   if (use == Use::WholeEncodings) return;
-  const int32_t n = machine.StateCount();
-  if (TablesFit()) {
-    // Overlapping lines agree where both care, so merging them loses nothing.
-    const size_t points = size_t{1} << inputs_;
-    rows_.resize(static_cast<size_t>(n));
-    std::vector<Entry> dense(points);
-    std::vector<bool> seen(points);
-    for (int32_t s = 0; s < n; ++s) {
-      std::fill(dense.begin(), dense.end(), Entry{0, kNoState, 0, 0});
-      std::fill(seen.begin(), seen.end(), false);
-      for (const Transition& t : machine.transitions) {
-        if (t.from != s) continue;
-        const uint32_t all = static_cast<uint32_t>(points - 1);
-        const uint32_t free = ~t.input.care & all;
-        uint32_t sub = 0;
-        do {
-          Entry& e = dense[t.input.value | sub];
-          e.input = t.input.value | sub;
-          if (t.to != kNoState) e.to = t.to;
-          e.outputCare |= t.outputCare;
-          e.outputValue |= t.outputValue & t.outputCare;
-          seen[t.input.value | sub] = true;
-          sub = (sub - free) & free;
-        } while (sub != 0);
-      }
-      for (size_t p = 0; p < points; ++p)
-        if (seen[p] && (dense[p].to != kNoState || dense[p].outputCare != 0))
-          rows_[static_cast<size_t>(s)].push_back(dense[p]);
+  if (TablesFit()) BuildRows();
+  BuildAffinity();
+}
+
+void MachineFunctions::BuildRows() {
+  // Overlapping lines agree where both care, so merging them loses nothing.
+  const int32_t n = machine_->StateCount();
+  const size_t points = size_t{1} << inputs_;
+  rows_.resize(static_cast<size_t>(n));
+  std::vector<Entry> dense(points);
+  std::vector<bool> seen(points);
+  for (int32_t s = 0; s < n; ++s) {
+    std::fill(dense.begin(), dense.end(), Entry{0, kNoState, 0, 0});
+    std::fill(seen.begin(), seen.end(), false);
+    for (const Transition& t : machine_->transitions) {
+      if (t.from != s) continue;
+      const uint32_t all = static_cast<uint32_t>(points - 1);
+      const uint32_t free = ~t.input.care & all;
+      uint32_t sub = 0;
+      do {
+        Entry& e = dense[t.input.value | sub];
+        e.input = t.input.value | sub;
+        if (t.to != kNoState) e.to = t.to;
+        e.outputCare |= t.outputCare;
+        e.outputValue |= t.outputValue & t.outputCare;
+        seen[t.input.value | sub] = true;
+        sub = (sub - free) & free;
+      } while (sub != 0);
     }
+    for (size_t p = 0; p < points; ++p)
+      if (seen[p] && (dense[p].to != kNoState || dense[p].outputCare != 0))
+        rows_[static_cast<size_t>(s)].push_back(dense[p]);
   }
+}
+
+void MachineFunctions::BuildAffinity() {
   // States that share a next state under overlapping inputs, or are next
   // states of one state, or agree on outputs, like adjacent codes.
+  const int32_t n = machine_->StateCount();
   affinity_.assign(static_cast<size_t>(n), std::vector<uint32_t>(static_cast<size_t>(n), 0));
   // Lines far apart in a long file are not compared: a seed needs no more,
   // and all pairs of tens of thousands of lines take seconds.
   constexpr size_t kNear = 1024;
-  const auto& tr = machine.transitions;
+  const auto& tr = machine_->transitions;
   for (size_t a = 0; a < tr.size(); ++a)
     for (size_t b = a + 1; b < std::min(tr.size(), a + 1 + kNear); ++b) {
       const Transition& x = tr[a];

@@ -18,308 +18,30 @@
 #include "optimum/optimum.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
-#include <mutex>
 #include <stdexcept>
 #include <utility>
 
 #include "logic/minimize.h"
+#include "optimum/class_walk/class_table.h"
+#include "optimum/costing.h"
 
 namespace ormelo {
 
 namespace {
 
-using Codes = std::array<uint8_t, kOptimumMaxStates>;
-
-// kBitOrders[k][c]: code c with its three bits rearranged by the k-th order.
-struct BitOrders {
-  uint8_t code[6][8];
-};
-
-constexpr BitOrders MakeBitOrders() {
-  constexpr int kTo[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
-  BitOrders out{};
-  for (int k = 0; k < 6; ++k)
-    for (int c = 0; c < 8; ++c) {
-      int moved = 0;
-      for (int b = 0; b < 3; ++b) moved |= ((c >> b) & 1) << kTo[k][b];
-      out.code[k][c] = static_cast<uint8_t>(moved);
-    }
-  return out;
-}
-
-constexpr BitOrders kBitOrders = MakeBitOrders();
-
-// A code list as one number, state A in the highest bits, so that comparing
-// numbers compares lists.
-uint32_t PackCodes(const Codes& codes, int n) {
-  uint32_t packed = 0;
-  for (int s = 0; s < n; ++s) packed = packed << 3 | codes[s];
-  return packed;
-}
-
-Codes UnpackCodes(uint32_t packed, int n) {
-  Codes codes{};
-  for (int s = n - 1; s >= 0; --s) {
-    codes[s] = static_cast<uint8_t>(packed & 7u);
-    packed >>= 3;
-  }
-  return codes;
-}
-
-// The code bits of each member of a class, rearranged and complemented.
-Codes MemberOf(const Codes& codes, int n, int order, unsigned mask) {
-  Codes out{};
-  for (int s = 0; s < n; ++s) out[static_cast<size_t>(s)] = kBitOrders.code[order][codes[s] ^ mask];
-  return out;
-}
-
-// Whether the codes no state uses already sit where the look-up of a
-// function with those don't-cares needs no renaming: the highest at 7, the
-// next highest at 6, 1 or 0 (one, two or three bits away).
-bool UnusedInPlace(const Codes& codes, int n) {
-  unsigned unused = 0xFF;
-  for (int s = 0; s < n; ++s) unused &= ~(1u << codes[static_cast<size_t>(s)]);
-  if (unused == 0) return true;
-  if ((unused & 0x80u) == 0) return false;
-  const unsigned rest = unused & 0x7Fu;
-  if (rest == 0) return true;
-  const int second = 31 - std::countl_zero(rest);
-  return second == 6 || second == 1 || second == 0;
-}
-
-// One member of every class, and per complement mask, the smallest code
-// list among the class's members with that mask (relative to this member).
-// The member is the one with the smallest code list (which gives A the code
-// 000), unless another puts the unused codes where the cost look-up wants
-// them: every member costs the same.
-struct Representative {
-  Codes codes;
-  std::array<uint32_t, 8> smallest;
-};
-
-// pinned: a state to give code 7 in every member chosen (eight states),
-// 0, 1 or 6 (seven), or the least code it can have with the unused codes in
-// place (six), so that an empty cell of it is a don't-care in one of few
-// places for every class; kNoState for none.
-std::vector<Representative> BuildRepresentatives(int n, int32_t pinned) {
-  std::vector<Representative> out;
-  Codes codes{};
-  uint8_t used = 1;  // code 000 goes to A
-  auto place = [&](auto& self, int s) -> void {
-    if (s == n) {
-      const uint32_t packed = PackCodes(codes, n);
-      for (int k = 1; k < 6; ++k)
-        if (PackCodes(MemberOf(codes, n, k, 0), n) < packed) return;
-      Representative r{codes, {}};
-      if (pinned != kNoState && n == kOptimumMaxStates) {
-        const unsigned mask = codes[static_cast<size_t>(pinned)] ^ 7u;
-        for (int i = 0; i < n; ++i)
-          r.codes[static_cast<size_t>(i)] = static_cast<uint8_t>(codes[i] ^ mask);
-      }
-      for (int k = 0; k < 6 && !UnusedInPlace(r.codes, n); ++k)
-        for (unsigned mask = 0; mask < 8; ++mask) {
-          const Codes member = MemberOf(codes, n, k, mask);
-          if (UnusedInPlace(member, n)) {
-            r.codes = member;
-            break;
-          }
-        }
-      if (pinned != kNoState && n == kOptimumMaxStates - 2) {
-        // Codes 7 and one more unused: of the members that keep them in
-        // place, the one that gives the state the least code, so that few
-        // segments (and tables) come of it.
-        for (int k = 0; k < 6; ++k)
-          for (unsigned mask = 0; mask < 8; ++mask) {
-            const Codes member = MemberOf(codes, n, k, mask);
-            if (UnusedInPlace(member, n) &&
-                member[static_cast<size_t>(pinned)] < r.codes[static_cast<size_t>(pinned)])
-              r.codes = member;
-          }
-      }
-      if (pinned != kNoState && n == kOptimumMaxStates - 1) {
-        // Code 7 stays unused; a bit order takes the state to 0, 1 or 6,
-        // by how many ones its code has.
-        const unsigned code = r.codes[static_cast<size_t>(pinned)];
-        const unsigned ones = (code & 1u) + (code >> 1 & 1u) + (code >> 2 & 1u);
-        const unsigned target = ones == 0 ? 0u : ones == 1 ? 1u : 6u;
-        for (int k = 0; k < 6; ++k)
-          if (kBitOrders.code[k][code] == target) {
-            r.codes = MemberOf(r.codes, n, k, 0);
-            break;
-          }
-      }
-      for (unsigned mask = 0; mask < 8; ++mask) {
-        r.smallest[mask] = UINT32_MAX;
-        for (int k = 0; k < 6; ++k)
-          r.smallest[mask] =
-              std::min(r.smallest[mask], PackCodes(MemberOf(r.codes, n, k, mask), n));
-      }
-      out.push_back(r);
-      return;
-    }
-    for (uint8_t c = 1; c < 8; ++c) {
-      if ((used >> c) & 1u) continue;
-      codes[s] = c;
-      used = static_cast<uint8_t>(used | 1u << c);
-      self(self, s + 1);
-      used = static_cast<uint8_t>(used & ~(1u << c));
-    }
-  };
-  place(place, 1);
-  return out;
-}
-
-// Classes are costed kChunk at a time, their next-state functions built
-// together, four classes to a 64-bit word: and and or keep the 16-bit lanes
-// apart.
-constexpr size_t kChunk = 16;
-constexpr size_t kLanes = 4;
-constexpr size_t kWords = kChunk / kLanes;
-
-// A chunk's worth of words, which the compiler keeps in vector registers.
-using Block = uint64_t __attribute__((vector_size(kWords * sizeof(uint64_t))));
-
-// The chunk's classes' 16-bit values, class i at i.
-using Lanes = std::array<uint16_t, kChunk>;
-
-Lanes LanesOf(const Block& block) {
-  Lanes out;
-  if constexpr (std::endian::native == std::endian::little) {
-    static_assert(sizeof out == sizeof block);
-    std::memcpy(out.data(), &block, sizeof out);
-  } else {
-    for (size_t i = 0; i < kChunk; ++i)
-      out[i] = static_cast<uint16_t>(block[i / kLanes] >> (16 * (i % kLanes)));
-  }
-  return out;
-}
-
-using Shape = PackedCosts::Shape;
-
-// How a class's functions are laid out. Packed: as the cost tables of its
-// shape index them (logic's PackedCosts::Shape), which needs every class to
-// have one. Raw: by point, FunctionPoint(u, code, 3). Halves: three
-// layouts, one per code bit b, with the points where b is 0 in the low
-// byte and where it is 1 in the high one, as Jb and Kb take them.
-enum class Layout : uint8_t { Packed, Raw, Halves };
-constexpr size_t kLayouts = 3;
-
-// A run of classes that share a shape and the code of the pinned state,
-// and so one cost table per machine. first is a multiple of kLanes.
-struct Segment {
-  size_t first = 0;
-  size_t count = 0;
-  Shape shape = Shape::Full;
-  int pinnedCode = -1;
-  unsigned all = 0;           // every index bit of the shape
-  uint16_t codeBits[3] = {};  // the index bits whose code has bit 0, 1, 2 set
-};
-
-// Every class of one state count, laid out for that, chunk by chunk: per
-// half of u and state, per class, its bit of the functions; per code bit
-// and state, per class, 0xFFFF where that bit of its code is 1. Classes sit
-// in segments, each padded to whole words.
-struct ClassTable {
-  std::vector<Representative> reps;  // by slot; padding slots are unused
-  std::vector<Segment> segments;
-  struct ChunkRows {
-    Block place[2 * kOptimumMaxStates];  // [u * kOptimumMaxStates + state]
-    Block bit[3][kOptimumMaxStates];
-  };
-  std::vector<ChunkRows> chunks;  // the chunk of slots from kChunk * i on
-  // Halves: per chunk, the place rows of the three layouts side by side.
-  using HalvesRows = std::array<std::array<Block, 3>, 2 * kOptimumMaxStates>;
-  std::vector<HalvesRows> halves;
-};
-
-uint8_t UsedCodes(const Codes& codes, int n) {
-  unsigned used = 0;
-  for (int s = 0; s < n; ++s) used |= 1u << codes[static_cast<size_t>(s)];
-  return static_cast<uint8_t>(used);
-}
-
-// The index bit of (u, code) in a shape's tables.
-unsigned IndexBit(uint8_t kept, unsigned u, unsigned code) {
-  const auto width = static_cast<unsigned>(std::popcount(kept));
-  return u * width + static_cast<unsigned>(std::popcount(kept & ((1u << code) - 1)));
-}
-
-// The index bit of (u, code) in the halves layout of code bit b.
-unsigned HalvesBit(int b, unsigned u, unsigned code) {
-  const unsigned rest = (code & ((1u << b) - 1)) | (code >> (b + 1)) << b;
-  return ((code >> b) & 1u) << 3 | u << 2 | rest;
-}
-
-ClassTable BuildClassTable(int n, int32_t pinned, Layout layout) {
-  std::vector<Representative> reps = BuildRepresentatives(n, pinned);
-  auto keyOf = [&](const Representative& r) {
-    const int code = pinned == kNoState ? -1 : r.codes[static_cast<size_t>(pinned)];
-    if (layout != Layout::Packed) return std::pair{Shape::Full, code};
-    return std::pair{*PackedCosts::ShapeOf(UsedCodes(r.codes, n)), code};
-  };
-  std::stable_sort(reps.begin(), reps.end(), [&](const Representative& a, const Representative& b) {
-    return keyOf(a) < keyOf(b);
-  });
-  ClassTable t;
-  for (const Representative& r : reps) {
-    const auto [shape, code] = keyOf(r);
-    if (t.segments.empty() || t.segments.back().shape != shape ||
-        t.segments.back().pinnedCode != code) {
-      const size_t first = (t.reps.size() + kLanes - 1) / kLanes * kLanes;
-      t.reps.resize(first);
-      Segment seg{first, 0, shape, code};
-      const uint8_t kept = PackedCosts::KeptCodes(shape);
-      seg.all = (1u << (2 * std::popcount(kept))) - 1;
-      for (unsigned c = 0; c < 8; ++c)
-        if ((kept >> c & 1u) != 0)
-          for (int b = 0; b < 3; ++b)
-            if ((c >> b & 1u) != 0)
-              seg.codeBits[b] = static_cast<uint16_t>(seg.codeBits[b] | 1u << IndexBit(kept, 0, c) |
-                                                      1u << IndexBit(kept, 1, c));
-      t.segments.push_back(seg);
-    }
-    t.reps.push_back(r);
-    ++t.segments.back().count;
-  }
-  t.chunks.assign((t.reps.size() + kChunk - 1) / kChunk, ClassTable::ChunkRows{});
-  if (layout == Layout::Halves) t.halves.assign(t.chunks.size(), ClassTable::HalvesRows{});
-  for (const Segment& seg : t.segments) {
-    const uint8_t kept = PackedCosts::KeptCodes(seg.shape);
-    for (size_t i = seg.first; i < seg.first + seg.count; ++i) {
-      ClassTable::ChunkRows& rows = t.chunks[i / kChunk];
-      const size_t word = i % kChunk / kLanes;
-      const auto shift = static_cast<int>(16 * (i % kLanes));
-      for (int s = 0; s < n; ++s) {
-        const unsigned code = t.reps[i].codes[static_cast<size_t>(s)];
-        for (unsigned u = 0; u < 2; ++u) {
-          const unsigned row = u * kOptimumMaxStates + static_cast<unsigned>(s);
-          if (layout != Layout::Halves)
-            rows.place[row][word] |= uint64_t{1} << IndexBit(kept, u, code) << shift;
-          else
-            for (int b = 0; b < 3; ++b)
-              t.halves[i / kChunk][row][static_cast<size_t>(b)][word] |=
-                  uint64_t{1} << HalvesBit(b, u, code) << shift;
-        }
-        for (int b = 0; b < 3; ++b)
-          if ((code >> b) & 1u) rows.bit[b][s][word] |= uint64_t{0xFFFF} << shift;
-      }
-    }
-  }
-  return t;
-}
-
-const ClassTable& Classes(int n, int32_t pinned, Layout layout) {
-  constexpr size_t kPins = kOptimumMaxStates + 1;  // kNoState, then each state
-  constexpr size_t kTables = (kOptimumMaxStates + 1) * kPins * kLayouts;
-  static std::array<ClassTable, kTables> cache;
-  static std::array<std::once_flag, kTables> once;
-  const size_t at = (static_cast<size_t>(n) * kPins + static_cast<size_t>(pinned + 1)) * kLayouts +
-                    static_cast<size_t>(layout);
-  std::call_once(once[at], [&] { cache[at] = BuildClassTable(n, pinned, layout); });
-  return cache[at];
-}
+using detail::Block;
+using detail::Classes;
+using detail::ClassTable;
+using detail::Codes;
+using detail::IndexBit;
+using detail::kChunk;
+using detail::kLanes;
+using detail::Lanes;
+using detail::LanesOf;
+using detail::Layout;
+using detail::Representative;
+using detail::Segment;
+using detail::UnpackCodes;
 
 // Points of the truth tables where x1, x2 or x3 (code bit 2, 1, 0) is 1.
 constexpr uint16_t kBitSet[3] = {0xAAAA, 0xCCCC, 0xF0F0};
@@ -670,42 +392,50 @@ struct ClassWalk {
   // still win go on.
   template <FlipFlopKind kKind, bool kReset>
   void RunPacked(const Segment& seg, PackedLook look) {
-    ForEachChunk<Layout::Packed>(
-        seg, [&](size_t chunk, size_t from, size_t to, const std::array<Lanes, 4>& lanes) {
-          const Lanes &on0 = lanes[0], &on1 = lanes[1], &on2 = lanes[2], &opens = lanes[3];
-          std::array<uint32_t, kChunk> costs;
-          // D with no reset state takes the cheaper of each function and its
-          // complement: which one matters only to a class that wins (Finish).
-          const uint16_t* table =
-              kKind == FlipFlopKind::D && !kReset ? look.table.either : look.table.plain;
-          for (size_t j = from; j < to; ++j) {
-            const unsigned open = opens[j];
-            look.open = open;
-            unsigned x[3] = {on0[j], on1[j], on2[j]};
-            if constexpr (kKind == FlipFlopKind::D && kReset) {
-              // The one mask complements bit b where the reset state's code has it.
-              const unsigned resetCode =
-                  classes.reps[chunk * kChunk + j].codes[static_cast<size_t>(reset)];
-              for (int b = 0; b < 3; ++b)
-                if ((resetCode >> b) & 1u) x[b] = look.Not(static_cast<uint16_t>(x[b]));
-            } else if constexpr (kKind == FlipFlopKind::T) {
-              for (int b = 0; b < 3; ++b) x[b] = look.Toggle(static_cast<uint16_t>(x[b]), b);
-            }
-            uint32_t c0 = table[x[0]], c1 = table[x[1]], c2 = table[x[2]];
-            for (unsigned sub = open; sub != 0; sub = (sub - 1) & open) {
-              c0 = std::min<uint32_t>(c0, table[x[0] | sub]);
-              c1 = std::min<uint32_t>(c1, table[x[1] | sub]);
-              c2 = std::min<uint32_t>(c2, table[x[2] | sub]);
-            }
-            costs[j] = c0 + c1 + c2;
-          }
-          for (size_t j = from; j < to; ++j) {
-            if (costs[j] > bestCost) continue;
-            look.open = opens[j];
-            const uint16_t next[3] = {on0[j], on1[j], on2[j]};
-            Finish<kKind, kReset>(classes.reps[chunk * kChunk + j], next, look, costs[j]);
-          }
-        });
+    ForEachChunk<Layout::Packed>(seg, [&](size_t chunk, size_t from, size_t to,
+                                          const std::array<Lanes, 4>& lanes) {
+      const Lanes &on0 = lanes[0], &on1 = lanes[1], &on2 = lanes[2], &opens = lanes[3];
+      std::array<uint32_t, kChunk> costs;
+      for (size_t j = from; j < to; ++j) {
+        look.open = opens[j];
+        const unsigned x[3] = {on0[j], on1[j], on2[j]};
+        costs[j] = PackedNextStateCost<kKind, kReset>(classes.reps[chunk * kChunk + j], x, look);
+      }
+      for (size_t j = from; j < to; ++j) {
+        if (costs[j] > bestCost) continue;
+        look.open = opens[j];
+        const uint16_t next[3] = {on0[j], on1[j], on2[j]};
+        Finish<kKind, kReset>(classes.reps[chunk * kChunk + j], next, look, costs[j]);
+      }
+    });
+  }
+
+  // A class's next-state cost from its segment's table: the least over
+  // every completion of its open bits.
+  template <FlipFlopKind kKind, bool kReset>
+  uint32_t PackedNextStateCost(const Representative& rep, const unsigned on[3],
+                               const PackedLook& look) const {
+    // D with no reset state takes the cheaper of each function and its
+    // complement: which one matters only to a class that wins (Finish).
+    const uint16_t* table =
+        kKind == FlipFlopKind::D && !kReset ? look.table.either : look.table.plain;
+    unsigned x[3] = {on[0], on[1], on[2]};
+    if constexpr (kKind == FlipFlopKind::D && kReset) {
+      // The one mask complements bit b where the reset state's code has it.
+      const unsigned resetCode = rep.codes[static_cast<size_t>(reset)];
+      for (int b = 0; b < 3; ++b)
+        if ((resetCode >> b) & 1u) x[b] = look.Not(static_cast<uint16_t>(x[b]));
+    } else if constexpr (kKind == FlipFlopKind::T) {
+      for (int b = 0; b < 3; ++b) x[b] = look.Toggle(static_cast<uint16_t>(x[b]), b);
+    }
+    const unsigned open = look.open;
+    uint32_t c0 = table[x[0]], c1 = table[x[1]], c2 = table[x[2]];
+    for (unsigned sub = open; sub != 0; sub = (sub - 1) & open) {
+      c0 = std::min<uint32_t>(c0, table[x[0] | sub]);
+      c1 = std::min<uint32_t>(c1, table[x[1] | sub]);
+      c2 = std::min<uint32_t>(c2, table[x[2] | sub]);
+    }
+    return c0 + c1 + c2;
   }
 
   // A class's next-state cost, by point.
@@ -811,27 +541,23 @@ void SelfCheck(const Machine& m, int32_t reset, const EncodingResult& o) {
   if (total != o.cost) Defect("literal or product count");
 }
 
-}  // namespace
-
-void CheckOptimum(const Machine& machine, const EncodingOptions& options,
-                  const EncodingResult& result) {
-  SelfCheck(machine, options.resetState != kNoState ? options.resetState : machine.resetState,
-            result);
+// The machines the walk takes: one input, 1 to kOptimumMaxStates states,
+// at most kOptimumMaxOutputs outputs.
+bool Takes(const Machine& m) {
+  const int n = m.StateCount();
+  return m.inputCount == 1 && n >= 1 && n <= kOptimumMaxStates && m.outputCount >= 0 &&
+         m.outputCount <= kOptimumMaxOutputs;
 }
 
-std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOptions& options) {
-  const int n = m.StateCount();
-  if (m.inputCount != 1 || n < 1 || n > kOptimumMaxStates) return std::nullopt;
-  if (m.outputCount < 0 || m.outputCount > kOptimumMaxOutputs) return std::nullopt;
-  if ((options.bits != 0 && options.bits != 3) || options.figure != CostFigure::Literals)
-    return std::nullopt;
-  const int32_t reset = options.resetState != kNoState ? options.resetState : m.resetState;
-  if (reset < kNoState || reset >= n) return std::nullopt;
-  const Responses responses = ResponsesOf(m);
-  const Transitions tr(responses, n);
-  const OutputCells outputs(responses, n);
-  const FlipFlopKind kind = options.kind;
+struct Best {
+  uint32_t cost = 0;   // packed, as PackedCosts gives it
+  uint32_t codes = 0;  // packed, PackCodes
+};
 
+// The cheapest class and its smallest code list that keeps the reset
+// state at 000.
+Best Walk(const Transitions& tr, const OutputCells& outputs, int n, int outputCount, int32_t reset,
+          FlipFlopKind kind) {
   // An empty cell's point is where its state's code puts it, a different
   // place in every class. With eight states that state gets code 7 in
   // every class, with seven (7 unused) code 0, 1 or 6, with six one of a
@@ -857,18 +583,21 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
   ClassWalk walk{Classes(n, pinned ? tr.empty[0].state : kNoState, layout),
                  cells,
                  outputs,
-                 m.outputCount,
+                 outputCount,
                  reset,
                  layout,
                  pinned ? tr.empty[0].u : -1,
                  PackedCosts{}};
   walk.Run(kind);
-  const uint32_t bestCost = walk.bestCost;
-  const uint32_t bestCodes = walk.bestCodes;
+  return Best{walk.bestCost, walk.bestCodes};
+}
 
+// The exact minimum covers under the codes, each function on its own, and
+// what they cost.
+EncodingResult CoversOf(const Transitions& tr, const OutputCells& outputs, int n, int outputCount,
+                        const Codes& codes, FlipFlopKind kind) {
   EncodingResult o;
   o.kind = kind;
-  const Codes codes = UnpackCodes(bestCodes, n);
   o.encoding.bits = 3;
   o.encoding.codes.assign(codes.begin(), codes.begin() + n);
   auto minimum = [&](const Function4& f) {
@@ -877,42 +606,58 @@ std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOption
     return cover;
   };
   o.nextState.reserve(kind == FlipFlopKind::JK ? 6 : 3);
-  o.outputs.reserve(static_cast<size_t>(m.outputCount));
+  o.outputs.reserve(static_cast<size_t>(outputCount));
   for (const Function4& f : EquationFunctions(tr, codes, kind)) o.nextState.push_back(minimum(f));
-  for (int k = 0; k < m.outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
+  for (int k = 0; k < outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
   o.lowerBound = o.cost;
   o.plaTerms = DistinctProducts(o.nextState, o.outputs);
-  if (o.cost != PackedCosts::Unpack(bestCost)) Defect("equations cost other than the search found");
+  return o;
+}
+
+}  // namespace
+
+void CheckOptimum(const Machine& machine, const EncodingOptions& options,
+                  const EncodingResult& result) {
+  SelfCheck(machine, options.resetState != kNoState ? options.resetState : machine.resetState,
+            result);
+}
+
+std::optional<EncodingResult> FindOptimum(const Machine& m, const EncodingOptions& options) {
+  const int n = m.StateCount();
+  if (!Takes(m)) return std::nullopt;
+  if ((options.bits != 0 && options.bits != 3) || options.figure != CostFigure::Literals)
+    return std::nullopt;
+  const int32_t reset = options.resetState != kNoState ? options.resetState : m.resetState;
+  if (reset < kNoState || reset >= n) return std::nullopt;
+  const Responses responses = ResponsesOf(m);
+  const Transitions tr(responses, n);
+  const OutputCells outputs(responses, n);
+  const Best best = Walk(tr, outputs, n, m.outputCount, reset, options.kind);
+  EncodingResult o =
+      CoversOf(tr, outputs, n, m.outputCount, UnpackCodes(best.codes, n), options.kind);
+  if (o.cost != PackedCosts::Unpack(best.cost))
+    Defect("equations cost other than the search found");
   SelfCheck(m, reset, o);
   return o;
 }
 
-std::optional<EncodingResult> CostEncoding(const Machine& m, const Encoding& encoding,
-                                           FlipFlopKind kind) {
+namespace detail {
+
+std::optional<EncodingResult> CostByClassWalk(const Machine& m, const Encoding& encoding,
+                                              FlipFlopKind kind) {
   const int32_t n = m.StateCount();
-  if (m.inputCount != 1 || n < 1 || n > kOptimumMaxStates) return std::nullopt;
-  if (m.outputCount < 0 || m.outputCount > kOptimumMaxOutputs) return std::nullopt;
+  if (!Takes(m)) return std::nullopt;
   if (encoding.bits != 3 || !IsValidEncoding(m, encoding)) return std::nullopt;
   Codes codes{};
   for (int32_t s = 0; s < n; ++s)
     codes[static_cast<size_t>(s)] = static_cast<uint8_t>(encoding.codes[static_cast<size_t>(s)]);
-  EncodingResult o;
-  o.kind = kind;
-  o.encoding = encoding;
-  auto minimum = [&](const Function4& f) {
-    Cover cover = MinimumCover(f, CoverOrder::FewestLiterals);
-    o.cost += cover.Cost();
-    return cover;
-  };
   const Responses responses = ResponsesOf(m);
-  const OutputCells outputs(responses, n);
-  for (const Function4& f : EquationFunctions(Transitions(responses, n), codes, kind))
-    o.nextState.push_back(minimum(f));
-  for (int k = 0; k < m.outputCount; ++k) o.outputs.push_back(minimum(outputs.Output(codes, k)));
-  o.lowerBound = o.cost;
-  o.plaTerms = DistinctProducts(o.nextState, o.outputs);
+  EncodingResult o =
+      CoversOf(Transitions(responses, n), OutputCells(responses, n), n, m.outputCount, codes, kind);
   SelfCheck(m, kNoState, o);
   return o;
 }
+
+}  // namespace detail
 
 }  // namespace ormelo

@@ -24,7 +24,7 @@
 #include <numeric>
 #include <thread>
 
-#include "optimum/search_internal.h"
+#include "optimum/general/search_internal.h"
 
 namespace ormelo::detail {
 namespace {
@@ -138,45 +138,10 @@ class BranchAndBound::Search {
   }
 
   int64_t Split(SopCost start, int64_t effort) {
-    const int32_t states = functions_.States();
-    Node root;
-    root.parts.assign(static_cast<size_t>(functions_.FunctionCount()), SopCost{});
-    root.codes.assign(static_cast<size_t>(states), kNoCode);
-    for (size_t g = 0; g < symmetries_.size(); ++g)
-      root.symmetries.push_back(static_cast<uint16_t>(g));
-    if (context_.reset != kNoState) root.used = 1;  // code 0 is the reset state's
-    items_ = {root};
+    items_ = {Root()};
     int64_t work = 0;
-    while (items_.size() < kItems && items_.front().depth < states && work < effort) {
-      std::vector<std::vector<Node>> children(items_.size());
-      std::vector<int64_t> steps(items_.size(), 0);
-      std::atomic<size_t> next{0};
-      std::atomic<bool> stopped{false};
-      auto expand = [&](size_t t) {
-        Evaluator& evaluator = *evaluators_[t];
-        for (size_t i = next.fetch_add(1); i < items_.size(); i = next.fetch_add(1)) {
-          // The first levels always, so a search stopped at once has a bound.
-          if (items_[i].depth > 1 && context_.Stopped()) {
-            stopped.store(true);
-            return;
-          }
-          const int64_t before = evaluator.Work();
-          Children(items_[i], evaluator, start, [&](Node&& child) {
-            const bool cut = ties_ == Ties::None ? child.bound >= start : child.bound > start;
-            if (!cut) children[i].push_back(std::move(child));
-          });
-          steps[i] = evaluator.Work() - before;
-        }
-      };
-      RunThreads(std::min(items_.size(), evaluators_.size()), expand);
-      if (stopped.load()) break;
-      std::vector<Node> level;
-      for (size_t i = 0; i < items_.size(); ++i) {
-        work += steps[i];
-        for (Node& c : children[i]) level.push_back(std::move(c));
-      }
-      items_ = std::move(level);
-      if (items_.empty()) break;
+    while (items_.size() < kItems && items_.front().depth < functions_.States() && work < effort) {
+      if (!ExpandLevel(start, work) || items_.empty()) break;
     }
     for (const auto& e : evaluators_) inexact_ = inexact_ || e->Inexact();
     return work;
@@ -191,6 +156,60 @@ class BranchAndBound::Search {
   BranchAndBoundOutcome Run(SopCost start, int64_t effort, double shareBefore, double shareWeight) {
     shareBefore_ = shareBefore;
     shareWeight_ = shareWeight;
+    StartRuns(start, effort);
+    RunThreads(std::min(items_.size(), evaluators_.size()),
+               [this](size_t t) { Work(*evaluators_[t]); });
+    return Gather();
+  }
+
+ private:
+  // Code 0 is the reset state's, when there is one.
+  Node Root() const {
+    Node root;
+    root.parts.assign(static_cast<size_t>(functions_.FunctionCount()), SopCost{});
+    root.codes.assign(static_cast<size_t>(functions_.States()), kNoCode);
+    for (size_t g = 0; g < symmetries_.size(); ++g)
+      root.symmetries.push_back(static_cast<uint16_t>(g));
+    if (context_.reset != kNoState) root.used = 1;
+    return root;
+  }
+
+  // The items' children that start does not rule out, in their place; work
+  // grows by the steps it took. Once stopped, false, the items as they were.
+  bool ExpandLevel(SopCost start, int64_t& work) {
+    std::vector<std::vector<Node>> children(items_.size());
+    std::vector<int64_t> steps(items_.size(), 0);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stopped{false};
+    auto expand = [&](size_t t) {
+      Evaluator& evaluator = *evaluators_[t];
+      for (size_t i = next.fetch_add(1); i < items_.size(); i = next.fetch_add(1)) {
+        // The first levels always, so a search stopped at once has a bound.
+        if (items_[i].depth > 1 && context_.Stopped()) {
+          stopped.store(true);
+          return;
+        }
+        const int64_t before = evaluator.Work();
+        Children(items_[i], evaluator, start, [&](Node&& child) {
+          const bool cut = ties_ == Ties::None ? child.bound >= start : child.bound > start;
+          if (!cut) children[i].push_back(std::move(child));
+        });
+        steps[i] = evaluator.Work() - before;
+      }
+    };
+    RunThreads(std::min(items_.size(), evaluators_.size()), expand);
+    if (stopped.load()) return false;
+    std::vector<Node> level;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      work += steps[i];
+      for (Node& c : children[i]) level.push_back(std::move(c));
+    }
+    items_ = std::move(level);
+    return true;
+  }
+
+  // The places in the order they are taken, none of them run yet.
+  void StartRuns(SopCost start, int64_t effort) {
     const size_t n = items_.size();
     // Lowest bound first, so the bound of what is left rises while it runs;
     // the numbers, not this order, settle ties.
@@ -207,8 +226,12 @@ class BranchAndBound::Search {
     ready_ = 0;
     next_.store(0);
     effort_ = effort;
-    RunThreads(std::min(n, evaluators_.size()), [this](size_t t) { Work(*evaluators_[t]); });
+  }
 
+  // What the runs found: the best of every subtree, its codes and ties, and
+  // the bound of what was left open.
+  BranchAndBoundOutcome Gather() {
+    const size_t n = items_.size();
     BranchAndBoundOutcome out;
     uint64_t best = prefixBest_[0];
     for (const ItemRun& r : runs_)
@@ -241,7 +264,6 @@ class BranchAndBound::Search {
     return out;
   }
 
- private:
   template <typename Body>
   static void RunThreads(size_t count, Body body) {
     std::vector<std::thread> workers;
@@ -271,54 +293,71 @@ class BranchAndBound::Search {
     }
   }
 
+  // Takes the places in turn, each once the one kLag before it is complete.
   void Work(Evaluator& evaluator) {
     for (;;) {
       const size_t k = next_.fetch_add(1);
       if (k >= items_.size() || aborted_.load()) return;
       const size_t base = k >= kLag ? k - kLag : 0;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        while (ready_ < base && !aborted_.load()) {
-          ready_changed_.wait_for(lock, std::chrono::milliseconds(20));
-          if (context_.Stopped()) aborted_.store(true);
-        }
-        if (aborted_.load()) return;
-      }
-      ItemRun& run = runs_[k];
-      run.incumbent = prefixBest_[base];
-      const int64_t left = effort_ - prefixWork_[base];
-      run.cap = left > 0 ? std::max<int64_t>(1, left / static_cast<int64_t>(kLag)) : 0;
-      const size_t i = take_[k];
-      Node& item = items_[i];
-      run.id = ties_ == Ties::SmallestList ? i : 0;
-      run.begin = evaluator.Work();
-      run.started = true;
-      if (run.cap == 0) {
-        run.spent = Open(item.bound, run);  // no work left for what it might hold
-      } else if (Open(item.bound, run)) {
-        if (item.depth == functions_.States())
-          Record(item.codes, item.bound, run);
-        else
-          Visit(item, evaluator, run);
-      }
-      run.work = evaluator.Work() - run.begin;
+      if (!WaitUntilReady(base)) return;
+      SearchPlace(k, base, evaluator);
       if (aborted_.load()) return;
-      run.done = !run.spent;
-      finished_[k].store(run.done);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        complete_[k] = true;
-        while (ready_ < items_.size() && complete_[ready_]) {
-          const ItemRun& r = runs_[ready_];
-          prefixBest_[ready_ + 1] = std::min(prefixBest_[ready_], r.incumbent);
-          prefixWork_[ready_ + 1] = prefixWork_[ready_] + r.work;
-          ++ready_;
-        }
-      }
-      ready_changed_.notify_all();
+      Complete(k);
       closed_.fetch_add(1);
       MaybeReport();
     }
+  }
+
+  // Whether the first `base` places are complete; false once aborted.
+  bool WaitUntilReady(size_t base) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (ready_ < base && !aborted_.load()) {
+      ready_changed_.wait_for(lock, std::chrono::milliseconds(20));
+      if (context_.Stopped()) aborted_.store(true);
+    }
+    return !aborted_.load();
+  }
+
+  // The subtree at place k, against the best of the places before base and
+  // within its share of the effort they left.
+  void SearchPlace(size_t k, size_t base, Evaluator& evaluator) {
+    ItemRun& run = runs_[k];
+    run.incumbent = prefixBest_[base];
+    const int64_t left = effort_ - prefixWork_[base];
+    run.cap = left > 0 ? std::max<int64_t>(1, left / static_cast<int64_t>(kLag)) : 0;
+    const size_t i = take_[k];
+    Node& item = items_[i];
+    run.id = ties_ == Ties::SmallestList ? i : 0;
+    run.begin = evaluator.Work();
+    run.started = true;
+    if (run.cap == 0) {
+      run.spent = Open(item.bound, run);  // no work left for what it might hold
+    } else if (Open(item.bound, run)) {
+      if (item.depth == functions_.States())
+        Record(item.codes, item.bound, run);
+      else
+        Visit(item, evaluator, run);
+    }
+    run.work = evaluator.Work() - run.begin;
+  }
+
+  // Place k searched to its end or its cap: the complete places from the
+  // first pass their best and work on.
+  void Complete(size_t k) {
+    ItemRun& run = runs_[k];
+    run.done = !run.spent;
+    finished_[k].store(run.done);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      complete_[k] = true;
+      while (ready_ < items_.size() && complete_[ready_]) {
+        const ItemRun& r = runs_[ready_];
+        prefixBest_[ready_ + 1] = std::min(prefixBest_[ready_], r.incumbent);
+        prefixWork_[ready_ + 1] = prefixWork_[ready_] + r.work;
+        ++ready_;
+      }
+    }
+    ready_changed_.notify_all();
   }
 
   void Visit(const Node& n, Evaluator& evaluator, ItemRun& run) {

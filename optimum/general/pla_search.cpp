@@ -11,7 +11,7 @@
 // over them proves the least number of rows: the exact shared cover of a
 // partial encoding (uncoded states don't-cares) is a bound from below for
 // every completion, since each completion's cover is a cover of it too.
-#include "optimum/pla_search.h"
+#include "optimum/general/pla_search.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,8 +28,9 @@
 
 #include "logic/cube_algebra.h"
 #include "logic/sop.h"
-#include "optimum/machine_functions.h"
-#include "optimum/search_internal.h"
+#include "optimum/costing.h"
+#include "optimum/general/machine_functions.h"
+#include "optimum/general/search_internal.h"
 
 namespace ormelo::detail {
 namespace {
@@ -623,7 +624,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   std::optional<EncodingResult> proved;
   for (const Codes& c : candidates) {
     if (c.empty() || c == chosen.encoding.codes) continue;
-    std::optional<EncodingResult> r = CostEncoding(machine, Encoding{bits, c}, costing);
+    std::optional<EncodingResult> r = CostInGeneral(machine, Encoding{bits, c}, costing);
     if (!r) throw std::logic_error("PLA search: a candidate is not an encoding");
     if (proof && c == best.codes) proved = r;
     if (key(*r) < key(chosen)) chosen = std::move(*r);

@@ -73,6 +73,10 @@ class MachineFunctions {
     uint64_t outputCare;
   };
 
+  // The rows of each state (Tables) and how often states meet (Affinity).
+  void BuildRows();
+  void BuildAffinity();
+
   // The value function f takes at a row of state `from` (code `code`),
   // going to `to` (code `toCode`): 0, 1, or -1 for a don't-care.
   int Value(int32_t function, uint32_t code, uint32_t toCode, const Entry& e) const;

@@ -9,9 +9,9 @@
 #include <mutex>
 #include <vector>
 
+#include "logic/sop.h"
 #include "optimum/encoding_search.h"
-#include "optimum/machine_functions.h"
-#include "optimum/minimiser_stand_in.h"
+#include "optimum/general/machine_functions.h"
 
 namespace ormelo::detail {
 
@@ -143,7 +143,7 @@ class Evaluator {
   TruthTable complement_;
   std::vector<MemoSlot> memo_;
   size_t memoFilled_ = 0;
-  std::vector<Cube> on_, off_;
+  OnOffFunction cubes_;  // working memory for one function's cubes
   ExactMinimiser exact_;
   int64_t evaluations_ = 0;
   int64_t work_ = 0;

@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "optimum/search_internal.h"
+#include "optimum/general/search_internal.h"
 
 namespace ormelo::detail {
 
@@ -198,6 +198,34 @@ class Walker {
   std::vector<int32_t> movable_;
 };
 
+// One round of kWalks walks from `from`, each within `most` steps, on as
+// many threads as there are evaluators; the outcomes in walk order.
+std::vector<WalkOutcome> WalkRound(const SearchContext& context,
+                                   const std::vector<std::unique_ptr<Evaluator>>& evaluators,
+                                   uint64_t round, int32_t quiet, const std::vector<uint32_t>& from,
+                                   int64_t most) {
+  std::vector<WalkOutcome> walks(kWalks);
+  std::atomic<int32_t> next{0};
+  auto work = [&](int32_t t) {
+    for (int32_t w = next.fetch_add(1); w < kWalks; w = next.fetch_add(1)) {
+      Walker walker(context, *evaluators[static_cast<size_t>(t)],
+                    0x9E3779B97F4A7C15ull * (round * kWalks + static_cast<uint64_t>(w) + 2));
+      // The first walk of a round starts from the best as it is, the
+      // others from a few swaps away, more in later rounds.
+      const size_t spread = std::max<size_t>(2, walker.Movable() / 4);
+      const auto kicks =
+          w == 0 ? 0 : static_cast<int32_t>(1 + walker.Pick(spread) + (quiet > 4 ? 2 : 0));
+      walks[static_cast<size_t>(w)] = walker.Walk(from, kicks, most);
+    }
+  };
+  std::vector<std::thread> workers;
+  const auto threads = static_cast<int32_t>(evaluators.size());
+  for (int32_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
+  work(0);
+  for (auto& w : workers) w.join();
+  return walks;
+}
+
 }  // namespace
 
 LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<uint32_t>& start,
@@ -230,24 +258,8 @@ LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<u
     if (context.Stopped()) break;
     // Each walk's share of what is left, so a round never runs far past it.
     const int64_t most = std::max<int64_t>(1, left / kWalks);
-    std::vector<WalkOutcome> walks(kWalks);
-    std::atomic<int32_t> next{0};
-    auto work = [&](int32_t t) {
-      for (int32_t w = next.fetch_add(1); w < kWalks; w = next.fetch_add(1)) {
-        Walker walker(context, *evaluators[static_cast<size_t>(t)],
-                      0x9E3779B97F4A7C15ull * (round * kWalks + static_cast<uint64_t>(w) + 2));
-        // The first walk of a round starts from the best as it is, the
-        // others from a few swaps away, more in later rounds.
-        const size_t spread = std::max<size_t>(2, walker.Movable() / 4);
-        const auto kicks =
-            w == 0 ? 0 : static_cast<int32_t>(1 + walker.Pick(spread) + (quiet > 4 ? 2 : 0));
-        walks[static_cast<size_t>(w)] = walker.Walk(out.codes, kicks, most);
-      }
-    };
-    std::vector<std::thread> workers;
-    for (int32_t t = 1; t < threads; ++t) workers.emplace_back(work, t);
-    work(0);
-    for (auto& w : workers) w.join();
+    const std::vector<WalkOutcome> walks =
+        WalkRound(context, evaluators, round, quiet, out.codes, most);
     ++quiet;
     for (const WalkOutcome& w : walks) {
       out.work += w.work;

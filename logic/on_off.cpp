@@ -1,14 +1,15 @@
-// TEMPORARY stand-in, see the header.
-#include "optimum/minimiser_stand_in.h"
-
+// Covers and checks of functions given by their on and off cubes: the
+// inner loop of a search that costs whole encodings beyond truth tables.
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <numeric>
 
-namespace ormelo::standin {
+#include "logic/sop.h"
+
+namespace ormelo {
+
 namespace {
 
+// Whether q lies within the union of the cubes: split on a variable some
+// touching cube cares for until one cube holds each part.
 bool CubeInCover(const Cube& q, const std::vector<const Cube*>& cubes) {
   std::vector<const Cube*> touching;
   for (const Cube* c : cubes) {
@@ -25,12 +26,11 @@ bool CubeInCover(const Cube& q, const std::vector<const Cube*>& cubes) {
 
 }  // namespace
 
-Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::vector<Cube>& off,
-                     const std::function<bool()>& stopped, int64_t* steps) {
+Cover ExpandedCover(const OnOffFunction& f, const std::function<bool()>& stopped, int64_t* steps) {
   std::vector<Cube> grown;
   int64_t work = 0;
   bool stop = false;
-  for (const Cube& c : on) {
+  for (const Cube& c : f.on) {
     // Each expansion is a few thousand steps at most on a large machine.
     stop = stop || (stopped && stopped());
     if (stop) {
@@ -42,12 +42,12 @@ Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::
     work += static_cast<int64_t>(grown.size());
     if (held) continue;
     Cube e = c;
-    for (int v = variables - 1; v >= 0; --v) {
+    for (int v = f.variables - 1; v >= 0; --v) {
       const uint64_t bit = uint64_t{1} << v;
       if ((e.care & bit) == 0) continue;
       const Cube wider{e.value & ~bit, e.care & ~bit};
       bool clash = false;
-      for (const Cube& o : off) {
+      for (const Cube& o : f.off) {
         ++work;
         if (o.Overlaps(wider)) {
           clash = true;
@@ -63,7 +63,7 @@ Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::
   std::sort(grown.begin(), grown.end());
   grown.erase(std::unique(grown.begin(), grown.end()), grown.end());
   Cover cover;
-  cover.variables = variables;
+  cover.variables = f.variables;
   if (stop) {
     cover.cubes = std::move(grown);
     return cover;
@@ -80,16 +80,15 @@ Cover HeuristicCover(int32_t variables, const std::vector<Cube>& on, const std::
   return cover;
 }
 
-bool CoverImplements(const Cover& cover, const std::vector<Cube>& on,
-                     const std::vector<Cube>& off) {
+bool Implements(const Cover& cover, const OnOffFunction& f) {
   for (const Cube& c : cover.cubes)
-    for (const Cube& o : off)
+    for (const Cube& o : f.off)
       if (c.Overlaps(o)) return false;
   std::vector<const Cube*> cubes;
   for (const Cube& c : cover.cubes) cubes.push_back(&c);
-  for (const Cube& o : on)
+  for (const Cube& o : f.on)
     if (!CubeInCover(o, cubes)) return false;
   return true;
 }
 
-}  // namespace ormelo::standin
+}  // namespace ormelo

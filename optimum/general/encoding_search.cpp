@@ -18,8 +18,9 @@
 
 #include "logic/cube_algebra.h"
 #include "logic/stop.h"
-#include "optimum/pla_search.h"
-#include "optimum/search_internal.h"
+#include "optimum/costing.h"
+#include "optimum/general/pla_search.h"
+#include "optimum/general/search_internal.h"
 
 namespace ormelo {
 namespace detail {
@@ -122,10 +123,11 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
 SopCost Evaluator::HeuristicCost(const std::vector<uint32_t>& codes, int32_t function,
                                  bool complemented) {
   const MachineFunctions& mf = *context_->functions;
-  mf.Cubes(codes, function, on_, off_);
+  cubes_.variables = mf.Variables();
+  mf.Cubes(codes, function, cubes_.on, cubes_.off);
   work_ += static_cast<int64_t>(mf.GetMachine().transitions.size());
-  if (complemented) std::swap(on_, off_);
-  return standin::HeuristicCover(mf.Variables(), on_, off_, StopCheck(), &work_).Cost();
+  if (complemented) std::swap(cubes_.on, cubes_.off);
+  return ExpandedCover(cubes_, StopCheck(), &work_).Cost();
 }
 
 SopCost Evaluator::FunctionCost(const std::vector<uint32_t>& codes, int32_t f, bool complements,
@@ -219,17 +221,17 @@ std::vector<Cover> Evaluator::Covers(const std::vector<uint32_t>& codes) {
     }
     inexact_ = inexact_ || context_->exact || stopped;
     cut_ = cut_ || stopped;
-    mf.Cubes(codes, f, on_, off_);
+    cubes_.variables = mf.Variables();
+    mf.Cubes(codes, f, cubes_.on, cubes_.off);
     // Where expanding costs little it is done even once stopped.
-    const bool small = on_.size() * off_.size() <= (size_t{1} << 16);
-    covers.push_back(standin::HeuristicCover(mf.Variables(), on_, off_,
-                                             small ? std::function<bool()>{} : stopped_));
+    const bool small = cubes_.on.size() * cubes_.off.size() <= (size_t{1} << 16);
+    covers.push_back(ExpandedCover(cubes_, small ? std::function<bool()>{} : stopped_));
   }
   return covers;
 }
 
 MultiFunction Evaluator::Functions(const std::vector<uint32_t>& codes) {
-  return context_->functions->CubeFunctions(codes, on_, off_);
+  return context_->functions->CubeFunctions(codes, cubes_.on, cubes_.off);
 }
 
 PlaCover Evaluator::SharedCover(const MultiFunction& functions, const std::vector<Cover>* single) {
@@ -407,13 +409,14 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
   if (static_cast<int32_t>(r.outputs.size()) != m.outputCount) Defect("output count");
   std::vector<Cover> covers = r.nextState;
   covers.insert(covers.end(), r.outputs.begin(), r.outputs.end());
-  std::vector<Cube> on, off;
+  OnOffFunction function;
+  function.variables = mf.Variables();
   SopCost total;
   for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
     const Cover& c = covers[static_cast<size_t>(f)];
     if (c.variables != mf.Variables()) Defect(mf.Name(f) + " variable count");
-    mf.Cubes(r.encoding.codes, f, on, off);
-    if (!standin::CoverImplements(c, on, off)) Defect(mf.Name(f) + " differs from the machine");
+    mf.Cubes(r.encoding.codes, f, function.on, function.off);
+    if (!Implements(c, function)) Defect(mf.Name(f) + " differs from the machine");
     total += c.Cost();
   }
   if (total != r.cost) Defect("literal or product count");
@@ -552,21 +555,20 @@ std::vector<uint32_t> SmallestImage(const detail::SearchContext& context,
   return best;
 }
 
-}  // namespace
-
-std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
-                                               const EncodingOptions& options) {
-  if (options.figure == CostFigure::PlaTerms) return detail::FindBestPlaEncoding(machine, options);
-  const Clock::time_point began = Clock::now();
-  const auto prepared = Prepare(machine, options, options.bits);
-  if (!prepared) return std::nullopt;
-  const MachineFunctions mf(machine, options.kind, prepared->bits);
+// The shared state of one search's threads: the progress line's clock and
+// why the clock or the stop flag cut the search, if one did.
+struct Watch {
   std::mutex progressMutex;
   Clock::time_point lastProgress = Clock::now();
   std::atomic<StoppedBy> cut{StoppedBy::Nothing};
+};
+
+detail::SearchContext SearchContextFor(const MachineFunctions& mf, int32_t reset,
+                                       const EncodingOptions& options, Clock::time_point began,
+                                       Watch& watch) {
   detail::SearchContext context;
   context.functions = &mf;
-  context.reset = prepared->reset;
+  context.reset = reset;
   context.threads = options.threads > 0
                         ? options.threads
                         : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
@@ -577,118 +579,170 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
     context.deadline = context.start + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(options.timeLimitSeconds));
   context.stop = options.stop;
-  context.cut = &cut;
+  context.cut = &watch.cut;
   context.progress = options.progress;
-  context.progressMutex = &progressMutex;
-  context.lastProgress = &lastProgress;
+  context.progressMutex = &watch.progressMutex;
+  context.lastProgress = &watch.lastProgress;
+  return context;
+}
+
+// The steps of work the search gets for the effort asked. Up to 12 states a
+// proof is in reach and gets the whole effort. Beyond, a share keeps a
+// default run to tens of seconds: a third for the local search alone past
+// 16 states; an eighth from 13 to 16, where the branch and bound tightens
+// the bound but rarely finishes, less again for tables past 14 variables.
+int64_t EffortSteps(const MachineFunctions& mf, int64_t effort) {
   const int32_t states = mf.States();
-  // Up to 12 states a proof is in reach and gets the whole effort. Beyond,
-  // a share keeps a default run to tens of seconds: a third for the local
-  // search alone past 16 states; an eighth from 13 to 16, where the branch
-  // and bound tightens the bound but rarely finishes, less again for tables
-  // past 14 variables.
   const int64_t share = states <= 12  ? 1
                         : states > 16 ? 3
                                       : int64_t{8} << std::max(0, mf.Variables() - 14);
-  const int64_t effort =
-      std::max<int64_t>(1, std::min<int64_t>(options.effort, INT64_MAX / detail::kStepsPerEffort)) *
-      detail::kStepsPerEffort / share;
+  return std::max<int64_t>(1, std::min<int64_t>(effort, INT64_MAX / detail::kStepsPerEffort)) *
+         detail::kStepsPerEffort / share;
+}
 
-  std::vector<uint32_t> codes = detail::ConstructiveEncoding(mf, context.reset);
-  const bool exact =
-      context.exact && options.figure == CostFigure::Literals && states <= 16 && mf.Bits() <= 5;
+// What a search settled on, before the result's covers are built.
+struct Settled {
+  std::vector<uint32_t> codes;
   bool proven = false;
-  bool spent = false;
+  bool spent = false;  // the effort ran out
   SopCost lowerBound;
-  if (exact) {
-    detail::Evaluator first(context);
-    SopCost best = first.Cost(codes, detail::kNoCost, false);
-    int64_t used = first.Work();
-    const bool twoPasses = options.kind == FlipFlopKind::D && context.reset == kNoState;
-    const bool complements = context.reset == kNoState;
-    // The subtrees first, so that a search stopped at any point has their
-    // bound.
-    detail::BranchAndBound search(context, twoPasses, complements,
-                                  twoPasses ? detail::Ties::Collect : detail::Ties::SmallestList);
-    used += search.Split(best, effort / 8);
-    lowerBound = std::min(best, search.Bound());
-    context.knownBound = lowerBound;
-    context.Report(best, lowerBound, 0);
-    // Up to 12 states the proof is in reach and a seed close to the best is
-    // enough; beyond, the local search finds more for its work than the
-    // branch and bound, which then still tightens the bound.
-    const int64_t seedEffort = states <= 12 ? effort / 32 : effort / 2;
-    if (!context.Stopped()) {
-      const detail::LocalSearchOutcome seed =
-          detail::LocalSearch(context, codes, std::max<int64_t>(0, seedEffort), states <= 8);
-      used += seed.work;
-      if (seed.best < best) {
-        best = seed.best;
-        codes = seed.codes;
-      }
-    }
-    const int64_t left = std::max<int64_t>(0, effort - used);
-    if (context.Stopped()) {
-      // Cut before the branch and bound: its subtrees' bound stands.
-    } else if (twoPasses) {
-      const auto pass = search.Run(best, left, 0, 1);
-      used += pass.work;
-      spent = pass.spent;
-      if (!pass.codes.empty() && pass.best < best) {
-        best = pass.best;
-        codes = Cheapest(context, pass.codes);
-      }
-      if (pass.finished && !pass.inexact && !pass.overflow) {
-        if (pass.tied.empty())
-          throw std::logic_error("encoding search: finished without an encoding");
-        codes = SmallestImage(context, pass.tied);
-        proven = true;
-        lowerBound = best;
-      } else if (pass.finished && !pass.inexact) {
-        // Too many ties to settle from the list: the smallest code list of
-        // that cost by a search over bit permutations alone.
-        detail::BranchAndBound second(context, false, false, detail::Ties::SmallestList);
-        used += second.Split(best, effort);
-        const auto last = second.Run(best, std::max<int64_t>(0, effort - used), 0, 1);
-        spent = last.spent;
-        if (!last.codes.empty()) codes = last.codes;
-        proven = last.finished && !last.inexact;
-        lowerBound = best;
-      } else {
-        lowerBound = std::min(best, pass.lowerBound);
-      }
-    } else {
-      const auto only = search.Run(best, left, 0, 1);
-      spent = only.spent;
-      if (!only.codes.empty()) codes = only.codes;
-      proven = only.finished && !only.inexact;
-      lowerBound = proven ? only.best : std::min(best, only.lowerBound);
-      if (proven && only.codes.empty())
-        throw std::logic_error("encoding search: finished without an encoding");
-    }
+};
+
+// The best so far of the exact search, and the steps it has taken.
+struct Incumbent {
+  SopCost best;
+  std::vector<uint32_t> codes;
+  int64_t used = 0;
+};
+
+// The second pass of a D search without a reset state, once the first
+// (up to complements) has run: the smallest code list of the least cost,
+// from the first pass's ties where it kept them all, else by a search over
+// bit permutations alone.
+void SmallestOfLeastCost(detail::SearchContext& context, const detail::BranchAndBoundOutcome& pass,
+                         int64_t effort, Incumbent& at, Settled& out) {
+  if (pass.finished && !pass.inexact && !pass.overflow) {
+    if (pass.tied.empty()) throw std::logic_error("encoding search: finished without an encoding");
+    at.codes = SmallestImage(context, pass.tied);
+    out.proven = true;
+    out.lowerBound = at.best;
+  } else if (pass.finished && !pass.inexact) {
+    // Too many ties to settle from the list.
+    detail::BranchAndBound second(context, false, false, detail::Ties::SmallestList);
+    at.used += second.Split(at.best, effort);
+    const auto last = second.Run(at.best, std::max<int64_t>(0, effort - at.used), 0, 1);
+    out.spent = last.spent;
+    if (!last.codes.empty()) at.codes = last.codes;
+    out.proven = last.finished && !last.inexact;
+    out.lowerBound = at.best;
   } else {
-    const detail::LocalSearchOutcome found = detail::LocalSearch(context, codes, effort, false);
-    codes = found.codes;
-    spent = found.spent;
+    out.lowerBound = std::min(at.best, pass.lowerBound);
   }
-  // Cut short, the covers get a moment of their own before they make do
-  // with what they have, so the limit is kept within a fraction of a second.
+}
+
+// The branch and bound, seeded by a short local search: two passes for D
+// without a reset state (see the top of this file), else one.
+Settled ExactSearch(detail::SearchContext& context, FlipFlopKind kind, int64_t effort,
+                    std::vector<uint32_t> codes) {
+  const int32_t states = context.functions->States();
+  detail::Evaluator first(context);
+  Incumbent at{first.Cost(codes, detail::kNoCost, false), std::move(codes), 0};
+  at.used = first.Work();
+  const bool twoPasses = kind == FlipFlopKind::D && context.reset == kNoState;
+  const bool complements = context.reset == kNoState;
+  // The subtrees first, so that a search stopped at any point has their
+  // bound.
+  detail::BranchAndBound search(context, twoPasses, complements,
+                                twoPasses ? detail::Ties::Collect : detail::Ties::SmallestList);
+  at.used += search.Split(at.best, effort / 8);
+  Settled out;
+  out.lowerBound = std::min(at.best, search.Bound());
+  context.knownBound = out.lowerBound;
+  context.Report(at.best, out.lowerBound, 0);
+  // Up to 12 states the proof is in reach and a seed close to the best is
+  // enough; beyond, the local search finds more for its work than the
+  // branch and bound, which then still tightens the bound.
+  const int64_t seedEffort = states <= 12 ? effort / 32 : effort / 2;
+  if (!context.Stopped()) {
+    const detail::LocalSearchOutcome seed =
+        detail::LocalSearch(context, at.codes, std::max<int64_t>(0, seedEffort), states <= 8);
+    at.used += seed.work;
+    if (seed.best < at.best) {
+      at.best = seed.best;
+      at.codes = seed.codes;
+    }
+  }
+  const int64_t left = std::max<int64_t>(0, effort - at.used);
+  if (context.Stopped()) {
+    // Cut before the branch and bound: its subtrees' bound stands.
+  } else if (twoPasses) {
+    const auto pass = search.Run(at.best, left, 0, 1);
+    at.used += pass.work;
+    out.spent = pass.spent;
+    if (!pass.codes.empty() && pass.best < at.best) {
+      at.best = pass.best;
+      at.codes = Cheapest(context, pass.codes);
+    }
+    SmallestOfLeastCost(context, pass, effort, at, out);
+  } else {
+    const auto only = search.Run(at.best, left, 0, 1);
+    out.spent = only.spent;
+    if (!only.codes.empty()) at.codes = only.codes;
+    out.proven = only.finished && !only.inexact;
+    out.lowerBound = out.proven ? only.best : std::min(at.best, only.lowerBound);
+    if (out.proven && only.codes.empty())
+      throw std::logic_error("encoding search: finished without an encoding");
+  }
+  out.codes = std::move(at.codes);
+  return out;
+}
+
+// The result of what the search settled on: its covers, built with a
+// moment of their own when the search was cut short before they make do
+// with what they have, so the limit is kept within a fraction of a second.
+EncodingResult Finish(const detail::SearchContext& context, const Settled& settled, bool bounded) {
   detail::SearchContext building = context;
-  if (cut.load() != StoppedBy::Nothing) {
+  const StoppedBy cut = context.cut->load();
+  if (cut != StoppedBy::Nothing) {
     building.stop = nullptr;
     building.deadline = Clock::now() + std::chrono::milliseconds(100);
   }
   bool coversCut = false;
-  EncodingResult r = Build(building, codes, &coversCut);
+  EncodingResult r = Build(building, settled.codes, &coversCut);
   // Covers cut short cost more than the search's figure: not a proof, but
   // its bound still holds.
-  r.proven = proven && !coversCut;
-  r.lowerBound = r.proven ? r.cost : std::min(lowerBound, r.cost);
-  if (!exact) r.lowerBound = SopCost{};
-  r.stoppedBy = cut.load();
-  if (r.stoppedBy == StoppedBy::Nothing && spent && !proven) r.stoppedBy = StoppedBy::Effort;
-  SelfCheck(mf, context.reset, r);
+  r.proven = settled.proven && !coversCut;
+  r.lowerBound = r.proven ? r.cost : std::min(settled.lowerBound, r.cost);
+  if (!bounded) r.lowerBound = SopCost{};
+  r.stoppedBy = context.cut->load();
+  if (r.stoppedBy == StoppedBy::Nothing && settled.spent && !settled.proven)
+    r.stoppedBy = StoppedBy::Effort;
+  SelfCheck(*context.functions, context.reset, r);
   return r;
+}
+
+}  // namespace
+
+std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
+                                               const EncodingOptions& options) {
+  if (options.figure == CostFigure::PlaTerms) return detail::FindBestPlaEncoding(machine, options);
+  const Clock::time_point began = Clock::now();
+  const auto prepared = Prepare(machine, options, options.bits);
+  if (!prepared) return std::nullopt;
+  const MachineFunctions mf(machine, options.kind, prepared->bits);
+  Watch watch;
+  detail::SearchContext context = SearchContextFor(mf, prepared->reset, options, began, watch);
+  const int64_t effort = EffortSteps(mf, options.effort);
+  std::vector<uint32_t> codes = detail::ConstructiveEncoding(mf, context.reset);
+  const bool exact = context.exact && options.figure == CostFigure::Literals && mf.States() <= 16 &&
+                     mf.Bits() <= 5;
+  if (exact)
+    return Finish(context, ExactSearch(context, options.kind, effort, std::move(codes)), true);
+  const detail::LocalSearchOutcome found = detail::LocalSearch(context, codes, effort, false);
+  Settled settled;
+  settled.codes = found.codes;
+  settled.spent = found.spent;
+  return Finish(context, settled, false);
 }
 
 namespace {
@@ -719,8 +773,9 @@ detail::SearchContext GivenCodesContext(const MachineFunctions& mf, int32_t rese
 
 }  // namespace
 
-std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
-                                           const EncodingOptions& options) {
+std::optional<EncodingResult> detail::CostInGeneral(const Machine& machine,
+                                                    const Encoding& encoding,
+                                                    const EncodingOptions& options) {
   const auto prepared = PrepareGiven(machine, options, encoding);
   if (!prepared) return std::nullopt;
   const MachineFunctions mf(machine, options.kind, prepared->bits);
