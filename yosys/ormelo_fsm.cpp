@@ -21,6 +21,7 @@
 #include "optimum/encoding_search.h"
 #include "passes/fsm/fsmdata.h"
 #include "states/state_minimisation.h"
+#include "yosys/fsm_absorb.h"
 #include "yosys/fsm_figure.h"
 #include "yosys/fsm_logic.h"
 #include "yosys/fsm_machine.h"
@@ -303,17 +304,35 @@ std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm
   return fewer;
 }
 
+// What the machine's logic reads and drives: the cell's own ports, or the
+// signals AbsorbFsm read it over and the cells it takes the place of.
+struct View {
+  RTLIL::SigSpec inputs;
+  RTLIL::SigSpec outputs;
+  std::vector<RTLIL::IdString> cells;
+};
+
+// The same signal in another copy of the module, by its wires' names.
+RTLIL::SigSpec InModule(RTLIL::Module* module, const RTLIL::SigSpec& sig) {
+  RTLIL::SigSpec mapped;
+  for (const RTLIL::SigBit& b : sig)
+    mapped.append(b.wire == nullptr ? b : RTLIL::SigBit(module->wire(b.wire->name), b.offset));
+  return mapped;
+}
+
 // The register, its reset and initial value, then the logic, in place of
 // the cell.
 // stateOf: per state of the cell, the state of the logic's machine it is
 // (kNoState: none, a state that cannot be reached).
-void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm,
+void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm, const View& view,
              const std::vector<int32_t>& stateOf, const std::vector<int32_t>& outputOf,
              const FsmLogic& logic, bool asyncReset, bool warn) {
   const Encoding& e = logic.encoding;
   const SyncReset& reset = logic.reset;
-  const RTLIL::SigSpec ctrlIn = cell->getPort(ID::CTRL_IN);
-  const RTLIL::SigSpec ctrlOut = cell->getPort(ID::CTRL_OUT);
+  const RTLIL::SigSpec ctrlIn = InModule(module, view.inputs);
+  const RTLIL::SigSpec ctrlOut = InModule(module, view.outputs);
+  for (const RTLIL::IdString& name : view.cells)
+    if (RTLIL::Cell* taken = module->cell(name)) module->remove(taken);
   RTLIL::Wire* state =
       module->addWire(module->uniquify(cell->parameters[ID::NAME].decode_string()), e.bits);
   state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
@@ -394,7 +413,7 @@ pool<RTLIL::SigBit> ReadBits(RTLIL::Module* module, const SigMap& sigmap) {
   return read;
 }
 
-void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
+void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, bool expanded,
          std::vector<RTLIL::Cell*>& leftToYosys) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline =
@@ -411,11 +430,27 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   }
   FsmData fsm;
   fsm.copy_from_cell(cell);
-  const RTLIL::SigSpec ctrlIn = cell->getPort(ID::CTRL_IN);
-  const RTLIL::SigSpec ctrlOut = cell->getPort(ID::CTRL_OUT);
-  const FsmMachine converted = MachineFromFsm(fsm, SignalNames(ctrlIn), SignalNames(ctrlOut));
-  const std::string shape = stringf("%d states, %d inputs, %d outputs", GetSize(fsm.state_table),
-                                    fsm.num_inputs, fsm.num_outputs);
+  View view{cell->getPort(ID::CTRL_IN), cell->getPort(ID::CTRL_OUT), {}};
+  std::string shape = stringf("%d states, %d inputs, %d outputs", GetSize(fsm.state_table),
+                              fsm.num_inputs, fsm.num_outputs);
+  // fsm_expand could not take the cells around it: read it over the
+  // signals its inputs come from instead.
+  std::optional<FsmMachine> absorbed;
+  if (!expanded) {
+    std::string why;
+    if (auto a = ormelo::yosys::AbsorbFsm(module, cell, fsm, why)) {
+      view = View{a->inputs, a->outputs, a->cells};
+      absorbed = std::move(a->converted);
+      shape += stringf(" (read as %d inputs, %d outputs, %d cells taken in)", GetSize(view.inputs),
+                       GetSize(view.outputs), GetSize(view.cells));
+    } else {
+      shape += " (not read over its inputs: " + why + ")";
+    }
+  }
+  const RTLIL::SigSpec& ctrlIn = view.inputs;
+  const RTLIL::SigSpec& ctrlOut = view.outputs;
+  const FsmMachine converted =
+      absorbed ? *absorbed : MachineFromFsm(fsm, SignalNames(ctrlIn), SignalNames(ctrlOut));
   if (!converted.refusal.empty()) {
     // Still the smaller of fsm_map's two.
     if (settings.figure == Figure::Literals) {
@@ -521,7 +556,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
     if (settings.figure != Figure::Literals) {
       const auto scratch = ScratchCopy(module);
       RTLIL::Module* copy = scratch->module(module->name);
-      Install(copy, copy->cell(cell->name), fsm, c.minimised ? fewer->stateOf : sameState,
+      Install(copy, copy->cell(cell->name), fsm, view, c.minimised ? fewer->stateOf : sameState,
               converted.outputOf, *logic, asyncReset, false);
       figure = MeasureScratch(scratch.get(), settings.figure);
     }
@@ -584,7 +619,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
       best->candidate.name.c_str(), note.c_str(), codes.c_str(), best->logic->cost.literals,
       resetText.c_str(), seconds);
 
-  Install(module, cell, fsm, stateOf, converted.outputOf, *best->logic, asyncReset, true);
+  Install(module, cell, fsm, view, stateOf, converted.outputOf, *best->logic, asyncReset, true);
 }
 
 // Which state goes to which, by their codes.
@@ -800,7 +835,11 @@ struct OrmeloFsmPass : public Pass {
     Pass::call(design, "fsm_opt");
     Pass::call(design, "opt_clean");
     Pass::call(design, "fsm_opt");
-    Pass::call_on_selection(design, ExpandSelection(design), "fsm_expand");
+    const RTLIL::Selection expand = ExpandSelection(design);
+    pool<std::pair<RTLIL::IdString, RTLIL::IdString>> expanded;
+    for (const auto& [module, cells] : expand.selected_members)
+      for (const RTLIL::IdString& name : cells) expanded.insert({module, name});
+    Pass::call_on_selection(design, expand, "fsm_expand");
     Pass::call(design, "opt_clean");
     Pass::call(design, "fsm_opt");
 
@@ -809,7 +848,8 @@ struct OrmeloFsmPass : public Pass {
       std::vector<RTLIL::Cell*> cells;
       for (auto cell : module->selected_cells())
         if (cell->type == ID($fsm)) cells.push_back(cell);
-      for (auto cell : cells) Map(module, cell, settings, leftToYosys);
+      for (auto cell : cells)
+        Map(module, cell, settings, expanded.count({module->name, cell->name}) != 0, leftToYosys);
     }
     if (!leftToYosys.empty()) {
       Pass::call(design, "fsm_recode");
