@@ -102,8 +102,8 @@ class Netlist {
   // Adds the leaves and cells of the bit's combinational cone, bits of
   // `given` not counted as leaves; false when the cone reaches a bit of
   // `stop`, has more than `limit` leaves or is too large.
-  bool Cone(const SigBit& root, const pool<SigBit>& stop, const pool<SigBit>& given,
-            Leaves& leaves, pool<Cell*>& cells, size_t limit) const {
+  bool Cone(const SigBit& root, const pool<SigBit>& stop, const pool<SigBit>& given, Leaves& leaves,
+            pool<Cell*>& cells, size_t limit) const {
     std::vector<SigBit> work = {root};
     pool<SigBit> seen;
     while (!work.empty()) {
@@ -143,9 +143,9 @@ struct Op {
 
 std::optional<Gate> GateOf(const RTLIL::IdString& type) {
   static const std::map<std::string, Gate> gates = {
-      {"$_BUF_", Gate::Buf},   {"$_NOT_", Gate::Not},       {"$_AND_", Gate::And},
-      {"$_OR_", Gate::Or},     {"$_XOR_", Gate::Xor},       {"$_XNOR_", Gate::Xnor},
-      {"$_NAND_", Gate::Nand}, {"$_NOR_", Gate::Nor},       {"$_ANDNOT_", Gate::AndNot},
+      {"$_BUF_", Gate::Buf},     {"$_NOT_", Gate::Not}, {"$_AND_", Gate::And},
+      {"$_OR_", Gate::Or},       {"$_XOR_", Gate::Xor}, {"$_XNOR_", Gate::Xnor},
+      {"$_NAND_", Gate::Nand},   {"$_NOR_", Gate::Nor}, {"$_ANDNOT_", Gate::AndNot},
       {"$_ORNOT_", Gate::OrNot}, {"$_MUX_", Gate::Mux}};
   const auto it = gates.find(type.str());
   if (it == gates.end()) return std::nullopt;
@@ -266,9 +266,10 @@ class Program {
       auto slotOf = [&](const RTLIL::IdString& port) {
         if (!c->hasPort(port)) return kZero;
         const SigBit in = sigmap_(c->getPort(port))[0];
-        if (in.wire == nullptr) return in.data == RTLIL::State::S1   ? kOne
-                                       : in.data == RTLIL::State::S0 ? kZero
-                                                                     : kUnknown;
+        if (in.wire == nullptr)
+          return in.data == RTLIL::State::S1   ? kOne
+                 : in.data == RTLIL::State::S0 ? kZero
+                                               : kUnknown;
         return slot_.at(in);
       };
       op.a = slotOf(ID::A);
@@ -281,7 +282,9 @@ class Program {
       stack.pop_back();
     }
     if (root.wire == nullptr)
-      return root.data == RTLIL::State::S1 ? kOne : root.data == RTLIL::State::S0 ? kZero : kUnknown;
+      return root.data == RTLIL::State::S1   ? kOne
+             : root.data == RTLIL::State::S0 ? kZero
+                                             : kUnknown;
     return slot_.at(root);
   }
 
@@ -311,7 +314,8 @@ struct Response {
 std::optional<AbsorbedFsm> AbsorbFsm(RTLIL::Module* module, Cell* cell, const FsmData& fsm,
                                      std::string& why) {
   const int64_t states = static_cast<int64_t>(fsm.state_table.size());
-  if (states < 1 || states > kMachineMaxStates || MinimumCodeBits(int32_t(states)) > kMachineMaxBits) {
+  if (states < 1 || states > kMachineMaxStates ||
+      MinimumCodeBits(int32_t(states)) > kMachineMaxBits) {
     why = "too many states";
     return std::nullopt;
   }
@@ -489,7 +493,8 @@ std::optional<AbsorbedFsm> AbsorbFsm(RTLIL::Module* module, Cell* cell, const Fs
   std::vector<uint64_t> dVal(outs * static_cast<size_t>(states * chunks)),
       dKn(outs * static_cast<size_t>(states * chunks));
   auto at = [&](size_t o, int64_t s, int64_t c) {
-    return (o * static_cast<size_t>(states) + static_cast<size_t>(s)) * static_cast<size_t>(chunks) +
+    return (o * static_cast<size_t>(states) + static_cast<size_t>(s)) *
+               static_cast<size_t>(chunks) +
            static_cast<size_t>(c);
   };
   Words w;
@@ -620,7 +625,8 @@ std::optional<AbsorbedFsm> AbsorbFsm(RTLIL::Module* module, Cell* cell, const Fs
       const int64_t size = int64_t{1} << k;
       const Response& first = resp[static_cast<size_t>(lo)];
       bool same = true;
-      for (int64_t p = lo + 1; p < lo + size && same; ++p) same = resp[static_cast<size_t>(p)] == first;
+      for (int64_t p = lo + 1; p < lo + size && same; ++p)
+        same = resp[static_cast<size_t>(p)] == first;
       if (!same) {
         work.push_back({lo + size / 2, k - 1});
         work.push_back({lo, k - 1});

@@ -419,6 +419,10 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   const Clock::time_point deadline =
       start + std::chrono::duration_cast<Clock::duration>(
                   std::chrono::duration<double>(settings.timeLimitSeconds));
+  // The searches leave half of the time to building and measuring.
+  const Clock::time_point searchEnd =
+      start + std::chrono::duration_cast<Clock::duration>(
+                  std::chrono::duration<double>(settings.timeLimitSeconds / 2));
   const std::string fsmName = log_id(cell->parameters[ID::NAME].decode_string());
   const std::string where =
       stringf("FSM %s.%s (%s)", log_id(module), fsmName.c_str(), log_id(cell));
@@ -526,7 +530,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     if (m.StateCount() <= 32)
       candidates.push_back({prefix + std::string("one-hot"), Counted(m, true), "", minimised});
     try {
-      for (Candidate& c : OrmeloCodes(m, settings, deadline)) {
+      for (Candidate& c : OrmeloCodes(m, settings, searchEnd)) {
         c.name = prefix + c.name;
         c.minimised = minimised;
         candidates.push_back(std::move(c));
@@ -542,7 +546,25 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
 
   std::vector<Scored> scored;
   std::string figures;
+  // Past the time limit the rest go unmeasured; the first (the design's
+  // own codes, where they fit) and fsm_map's always count.
+  int32_t unmeasured = 0;
+  std::string yosysFigures;
+  auto late = [&] { return !scored.empty() && Clock::now() >= deadline; };
+  const auto measureYosys = [&] {
+    if (settings.figure == Figure::Literals || settings.codesOnly) return;
+    for (const char* encoding : {"binary", "one-hot"}) {
+      const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
+      const std::string name = std::string("fsm_map ") + encoding;
+      yosysFigures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
+      scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure});
+    }
+  };
   for (const Candidate& c : candidates) {
+    if (late()) {
+      ++unmeasured;
+      continue;
+    }
     std::optional<FsmLogic> logic;
     try {
       logic = c.minimised ? ormelo::yosys::BuildLogic(fewer->machine, c.encoding, fewer->reset)
@@ -563,17 +585,13 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     figures += stringf("%s%s %lld", figures.empty() ? "" : ", ", c.name.c_str(),
                        static_cast<long long>(figure));
     scored.push_back({c, std::move(*logic), figure});
+    // Yosys's own mapping competes too, so that the pass never does worse
+    // than fsm would on the figure.
+    if (scored.size() == 1) measureYosys();
   }
-  // Yosys's own mapping competes too, so that the pass never does worse
-  // than fsm would on the figure.
-  if (settings.figure != Figure::Literals && !settings.codesOnly) {
-    for (const char* encoding : {"binary", "one-hot"}) {
-      const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
-      const std::string name = std::string("fsm_map ") + encoding;
-      figures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
-      scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure});
-    }
-  }
+  if (scored.empty()) measureYosys();
+  figures += figures.empty() && !yosysFigures.empty() ? yosysFigures.substr(2) : yosysFigures;
+  if (unmeasured > 0) figures += stringf("; %d not measured: time limit", unmeasured);
   if (scored.empty()) {
     log("%s: %s%s; mapped by Yosys: no codes fit the logic builder.\n", where.c_str(),
         shape.c_str(), minimisedText.c_str());
@@ -723,11 +741,14 @@ struct OrmeloFsmPass : public Pass {
     log("Where rows of the transition table overlap and disagree (fsm_extract\n");
     log("widens rows over the exclusive selects of one $pmux), the logic does not\n");
     log("care. An FSM of more than 20 control inputs, or one whose expansion on a\n");
-    log("scratch copy loses a transition, is not expanded. One whose\n");
-    log("fsm_encoding asks for something other than 'auto', or one beyond what\n");
-    log("Ormelo takes (more than 32 control inputs, 64 distinct control outputs or\n");
-    log("256 states), is mapped by fsm_recode and fsm_map as fsm would, and the log\n");
-    log("says why.\n");
+    log("scratch copy loses a transition, is not expanded: its control inputs (the\n");
+    log("compares of a case statement) are evaluated over the signals they come\n");
+    log("from instead, up to 16 of them, and the cells that only combine its\n");
+    log("outputs with such signals are taken into its logic; the log line says\n");
+    log("'read as N inputs'. One whose fsm_encoding asks for something other than\n");
+    log("'auto', or one beyond what Ormelo takes (more than 32 control inputs that\n");
+    log("cannot be read so, 64 distinct control outputs or 256 states), is mapped\n");
+    log("by fsm_recode and fsm_map as fsm would, and the log says why.\n");
     log("\n");
     log("The same design gives the same netlist on every run and any -j, unless the\n");
     log("time limit cuts a search short (the log line says so).\n");
@@ -738,7 +759,9 @@ struct OrmeloFsmPass : public Pass {
     log("        'synth -lut 6' (default: lut6).\n");
     log("\n");
     log("    -time-limit <seconds>\n");
-    log("        the most one FSM may take (default: 20).\n");
+    log("        the most one FSM may take (default: 20). The searches stop at half\n");
+    log("        of it; candidates not measured by the end are left out (the log\n");
+    log("        line counts them), the first and fsm_map's always measured.\n");
     log("\n");
     log("    -j <threads>\n");
     log("        threads of Ormelo's search (default: 0, every core).\n");
