@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -165,9 +168,12 @@ Encoding Counted(const ormelo::Machine& m, bool oneHot) {
 
 // First-improvement swaps and moves to free codes under Ormelo's literals,
 // in a fixed order and within a count of encodings costed: the same codes
-// every run. Stops early at the deadline.
+// every run and on any thread count (the threads cost the next moves in
+// the order together; those after an improvement are costed again from
+// it, and only the moves taken in order count). Stops early at the
+// deadline.
 Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::time_point deadline,
-               bool& cut) {
+               int32_t threads, bool& cut) {
   EncodingOptions options;
   options.resetState = m.resetState;
   auto costOf = [&](const Encoding& e) {
@@ -189,23 +195,42 @@ Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::
         if (b != m.resetState) tries.push_back(codes.codes[static_cast<size_t>(b)]);
       for (uint32_t c = 0; c < space; ++c)
         if (!used[c] && !(c == 0 && m.resetState != kNoState)) tries.push_back(c);
-      for (uint32_t target : tries) {
-        if (budget-- <= 0) return codes;
+      for (size_t t = 0; t < tries.size();) {
+        if (budget <= 0) return codes;
         if (Clock::now() >= deadline) {
           cut = true;
           return codes;
         }
-        Encoding trial = codes;
-        const uint32_t mine = trial.codes[static_cast<size_t>(a)];
-        for (uint32_t& c : trial.codes)
-          if (c == target) c = mine;
-        trial.codes[static_cast<size_t>(a)] = target;
-        const ormelo::SopCost cost = costOf(trial);
-        if (cost < best) {
-          best = cost;
-          codes = std::move(trial);
-          improved = true;
+        const size_t batch = std::min<size_t>(
+            {tries.size() - t, static_cast<size_t>(threads), static_cast<size_t>(budget)});
+        std::vector<Encoding> trials(batch, codes);
+        for (size_t k = 0; k < batch; ++k) {
+          Encoding& trial = trials[k];
+          const uint32_t mine = trial.codes[static_cast<size_t>(a)];
+          for (uint32_t& c : trial.codes)
+            if (c == tries[t + k]) c = mine;
+          trial.codes[static_cast<size_t>(a)] = tries[t + k];
         }
+        std::vector<ormelo::SopCost> costs(batch);
+        std::vector<std::future<void>> running;
+        for (size_t k = 1; k < batch; ++k)
+          running.push_back(
+              std::async(std::launch::async, [&, k] { costs[k] = costOf(trials[k]); }));
+        costs[0] = costOf(trials[0]);
+        for (auto& r : running) r.get();
+        size_t k = 0;
+        while (k < batch) {
+          --budget;
+          const bool better = costs[k] < best;
+          if (better) {
+            best = costs[k];
+            codes = std::move(trials[k]);
+            improved = true;
+          }
+          ++k;
+          if (better) break;
+        }
+        t += k;
       }
     }
   }
@@ -239,7 +264,11 @@ std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& set
     bool cut = false;
     Encoding start = Counted(m, false);
     start.bits = width;
-    const Encoding codes = Climb(m, start, budget, deadline, cut);
+    const int32_t threads =
+        settings.threads > 0
+            ? settings.threads
+            : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+    const Encoding codes = Climb(m, start, budget, deadline, threads, cut);
     found.push_back({name, codes, cut ? "climb cut short by the time limit" : "climb"});
   };
   if (!proven) climb("ormelo", bits, settings.climbBudget);
@@ -397,6 +426,7 @@ struct Scored {
   Candidate candidate;
   std::optional<FsmLogic> logic;  // none: fsm_map's, under candidate.name's codes
   int64_t figure = 0;
+  size_t index = 0;  // in the candidate list; SIZE_MAX for fsm_map's
   int64_t Literals() const { return logic ? logic->cost.literals : INT64_MAX; }
 };
 
@@ -419,10 +449,6 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   const Clock::time_point deadline =
       start + std::chrono::duration_cast<Clock::duration>(
                   std::chrono::duration<double>(settings.timeLimitSeconds));
-  // The searches leave half of the time to building and measuring.
-  const Clock::time_point searchEnd =
-      start + std::chrono::duration_cast<Clock::duration>(
-                  std::chrono::duration<double>(settings.timeLimitSeconds / 2));
   const std::string fsmName = log_id(cell->parameters[ID::NAME].decode_string());
   const std::string where =
       stringf("FSM %s.%s (%s)", log_id(module), fsmName.c_str(), log_id(cell));
@@ -524,28 +550,23 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     candidates.push_back({"own", *own, ""});
   }
   // The minimised machine's codes join the list: they win only by the
-  // same figure as the others.
-  const auto addCodes = [&](const ormelo::Machine& m, const char* prefix, bool minimised) {
-    candidates.push_back({prefix + std::string("binary"), Counted(m, false), "", minimised});
-    if (m.StateCount() <= 32)
-      candidates.push_back({prefix + std::string("one-hot"), Counted(m, true), "", minimised});
-    try {
-      for (Candidate& c : OrmeloCodes(m, settings, searchEnd)) {
-        c.name = prefix + c.name;
-        c.minimised = minimised;
-        candidates.push_back(std::move(c));
-      }
-    } catch (const std::exception& e) {
-      log_warning("%s: Ormelo's search failed its own check: %s\n", where.c_str(), e.what());
-    }
-  };
+  // same figure as the others. Codes that need no search are measured
+  // first, so that the searches know what measuring the rest will take.
+  std::vector<const ormelo::Machine*> machines;
   if (!settings.codesOnly) {
-    addCodes(machine, "", false);
-    if (fewer) addCodes(fewer->machine, "min ", true);
+    machines.push_back(&machine);
+    if (fewer) machines.push_back(&fewer->machine);
+  }
+  for (const ormelo::Machine* m : machines) {
+    const bool minimised = m != &machine;
+    const std::string prefix = minimised ? "min " : "";
+    candidates.push_back({prefix + "binary", Counted(*m, false), "", minimised});
+    if (m->StateCount() <= 32)
+      candidates.push_back({prefix + "one-hot", Counted(*m, true), "", minimised});
   }
 
   std::vector<Scored> scored;
-  std::string figures;
+  std::vector<std::pair<size_t, std::string>> figureTexts;  // by place in the list
   // Past the time limit the rest go unmeasured; the first (the design's
   // own codes, where they fit) and fsm_map's always count.
   int32_t unmeasured = 0;
@@ -557,39 +578,78 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
       const std::string name = std::string("fsm_map ") + encoding;
       yosysFigures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
-      scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure});
+      scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure, SIZE_MAX});
     }
   };
-  for (const Candidate& c : candidates) {
-    if (late()) {
-      ++unmeasured;
-      continue;
+  const auto measure = [&](size_t from) {
+    for (size_t i = from; i < candidates.size(); ++i) {
+      const Candidate& c = candidates[i];
+      if (late()) {
+        ++unmeasured;
+        continue;
+      }
+      std::optional<FsmLogic> logic;
+      try {
+        logic = c.minimised ? ormelo::yosys::BuildLogic(fewer->machine, c.encoding, fewer->reset)
+                            : ormelo::yosys::BuildLogic(machine, c.encoding, reset);
+      } catch (const std::exception& e) {
+        log_warning("%s: the %s codes' logic failed its own check: %s\n", where.c_str(),
+                    c.name.c_str(), e.what());
+      }
+      if (!logic) continue;
+      int64_t figure = logic->cost.literals;
+      if (settings.figure != Figure::Literals) {
+        const auto scratch = ScratchCopy(module);
+        RTLIL::Module* copy = scratch->module(module->name);
+        Install(copy, copy->cell(cell->name), fsm, view, c.minimised ? fewer->stateOf : sameState,
+                converted.outputOf, *logic, asyncReset, false);
+        figure = MeasureScratch(scratch.get(), settings.figure);
+      }
+      figureTexts.push_back(
+          {i, stringf("%s %lld", c.name.c_str(), static_cast<long long>(figure))});
+      scored.push_back({c, std::move(*logic), figure, i});
+      // Yosys's own mapping competes too, so that the pass never does worse
+      // than fsm would on the figure.
+      if (scored.size() == 1) measureYosys();
     }
-    std::optional<FsmLogic> logic;
-    try {
-      logic = c.minimised ? ormelo::yosys::BuildLogic(fewer->machine, c.encoding, fewer->reset)
-                          : ormelo::yosys::BuildLogic(machine, c.encoding, reset);
-    } catch (const std::exception& e) {
-      log_warning("%s: the %s codes' logic failed its own check: %s\n", where.c_str(),
-                  c.name.c_str(), e.what());
+  };
+  const Clock::time_point measured = Clock::now();
+  measure(0);
+  // Ormelo's searches take what is left, less what measuring their codes
+  // will take by the time each candidate has taken so far.
+  const size_t searched = candidates.size();
+  if (!machines.empty()) {
+    const auto each =
+        (Clock::now() - measured) / static_cast<int64_t>(std::max<size_t>(1, scored.size()));
+    const Clock::time_point searchEnd = deadline - each * static_cast<int64_t>(3 * machines.size());
+    for (const ormelo::Machine* m : machines) {
+      try {
+        for (Candidate& c : OrmeloCodes(*m, settings, searchEnd)) {
+          c.minimised = m != &machine;
+          if (c.minimised) c.name = "min " + c.name;
+          candidates.push_back(std::move(c));
+        }
+      } catch (const std::exception& e) {
+        log_warning("%s: Ormelo's search failed its own check: %s\n", where.c_str(), e.what());
+      }
     }
-    if (!logic) continue;
-    int64_t figure = logic->cost.literals;
-    if (settings.figure != Figure::Literals) {
-      const auto scratch = ScratchCopy(module);
-      RTLIL::Module* copy = scratch->module(module->name);
-      Install(copy, copy->cell(cell->name), fsm, view, c.minimised ? fewer->stateOf : sameState,
-              converted.outputOf, *logic, asyncReset, false);
-      figure = MeasureScratch(scratch.get(), settings.figure);
-    }
-    figures += stringf("%s%s %lld", figures.empty() ? "" : ", ", c.name.c_str(),
-                       static_cast<long long>(figure));
-    scored.push_back({c, std::move(*logic), figure});
-    // Yosys's own mapping competes too, so that the pass never does worse
-    // than fsm would on the figure.
-    if (scored.size() == 1) measureYosys();
   }
+  measure(searched);
   if (scored.empty()) measureYosys();
+  // The log and the ties keep the list's order: given, own, binary, one-hot,
+  // Ormelo's, then the minimised machine's.
+  const auto place = [&](size_t i) {
+    return std::make_tuple(candidates[i].minimised, i >= searched, i);
+  };
+  std::stable_sort(figureTexts.begin(), figureTexts.end(),
+                   [&](const auto& a, const auto& b) { return place(a.first) < place(b.first); });
+  std::stable_sort(scored.begin(), scored.end(), [&](const Scored& a, const Scored& b) {
+    if (a.index == SIZE_MAX || b.index == SIZE_MAX)
+      return a.index != SIZE_MAX && b.index == SIZE_MAX;
+    return place(a.index) < place(b.index);
+  });
+  std::string figures;
+  for (const auto& [i, text] : figureTexts) figures += (figures.empty() ? "" : ", ") + text;
   figures += figures.empty() && !yosysFigures.empty() ? yosysFigures.substr(2) : yosysFigures;
   if (unmeasured > 0) figures += stringf("; %d not measured: time limit", unmeasured);
   if (scored.empty()) {
