@@ -125,8 +125,8 @@ std::vector<std::string> SignalNames(const RTLIL::SigSpec& sig) {
 struct Candidate {
   std::string name;
   Encoding encoding;
-  std::string note;        // how the codes were found, for the log
-  bool minimised = false;  // codes of the minimised machine's states
+  std::string note;    // how the codes were found, for the log
+  int32_t source = 0;  // which machine the codes are for (see Map)
 };
 
 // The design's codes without the bits every state has alike.
@@ -460,32 +460,56 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   }
   FsmData fsm;
   fsm.copy_from_cell(cell);
-  View view{cell->getPort(ID::CTRL_IN), cell->getPort(ID::CTRL_OUT), {}};
+  // The ways to read the cell: over its control inputs and outputs, and
+  // over the signals they come from (AbsorbFsm). An FSM fsm_expand took is
+  // read both ways and the candidates of both compete; one it could not
+  // take is read over its signals where that works.
+  struct Reading {
+    View view;
+    FsmMachine converted;
+    ormelo::Machine machine;
+    SyncReset reset;
+    std::optional<Fewer> fewer;
+    std::string prefix;
+    std::string minimisedText;
+  };
+  std::vector<Reading> readings;
   std::string shape = stringf("%d states, %d inputs, %d outputs", GetSize(fsm.state_table),
                               fsm.num_inputs, fsm.num_outputs);
-  // fsm_expand could not take the cells around it: read it over the
-  // signals its inputs come from instead.
-  std::optional<FsmMachine> absorbed;
-  if (!expanded) {
+  {
     std::string why;
-    if (auto a = ormelo::yosys::AbsorbFsm(module, cell, fsm, why)) {
-      view = View{a->inputs, a->outputs, a->cells};
-      absorbed = std::move(a->converted);
-      shape += stringf(" (read as %d inputs, %d outputs, %d cells taken in)", GetSize(view.inputs),
-                       GetSize(view.outputs), GetSize(view.cells));
-    } else {
+    std::optional<ormelo::yosys::AbsorbedFsm> a;
+    if (!settings.codesOnly || !expanded) a = ormelo::yosys::AbsorbFsm(module, cell, fsm, why);
+    const View cellView{cell->getPort(ID::CTRL_IN), cell->getPort(ID::CTRL_OUT), {}};
+    if (expanded || !a)
+      readings.push_back(
+          {cellView,
+           MachineFromFsm(fsm, SignalNames(cellView.inputs), SignalNames(cellView.outputs)),
+           {},
+           {},
+           {},
+           "",
+           ""});
+    if (a) {
+      const char* how = expanded ? "also read" : "read";
+      shape += stringf(" (%s as %d inputs, %d outputs, %d cells taken in)", how, GetSize(a->inputs),
+                       GetSize(a->outputs), GetSize(a->cells));
+      readings.push_back({View{a->inputs, a->outputs, a->cells},
+                          std::move(a->converted),
+                          {},
+                          {},
+                          {},
+                          expanded ? "inputs " : "",
+                          ""});
+    } else if (!expanded) {
       shape += " (not read over its inputs: " + why + ")";
     }
   }
-  const RTLIL::SigSpec& ctrlIn = view.inputs;
-  const RTLIL::SigSpec& ctrlOut = view.outputs;
-  const FsmMachine converted =
-      absorbed ? *absorbed : MachineFromFsm(fsm, SignalNames(ctrlIn), SignalNames(ctrlOut));
-  if (!converted.refusal.empty()) {
+  if (!readings[0].converted.refusal.empty()) {
+    const std::string& refusal = readings[0].converted.refusal;
     // Still the smaller of fsm_map's two.
     if (settings.figure == Figure::Literals) {
-      log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(),
-          converted.refusal.c_str());
+      log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(), refusal.c_str());
       leftToYosys.push_back(cell);
       return;
     }
@@ -502,34 +526,56 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       }
     }
     log("%s: %s; mapped by Yosys: %s; %s: %s; chose fsm_map %s.\n", where.c_str(), shape.c_str(),
-        converted.refusal.c_str(), FigureName(settings.figure), figures.c_str(), chosen);
+        refusal.c_str(), FigureName(settings.figure), figures.c_str(), chosen);
     MapByYosys(module, cell, chosen);
     return;
   }
-  // fsm_expand leaves outputs that nothing reads any more: they cost
-  // nothing and are left open.
-  ormelo::Machine machine = converted.machine;
+  const bool asyncReset = !cell->getPort(ID::ARST).is_fully_const();
   {
     const SigMap sigmap(module);
     const pool<RTLIL::SigBit> read = ReadBits(module, sigmap);
-    uint64_t used = 0;
-    for (int k = 0; k < GetSize(ctrlOut); ++k)
-      if (read.count(sigmap(ctrlOut[k])))
-        used |= uint64_t{1} << converted.outputOf[static_cast<size_t>(k)];
-    for (ormelo::Transition& t : machine.transitions) {
-      t.outputCare &= used;
-      t.outputValue &= used;
+    for (Reading& r : readings) {
+      // fsm_expand leaves outputs that nothing reads any more: they cost
+      // nothing and are left open.
+      r.machine = r.converted.machine;
+      uint64_t used = 0;
+      for (int k = 0; k < GetSize(r.view.outputs); ++k)
+        if (read.count(sigmap(r.view.outputs[k])))
+          used |= uint64_t{1} << r.converted.outputOf[static_cast<size_t>(k)];
+      for (ormelo::Transition& t : r.machine.transitions) {
+        t.outputCare &= used;
+        t.outputValue &= used;
+      }
+      r.reset = asyncReset ? SyncReset{} : ormelo::yosys::FindSyncReset(r.machine);
+      if (settings.minimiseStates)
+        r.fewer = Minimise(r.machine, fsm, cell, r.reset,
+                           settings.timeLimitSeconds / 4 / static_cast<double>(readings.size()),
+                           r.minimisedText);
     }
   }
-  const bool asyncReset = !cell->getPort(ID::ARST).is_fully_const();
-  const SyncReset reset = asyncReset ? SyncReset{} : ormelo::yosys::FindSyncReset(machine);
 
   std::vector<int32_t> sameState(fsm.state_table.size());
   for (size_t s = 0; s < sameState.size(); ++s) sameState[s] = static_cast<int32_t>(s);
-  std::string minimisedText;
-  std::optional<Fewer> fewer;
-  if (settings.minimiseStates)
-    fewer = Minimise(machine, fsm, cell, reset, settings.timeLimitSeconds / 4, minimisedText);
+  // Where a candidate's codes belong: a reading's machine or its minimised one.
+  struct Source {
+    const Reading* reading;
+    bool minimised;
+    const ormelo::Machine& Machine() const {
+      return minimised ? reading->fewer->machine : reading->machine;
+    }
+    const SyncReset& Reset() const { return minimised ? reading->fewer->reset : reading->reset; }
+    std::string Prefix() const { return reading->prefix + (minimised ? "min " : ""); }
+  };
+  std::vector<Source> sources;
+  for (const Reading& r : readings) {
+    sources.push_back({&r, false});
+    if (r.fewer) sources.push_back({&r, true});
+  }
+  auto stateOfSource = [&](int32_t s) -> const std::vector<int32_t>& {
+    return sources[static_cast<size_t>(s)].minimised
+               ? sources[static_cast<size_t>(s)].reading->fewer->stateOf
+               : sameState;
+  };
 
   std::vector<Candidate> candidates;
   if (!settings.codes.empty()) {
@@ -539,30 +585,25 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     else
       log_warning("%s: %s.\n", where.c_str(), why.c_str());
   }
-  if (settings.codesOnly) {
-    if (candidates.empty()) {
-      log("%s: %s; mapped by Yosys: -codes-only, and no codes for it.\n", where.c_str(),
-          shape.c_str());
-      leftToYosys.push_back(cell);
-      return;
-    }
-  } else if (const auto own = OwnCodes(fsm)) {
-    candidates.push_back({"own", *own, ""});
+  if (settings.codesOnly && candidates.empty()) {
+    log("%s: %s; mapped by Yosys: -codes-only, and no codes for it.\n", where.c_str(),
+        shape.c_str());
+    leftToYosys.push_back(cell);
+    return;
   }
   // The minimised machine's codes join the list: they win only by the
   // same figure as the others. Codes that need no search are measured
   // first, so that the searches know what measuring the rest will take.
-  std::vector<const ormelo::Machine*> machines;
   if (!settings.codesOnly) {
-    machines.push_back(&machine);
-    if (fewer) machines.push_back(&fewer->machine);
-  }
-  for (const ormelo::Machine* m : machines) {
-    const bool minimised = m != &machine;
-    const std::string prefix = minimised ? "min " : "";
-    candidates.push_back({prefix + "binary", Counted(*m, false), "", minimised});
-    if (m->StateCount() <= 32)
-      candidates.push_back({prefix + "one-hot", Counted(*m, true), "", minimised});
+    const std::optional<Encoding> own = OwnCodes(fsm);
+    for (int32_t s = 0; s < static_cast<int32_t>(sources.size()); ++s) {
+      const Source& source = sources[static_cast<size_t>(s)];
+      const ormelo::Machine& m = source.Machine();
+      const std::string prefix = source.Prefix();
+      if (own && !source.minimised) candidates.push_back({prefix + "own", *own, "", s});
+      candidates.push_back({prefix + "binary", Counted(m, false), "", s});
+      if (m.StateCount() <= 32) candidates.push_back({prefix + "one-hot", Counted(m, true), "", s});
+    }
   }
 
   std::vector<Scored> scored;
@@ -571,7 +612,13 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   // own codes, where they fit) and fsm_map's always count.
   int32_t unmeasured = 0;
   std::string yosysFigures;
-  auto late = [&] { return !scored.empty() && Clock::now() >= deadline; };
+  // A candidate is expected to take as long as the ones before it.
+  Clock::duration spent{};
+  int64_t built = 0;
+  auto late = [&] {
+    const Clock::duration expected = built > 0 ? spent / built : Clock::duration{};
+    return !scored.empty() && Clock::now() + expected >= deadline;
+  };
   const auto measureYosys = [&] {
     if (settings.figure == Figure::Literals || settings.codesOnly) return;
     for (const char* encoding : {"binary", "one-hot"}) {
@@ -588,10 +635,11 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
         ++unmeasured;
         continue;
       }
+      const Source& source = sources[static_cast<size_t>(c.source)];
+      const Clock::time_point begun = Clock::now();
       std::optional<FsmLogic> logic;
       try {
-        logic = c.minimised ? ormelo::yosys::BuildLogic(fewer->machine, c.encoding, fewer->reset)
-                            : ormelo::yosys::BuildLogic(machine, c.encoding, reset);
+        logic = ormelo::yosys::BuildLogic(source.Machine(), c.encoding, source.Reset());
       } catch (const std::exception& e) {
         log_warning("%s: the %s codes' logic failed its own check: %s\n", where.c_str(),
                     c.name.c_str(), e.what());
@@ -601,10 +649,12 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       if (settings.figure != Figure::Literals) {
         const auto scratch = ScratchCopy(module);
         RTLIL::Module* copy = scratch->module(module->name);
-        Install(copy, copy->cell(cell->name), fsm, view, c.minimised ? fewer->stateOf : sameState,
-                converted.outputOf, *logic, asyncReset, false);
+        Install(copy, copy->cell(cell->name), fsm, source.reading->view, stateOfSource(c.source),
+                source.reading->converted.outputOf, *logic, asyncReset, false);
         figure = MeasureScratch(scratch.get(), settings.figure);
       }
+      spent += Clock::now() - begun;
+      ++built;
       figureTexts.push_back(
           {i, stringf("%s %lld", c.name.c_str(), static_cast<long long>(figure))});
       scored.push_back({c, std::move(*logic), figure, i});
@@ -616,17 +666,37 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   const Clock::time_point measured = Clock::now();
   measure(0);
   // Ormelo's searches take what is left, less what measuring their codes
-  // will take by the time each candidate has taken so far.
+  // will take by the time each candidate has taken so far, in equal shares.
+  // They search the machines of one reading: the one whose codes so far
+  // came out smallest, the first on a tie.
   const size_t searched = candidates.size();
-  if (!machines.empty()) {
+  if (!settings.codesOnly) {
+    const Reading* chosen = &readings[0];
+    int64_t least = INT64_MAX;
+    for (const Reading& r : readings)
+      for (const Scored& sc : scored)
+        if (sc.index != SIZE_MAX &&
+            sources[static_cast<size_t>(sc.candidate.source)].reading == &r && sc.figure < least) {
+          least = sc.figure;
+          chosen = &r;
+        }
+    std::vector<int32_t> searching;
+    for (int32_t s = 0; s < static_cast<int32_t>(sources.size()); ++s)
+      if (sources[static_cast<size_t>(s)].reading == chosen) searching.push_back(s);
     const auto each =
         (Clock::now() - measured) / static_cast<int64_t>(std::max<size_t>(1, scored.size()));
-    const Clock::time_point searchEnd = deadline - each * static_cast<int64_t>(3 * machines.size());
-    for (const ormelo::Machine* m : machines) {
+    const Clock::time_point searchEnd =
+        deadline - each * static_cast<int64_t>(3 * searching.size());
+    for (size_t k = 0; k < searching.size(); ++k) {
+      const int32_t s = searching[k];
+      const Clock::time_point now = Clock::now();
+      const Clock::time_point end =
+          now >= searchEnd ? now
+                           : now + (searchEnd - now) / static_cast<int64_t>(searching.size() - k);
       try {
-        for (Candidate& c : OrmeloCodes(*m, settings, searchEnd)) {
-          c.minimised = m != &machine;
-          if (c.minimised) c.name = "min " + c.name;
+        for (Candidate& c : OrmeloCodes(sources[static_cast<size_t>(s)].Machine(), settings, end)) {
+          c.name = sources[static_cast<size_t>(s)].Prefix() + c.name;
+          c.source = s;
           candidates.push_back(std::move(c));
         }
       } catch (const std::exception& e) {
@@ -636,10 +706,11 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   }
   measure(searched);
   if (scored.empty()) measureYosys();
-  // The log and the ties keep the list's order: given, own, binary, one-hot,
-  // Ormelo's, then the minimised machine's.
+  // The log and the ties keep the list's order: given, then per machine
+  // (the one read, its minimised one, then the same over the signals) own,
+  // binary, one-hot and Ormelo's.
   const auto place = [&](size_t i) {
-    return std::make_tuple(candidates[i].minimised, i >= searched, i);
+    return std::make_tuple(candidates[i].source, i >= searched, i);
   };
   std::stable_sort(figureTexts.begin(), figureTexts.end(),
                    [&](const auto& a, const auto& b) { return place(a.first) < place(b.first); });
@@ -652,6 +723,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   for (const auto& [i, text] : figureTexts) figures += (figures.empty() ? "" : ", ") + text;
   figures += figures.empty() && !yosysFigures.empty() ? yosysFigures.substr(2) : yosysFigures;
   if (unmeasured > 0) figures += stringf("; %d not measured: time limit", unmeasured);
+  const std::string& minimisedText = readings[0].minimisedText;
   if (scored.empty()) {
     log("%s: %s%s; mapped by Yosys: no codes fit the logic builder.\n", where.c_str(),
         shape.c_str(), minimisedText.c_str());
@@ -665,8 +737,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     if (s.figure < best->figure || (s.figure == best->figure && s.Literals() < best->Literals()))
       best = &s;
   std::string distinct;
-  if (machine.outputCount != fsm.num_outputs)
-    distinct = stringf(" (%d distinct)", machine.outputCount);
+  if (readings[0].machine.outputCount != fsm.num_outputs)
+    distinct = stringf(" (%d distinct)", readings[0].machine.outputCount);
   distinct += minimisedText;
   if (!best->logic) {
     log("%s: %s%s; %s: %s; chose %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
@@ -675,8 +747,9 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     return;
   }
 
+  const Source& source = sources[static_cast<size_t>(best->candidate.source)];
   const Encoding& e = best->logic->encoding;
-  const std::vector<int32_t>& stateOf = best->candidate.minimised ? fewer->stateOf : sameState;
+  const std::vector<int32_t>& stateOf = stateOfSource(best->candidate.source);
   // States the reset cannot reach have no code.
   std::string codes;
   for (size_t s = 0; s < fsm.state_table.size(); ++s) {
@@ -686,10 +759,11 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     codes += "->";
     codes += CodeText(e.codes[static_cast<size_t>(stateOf[s])], e.bits);
   }
+  const SyncReset& reset = best->logic->reset;
   std::string resetText;
   if (reset.input >= 0)
     resetText = stringf("; synchronous reset %s%s", reset.level ? "" : "!",
-                        log_signal(ctrlIn[reset.input]));
+                        log_signal(source.reading->view.inputs[reset.input]));
   std::string note = best->candidate.note.empty() ? "" : " (" + best->candidate.note + ")";
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   log("%s: %s%s; %s: %s; chose %s%s; codes %s; %d literals%s; %.1f s.\n", where.c_str(),
@@ -697,7 +771,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       best->candidate.name.c_str(), note.c_str(), codes.c_str(), best->logic->cost.literals,
       resetText.c_str(), seconds);
 
-  Install(module, cell, fsm, view, stateOf, converted.outputOf, *best->logic, asyncReset, true);
+  Install(module, cell, fsm, source.reading->view, stateOf, source.reading->converted.outputOf,
+          *best->logic, asyncReset, true);
 }
 
 // Which state goes to which, by their codes.
@@ -781,7 +856,11 @@ struct OrmeloFsmPass : public Pass {
     log("that no two states differ in left out), binary and one-hot (as fsm_recode\n");
     log("numbers them: the reset state first), Ormelo's of fewest literals (the\n");
     log("proven optimum up to eight states, else a fixed climb from binary codes)\n");
-    log("and, up to 16 states, the climb with one code bit more. fsm_map's own\n");
+    log("and, up to 16 states, the climb with one code bit more. An FSM that\n");
+    log("fsm_expand took is also read over the signals its control inputs come\n");
+    log("from (below), and the same codes under that reading compete as 'inputs\n");
+    log("own', 'inputs binary' and so on; Ormelo's searches run on the reading\n");
+    log("whose codes without a search came out smallest. fsm_map's own\n");
     log("logic under binary and one-hot codes competes too. Each candidate is\n");
     log("installed in a scratch copy of the module and run through synth, and the\n");
     log("one with the least of the figure -cost names wins; on a tie the fewer\n");
