@@ -739,7 +739,10 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   std::string distinct;
   if (readings[0].machine.outputCount != fsm.num_outputs)
     distinct = stringf(" (%d distinct)", readings[0].machine.outputCount);
-  distinct += minimisedText;
+  // The minimisation of the reading the winner came from.
+  distinct += best->logic
+                  ? sources[static_cast<size_t>(best->candidate.source)].reading->minimisedText
+                  : minimisedText;
   if (!best->logic) {
     log("%s: %s%s; %s: %s; chose %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
         FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str());
