@@ -893,7 +893,8 @@ struct OrmeloFsmPass : public Pass {
     log("by fsm_recode and fsm_map as fsm would, and the log says why.\n");
     log("\n");
     log("The same design gives the same netlist on every run and any -j, unless the\n");
-    log("time limit cuts a search short (the log line says so).\n");
+    log("time limit cuts a search short or leaves a candidate unmeasured (the log\n");
+    log("line says so).\n");
     log("\n");
     log("    -cost literals|and|lut4|lut6\n");
     log("        the figure that chooses the codes: the literals of the covers, the\n");
