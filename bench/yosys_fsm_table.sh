@@ -57,7 +57,7 @@ jedi_codes() {
   awk '
     function bin(v, w,   s, k) { s = ""; for (k = 0; k < w; k++) { s = (v % 2) s; v = int(v / 2) } return s }
     function state(s) { if (!(s in code)) { code[s] = n; n++ } }
-    FNR == NR { if ($1 !~ /^\./ && NF >= 4) { state($2); if ($3 != "*" && $3 != "-") state($3) } next }
+    FNR == NR { if ($1 !~ /^\./ && NF >= 4) { if ($2 != "*") state($2); if ($3 != "*" && $3 != "-") state($3) } next }
     { jedi[$1] = $2 }
     END {
       if (n > 16) exit

@@ -2,7 +2,9 @@
 # Writes a KISS2 machine as the Verilog a designer would: a state register
 # with a synchronous reset (input rst) and one case statement over the
 # state, a casez over the inputs inside. Undefined next states and outputs
-# are x, so that every flow may treat them as don't-cares.
+# are x, so that every flow may treat them as don't-cares. A row from `*`
+# holds in every state, ahead of the state's own rows (KISS2 writes a reset
+# so).
 #
 #   bash bench/yosys_kiss2_verilog.sh machine.kiss2 > machine.v
 
@@ -20,8 +22,9 @@ awk -v name="$name" '
   $1 ~ /^\./ || NF < 4 { next }
   {
     rows++; inp[rows] = $1; from[rows] = $2; to[rows] = $3; out[rows] = $4
-    state($2); if ($3 != "*" && $3 != "-") state($3)
-    if (reset == "") reset = $2
+    if ($2 != "*") state($2)
+    if ($3 != "*" && $3 != "-") state($3)
+    if (reset == "" && $2 != "*") reset = $2
   }
   END {
     bits = 1; while (2 ^ bits < n) bits++
@@ -32,8 +35,8 @@ awk -v name="$name" '
     printf "  always @* begin\n    next = %d'"'"'bx;\n    out = %d'"'"'bx;\n    case (state)\n", bits, no
     for (s = 0; s < n; s++) {
       printf "      %d'"'"'b%s: casez (in)\n", bits, bin(s, bits)
-      for (r = 1; r <= rows; r++) {
-        if (from[r] != names[s]) continue
+      for (pass = 0; pass < 2; pass++) for (r = 1; r <= rows; r++) {
+        if (from[r] != (pass == 0 ? "*" : names[s])) continue
         p = inp[r]; gsub(/-/, "?", p)
         o = out[r]; gsub(/-/, "x", o)
         t = (to[r] in code) ? sprintf("%d'"'"'b%s", bits, bin(code[to[r]], bits)) : sprintf("%d'"'"'bx", bits)

@@ -419,6 +419,39 @@ TEST(SlowOrmeloFsm, GivesTheSameNetlistOnAnyThreadCount) {
   }
 }
 
+// A casez per state gives the FSM a control input per pattern, more than a
+// machine holds: the pass reads it over op and ready, takes in the output
+// logic, and the netlist still matches the source under either figure.
+TEST(SlowOrmeloFsm, ReadsAnFsmOfManyComparesOverTheirSignals) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  REQUIRE(iverilog, FindTool("iverilog"), "iverilog");
+  REQUIRE(vvp, FindTool("vvp"), "vvp");
+  const Design decoder{"decoder",
+                       {{"op", 8}, {"ready"}},
+                       {{"load"}, {"store"}, {"unit", 2}, {"busy"}},
+                       "state",
+                       "000",
+                       "",
+                       false};
+  for (const char* cost : {"literals", "lut6"}) {
+    SCOPED_TRACE(cost);
+    const fs::path dir = FreshDirectory(std::string("decoder_") + cost);
+    const ToolRun synthesis =
+        RunTool({yosys, "-m", plugin, "-p",
+                 BuildScript(decoder, std::string("-time-limit 5 -cost ") + cost)},
+                dir);
+    ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
+    EXPECT_NE(synthesis.output.find("36 inputs, 7 outputs (read as 10 inputs"), std::string::npos)
+        << synthesis.output;
+    EXPECT_EQ(synthesis.output.find("mapped by Yosys"), std::string::npos) << synthesis.output;
+    const std::map<std::string, std::string> codes =
+        LoggedCodes(synthesis.output, decoder.module, decoder.state);
+    ASSERT_FALSE(codes.empty()) << synthesis.output;
+    ExpectSameAsSource(decoder, dir, Source(decoder), codes, iverilog, vvp);
+  }
+}
+
 // Without fsm_expand a case statement on {a, b} leaves rows that overlap
 // where two selects of one $pmux would be high at once; ormelo_recode reads
 // them as don't-cares there, and fsm_map's netlist still matches the source.

@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "optimum/encoding_search.h"
 #include "passes/fsm/fsmdata.h"
 #include "states/state_minimisation.h"
+#include "yosys/fsm_absorb.h"
 #include "yosys/fsm_figure.h"
 #include "yosys/fsm_logic.h"
 #include "yosys/fsm_machine.h"
@@ -121,8 +125,8 @@ std::vector<std::string> SignalNames(const RTLIL::SigSpec& sig) {
 struct Candidate {
   std::string name;
   Encoding encoding;
-  std::string note;        // how the codes were found, for the log
-  bool minimised = false;  // codes of the minimised machine's states
+  std::string note;    // how the codes were found, for the log
+  int32_t source = 0;  // which machine the codes are for (see Map)
 };
 
 // The design's codes without the bits every state has alike.
@@ -164,9 +168,12 @@ Encoding Counted(const ormelo::Machine& m, bool oneHot) {
 
 // First-improvement swaps and moves to free codes under Ormelo's literals,
 // in a fixed order and within a count of encodings costed: the same codes
-// every run. Stops early at the deadline.
+// every run and on any thread count (the threads cost the next moves in
+// the order together; those after an improvement are costed again from
+// it, and only the moves taken in order count). Stops early at the
+// deadline.
 Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::time_point deadline,
-               bool& cut) {
+               int32_t threads, bool& cut) {
   EncodingOptions options;
   options.resetState = m.resetState;
   auto costOf = [&](const Encoding& e) {
@@ -188,23 +195,42 @@ Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::
         if (b != m.resetState) tries.push_back(codes.codes[static_cast<size_t>(b)]);
       for (uint32_t c = 0; c < space; ++c)
         if (!used[c] && !(c == 0 && m.resetState != kNoState)) tries.push_back(c);
-      for (uint32_t target : tries) {
-        if (budget-- <= 0) return codes;
+      for (size_t t = 0; t < tries.size();) {
+        if (budget <= 0) return codes;
         if (Clock::now() >= deadline) {
           cut = true;
           return codes;
         }
-        Encoding trial = codes;
-        const uint32_t mine = trial.codes[static_cast<size_t>(a)];
-        for (uint32_t& c : trial.codes)
-          if (c == target) c = mine;
-        trial.codes[static_cast<size_t>(a)] = target;
-        const ormelo::SopCost cost = costOf(trial);
-        if (cost < best) {
-          best = cost;
-          codes = std::move(trial);
-          improved = true;
+        const size_t batch = std::min<size_t>(
+            {tries.size() - t, static_cast<size_t>(threads), static_cast<size_t>(budget)});
+        std::vector<Encoding> trials(batch, codes);
+        for (size_t k = 0; k < batch; ++k) {
+          Encoding& trial = trials[k];
+          const uint32_t mine = trial.codes[static_cast<size_t>(a)];
+          for (uint32_t& c : trial.codes)
+            if (c == tries[t + k]) c = mine;
+          trial.codes[static_cast<size_t>(a)] = tries[t + k];
         }
+        std::vector<ormelo::SopCost> costs(batch);
+        std::vector<std::future<void>> running;
+        for (size_t k = 1; k < batch; ++k)
+          running.push_back(
+              std::async(std::launch::async, [&, k] { costs[k] = costOf(trials[k]); }));
+        costs[0] = costOf(trials[0]);
+        for (auto& r : running) r.get();
+        size_t k = 0;
+        while (k < batch) {
+          --budget;
+          const bool better = costs[k] < best;
+          if (better) {
+            best = costs[k];
+            codes = std::move(trials[k]);
+            improved = true;
+          }
+          ++k;
+          if (better) break;
+        }
+        t += k;
       }
     }
   }
@@ -238,7 +264,11 @@ std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& set
     bool cut = false;
     Encoding start = Counted(m, false);
     start.bits = width;
-    const Encoding codes = Climb(m, start, budget, deadline, cut);
+    const int32_t threads =
+        settings.threads > 0
+            ? settings.threads
+            : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
+    const Encoding codes = Climb(m, start, budget, deadline, threads, cut);
     found.push_back({name, codes, cut ? "climb cut short by the time limit" : "climb"});
   };
   if (!proven) climb("ormelo", bits, settings.climbBudget);
@@ -303,17 +333,35 @@ std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm
   return fewer;
 }
 
+// What the machine's logic reads and drives: the cell's own ports, or the
+// signals AbsorbFsm read it over and the cells it takes the place of.
+struct View {
+  RTLIL::SigSpec inputs;
+  RTLIL::SigSpec outputs;
+  std::vector<RTLIL::IdString> cells;
+};
+
+// The same signal in another copy of the module, by its wires' names.
+RTLIL::SigSpec InModule(RTLIL::Module* module, const RTLIL::SigSpec& sig) {
+  RTLIL::SigSpec mapped;
+  for (const RTLIL::SigBit& b : sig)
+    mapped.append(b.wire == nullptr ? b : RTLIL::SigBit(module->wire(b.wire->name), b.offset));
+  return mapped;
+}
+
 // The register, its reset and initial value, then the logic, in place of
 // the cell.
 // stateOf: per state of the cell, the state of the logic's machine it is
 // (kNoState: none, a state that cannot be reached).
-void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm,
+void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm, const View& view,
              const std::vector<int32_t>& stateOf, const std::vector<int32_t>& outputOf,
              const FsmLogic& logic, bool asyncReset, bool warn) {
   const Encoding& e = logic.encoding;
   const SyncReset& reset = logic.reset;
-  const RTLIL::SigSpec ctrlIn = cell->getPort(ID::CTRL_IN);
-  const RTLIL::SigSpec ctrlOut = cell->getPort(ID::CTRL_OUT);
+  const RTLIL::SigSpec ctrlIn = InModule(module, view.inputs);
+  const RTLIL::SigSpec ctrlOut = InModule(module, view.outputs);
+  for (const RTLIL::IdString& name : view.cells)
+    if (RTLIL::Cell* taken = module->cell(name)) module->remove(taken);
   RTLIL::Wire* state =
       module->addWire(module->uniquify(cell->parameters[ID::NAME].decode_string()), e.bits);
   state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
@@ -378,6 +426,7 @@ struct Scored {
   Candidate candidate;
   std::optional<FsmLogic> logic;  // none: fsm_map's, under candidate.name's codes
   int64_t figure = 0;
+  size_t index = 0;  // in the candidate list; SIZE_MAX for fsm_map's
   int64_t Literals() const { return logic ? logic->cost.literals : INT64_MAX; }
 };
 
@@ -394,7 +443,7 @@ pool<RTLIL::SigBit> ReadBits(RTLIL::Module* module, const SigMap& sigmap) {
   return read;
 }
 
-void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
+void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, bool expanded,
          std::vector<RTLIL::Cell*>& leftToYosys) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline =
@@ -411,16 +460,56 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
   }
   FsmData fsm;
   fsm.copy_from_cell(cell);
-  const RTLIL::SigSpec ctrlIn = cell->getPort(ID::CTRL_IN);
-  const RTLIL::SigSpec ctrlOut = cell->getPort(ID::CTRL_OUT);
-  const FsmMachine converted = MachineFromFsm(fsm, SignalNames(ctrlIn), SignalNames(ctrlOut));
-  const std::string shape = stringf("%d states, %d inputs, %d outputs", GetSize(fsm.state_table),
-                                    fsm.num_inputs, fsm.num_outputs);
-  if (!converted.refusal.empty()) {
+  // The ways to read the cell: over its control inputs and outputs, and
+  // over the signals they come from (AbsorbFsm). An FSM fsm_expand took is
+  // read both ways and the candidates of both compete; one it could not
+  // take is read over its signals where that works.
+  struct Reading {
+    View view;
+    FsmMachine converted;
+    ormelo::Machine machine;
+    SyncReset reset;
+    std::optional<Fewer> fewer;
+    std::string prefix;
+    std::string minimisedText;
+  };
+  std::vector<Reading> readings;
+  std::string shape = stringf("%d states, %d inputs, %d outputs", GetSize(fsm.state_table),
+                              fsm.num_inputs, fsm.num_outputs);
+  {
+    std::string why;
+    std::optional<ormelo::yosys::AbsorbedFsm> a;
+    if (!settings.codesOnly || !expanded) a = ormelo::yosys::AbsorbFsm(module, cell, fsm, why);
+    const View cellView{cell->getPort(ID::CTRL_IN), cell->getPort(ID::CTRL_OUT), {}};
+    if (expanded || !a)
+      readings.push_back(
+          {cellView,
+           MachineFromFsm(fsm, SignalNames(cellView.inputs), SignalNames(cellView.outputs)),
+           {},
+           {},
+           {},
+           "",
+           ""});
+    if (a) {
+      const char* how = expanded ? "also read" : "read";
+      shape += stringf(" (%s as %d inputs, %d outputs, %d cells taken in)", how, GetSize(a->inputs),
+                       GetSize(a->outputs), GetSize(a->cells));
+      readings.push_back({View{a->inputs, a->outputs, a->cells},
+                          std::move(a->converted),
+                          {},
+                          {},
+                          {},
+                          expanded ? "inputs " : "",
+                          ""});
+    } else if (!expanded) {
+      shape += " (not read over its inputs: " + why + ")";
+    }
+  }
+  if (!readings[0].converted.refusal.empty()) {
+    const std::string& refusal = readings[0].converted.refusal;
     // Still the smaller of fsm_map's two.
     if (settings.figure == Figure::Literals) {
-      log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(),
-          converted.refusal.c_str());
+      log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(), refusal.c_str());
       leftToYosys.push_back(cell);
       return;
     }
@@ -437,34 +526,56 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
       }
     }
     log("%s: %s; mapped by Yosys: %s; %s: %s; chose fsm_map %s.\n", where.c_str(), shape.c_str(),
-        converted.refusal.c_str(), FigureName(settings.figure), figures.c_str(), chosen);
+        refusal.c_str(), FigureName(settings.figure), figures.c_str(), chosen);
     MapByYosys(module, cell, chosen);
     return;
   }
-  // fsm_expand leaves outputs that nothing reads any more: they cost
-  // nothing and are left open.
-  ormelo::Machine machine = converted.machine;
+  const bool asyncReset = !cell->getPort(ID::ARST).is_fully_const();
   {
     const SigMap sigmap(module);
     const pool<RTLIL::SigBit> read = ReadBits(module, sigmap);
-    uint64_t used = 0;
-    for (int k = 0; k < GetSize(ctrlOut); ++k)
-      if (read.count(sigmap(ctrlOut[k])))
-        used |= uint64_t{1} << converted.outputOf[static_cast<size_t>(k)];
-    for (ormelo::Transition& t : machine.transitions) {
-      t.outputCare &= used;
-      t.outputValue &= used;
+    for (Reading& r : readings) {
+      // fsm_expand leaves outputs that nothing reads any more: they cost
+      // nothing and are left open.
+      r.machine = r.converted.machine;
+      uint64_t used = 0;
+      for (int k = 0; k < GetSize(r.view.outputs); ++k)
+        if (read.count(sigmap(r.view.outputs[k])))
+          used |= uint64_t{1} << r.converted.outputOf[static_cast<size_t>(k)];
+      for (ormelo::Transition& t : r.machine.transitions) {
+        t.outputCare &= used;
+        t.outputValue &= used;
+      }
+      r.reset = asyncReset ? SyncReset{} : ormelo::yosys::FindSyncReset(r.machine);
+      if (settings.minimiseStates)
+        r.fewer = Minimise(r.machine, fsm, cell, r.reset,
+                           settings.timeLimitSeconds / 4 / static_cast<double>(readings.size()),
+                           r.minimisedText);
     }
   }
-  const bool asyncReset = !cell->getPort(ID::ARST).is_fully_const();
-  const SyncReset reset = asyncReset ? SyncReset{} : ormelo::yosys::FindSyncReset(machine);
 
   std::vector<int32_t> sameState(fsm.state_table.size());
   for (size_t s = 0; s < sameState.size(); ++s) sameState[s] = static_cast<int32_t>(s);
-  std::string minimisedText;
-  std::optional<Fewer> fewer;
-  if (settings.minimiseStates)
-    fewer = Minimise(machine, fsm, cell, reset, settings.timeLimitSeconds / 4, minimisedText);
+  // Where a candidate's codes belong: a reading's machine or its minimised one.
+  struct Source {
+    const Reading* reading;
+    bool minimised;
+    const ormelo::Machine& Machine() const {
+      return minimised ? reading->fewer->machine : reading->machine;
+    }
+    const SyncReset& Reset() const { return minimised ? reading->fewer->reset : reading->reset; }
+    std::string Prefix() const { return reading->prefix + (minimised ? "min " : ""); }
+  };
+  std::vector<Source> sources;
+  for (const Reading& r : readings) {
+    sources.push_back({&r, false});
+    if (r.fewer) sources.push_back({&r, true});
+  }
+  auto stateOfSource = [&](int32_t s) -> const std::vector<int32_t>& {
+    return sources[static_cast<size_t>(s)].minimised
+               ? sources[static_cast<size_t>(s)].reading->fewer->stateOf
+               : sameState;
+  };
 
   std::vector<Candidate> candidates;
   if (!settings.codes.empty()) {
@@ -474,71 +585,145 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
     else
       log_warning("%s: %s.\n", where.c_str(), why.c_str());
   }
-  if (settings.codesOnly) {
-    if (candidates.empty()) {
-      log("%s: %s; mapped by Yosys: -codes-only, and no codes for it.\n", where.c_str(),
-          shape.c_str());
-      leftToYosys.push_back(cell);
-      return;
-    }
-  } else if (const auto own = OwnCodes(fsm)) {
-    candidates.push_back({"own", *own, ""});
+  if (settings.codesOnly && candidates.empty()) {
+    log("%s: %s; mapped by Yosys: -codes-only, and no codes for it.\n", where.c_str(),
+        shape.c_str());
+    leftToYosys.push_back(cell);
+    return;
   }
   // The minimised machine's codes join the list: they win only by the
-  // same figure as the others.
-  const auto addCodes = [&](const ormelo::Machine& m, const char* prefix, bool minimised) {
-    candidates.push_back({prefix + std::string("binary"), Counted(m, false), "", minimised});
-    if (m.StateCount() <= 32)
-      candidates.push_back({prefix + std::string("one-hot"), Counted(m, true), "", minimised});
-    try {
-      for (Candidate& c : OrmeloCodes(m, settings, deadline)) {
-        c.name = prefix + c.name;
-        c.minimised = minimised;
-        candidates.push_back(std::move(c));
-      }
-    } catch (const std::exception& e) {
-      log_warning("%s: Ormelo's search failed its own check: %s\n", where.c_str(), e.what());
-    }
-  };
+  // same figure as the others. Codes that need no search are measured
+  // first, so that the searches know what measuring the rest will take.
   if (!settings.codesOnly) {
-    addCodes(machine, "", false);
-    if (fewer) addCodes(fewer->machine, "min ", true);
+    const std::optional<Encoding> own = OwnCodes(fsm);
+    for (int32_t s = 0; s < static_cast<int32_t>(sources.size()); ++s) {
+      const Source& source = sources[static_cast<size_t>(s)];
+      const ormelo::Machine& m = source.Machine();
+      const std::string prefix = source.Prefix();
+      if (own && !source.minimised) candidates.push_back({prefix + "own", *own, "", s});
+      candidates.push_back({prefix + "binary", Counted(m, false), "", s});
+      if (m.StateCount() <= 32) candidates.push_back({prefix + "one-hot", Counted(m, true), "", s});
+    }
   }
 
   std::vector<Scored> scored;
-  std::string figures;
-  for (const Candidate& c : candidates) {
-    std::optional<FsmLogic> logic;
-    try {
-      logic = c.minimised ? ormelo::yosys::BuildLogic(fewer->machine, c.encoding, fewer->reset)
-                          : ormelo::yosys::BuildLogic(machine, c.encoding, reset);
-    } catch (const std::exception& e) {
-      log_warning("%s: the %s codes' logic failed its own check: %s\n", where.c_str(),
-                  c.name.c_str(), e.what());
-    }
-    if (!logic) continue;
-    int64_t figure = logic->cost.literals;
-    if (settings.figure != Figure::Literals) {
-      const auto scratch = ScratchCopy(module);
-      RTLIL::Module* copy = scratch->module(module->name);
-      Install(copy, copy->cell(cell->name), fsm, c.minimised ? fewer->stateOf : sameState,
-              converted.outputOf, *logic, asyncReset, false);
-      figure = MeasureScratch(scratch.get(), settings.figure);
-    }
-    figures += stringf("%s%s %lld", figures.empty() ? "" : ", ", c.name.c_str(),
-                       static_cast<long long>(figure));
-    scored.push_back({c, std::move(*logic), figure});
-  }
-  // Yosys's own mapping competes too, so that the pass never does worse
-  // than fsm would on the figure.
-  if (settings.figure != Figure::Literals && !settings.codesOnly) {
+  std::vector<std::pair<size_t, std::string>> figureTexts;  // by place in the list
+  // Past the time limit the rest go unmeasured; the first (the design's
+  // own codes, where they fit) and fsm_map's always count.
+  int32_t unmeasured = 0;
+  std::string yosysFigures;
+  // A candidate is expected to take as long as the ones before it.
+  Clock::duration spent{};
+  int64_t built = 0;
+  auto late = [&] {
+    const Clock::duration expected = built > 0 ? spent / built : Clock::duration{};
+    return !scored.empty() && Clock::now() + expected >= deadline;
+  };
+  const auto measureYosys = [&] {
+    if (settings.figure == Figure::Literals || settings.codesOnly) return;
     for (const char* encoding : {"binary", "one-hot"}) {
       const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
       const std::string name = std::string("fsm_map ") + encoding;
-      figures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
-      scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure});
+      yosysFigures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
+      scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure, SIZE_MAX});
+    }
+  };
+  const auto measure = [&](size_t from) {
+    for (size_t i = from; i < candidates.size(); ++i) {
+      const Candidate& c = candidates[i];
+      if (late()) {
+        ++unmeasured;
+        continue;
+      }
+      const Source& source = sources[static_cast<size_t>(c.source)];
+      const Clock::time_point begun = Clock::now();
+      std::optional<FsmLogic> logic;
+      try {
+        logic = ormelo::yosys::BuildLogic(source.Machine(), c.encoding, source.Reset());
+      } catch (const std::exception& e) {
+        log_warning("%s: the %s codes' logic failed its own check: %s\n", where.c_str(),
+                    c.name.c_str(), e.what());
+      }
+      if (!logic) continue;
+      int64_t figure = logic->cost.literals;
+      if (settings.figure != Figure::Literals) {
+        const auto scratch = ScratchCopy(module);
+        RTLIL::Module* copy = scratch->module(module->name);
+        Install(copy, copy->cell(cell->name), fsm, source.reading->view, stateOfSource(c.source),
+                source.reading->converted.outputOf, *logic, asyncReset, false);
+        figure = MeasureScratch(scratch.get(), settings.figure);
+      }
+      spent += Clock::now() - begun;
+      ++built;
+      figureTexts.push_back(
+          {i, stringf("%s %lld", c.name.c_str(), static_cast<long long>(figure))});
+      scored.push_back({c, std::move(*logic), figure, i});
+      // Yosys's own mapping competes too, so that the pass never does worse
+      // than fsm would on the figure.
+      if (scored.size() == 1) measureYosys();
+    }
+  };
+  const Clock::time_point measured = Clock::now();
+  measure(0);
+  // Ormelo's searches take what is left, less what measuring their codes
+  // will take by the time each candidate has taken so far, in equal shares.
+  // They search the machines of one reading: the one whose codes so far
+  // came out smallest, the first on a tie.
+  const size_t searched = candidates.size();
+  if (!settings.codesOnly) {
+    const Reading* chosen = &readings[0];
+    int64_t least = INT64_MAX;
+    for (const Reading& r : readings)
+      for (const Scored& sc : scored)
+        if (sc.index != SIZE_MAX &&
+            sources[static_cast<size_t>(sc.candidate.source)].reading == &r && sc.figure < least) {
+          least = sc.figure;
+          chosen = &r;
+        }
+    std::vector<int32_t> searching;
+    for (int32_t s = 0; s < static_cast<int32_t>(sources.size()); ++s)
+      if (sources[static_cast<size_t>(s)].reading == chosen) searching.push_back(s);
+    const auto each =
+        (Clock::now() - measured) / static_cast<int64_t>(std::max<size_t>(1, scored.size()));
+    const Clock::time_point searchEnd =
+        deadline - each * static_cast<int64_t>(3 * searching.size());
+    for (size_t k = 0; k < searching.size(); ++k) {
+      const int32_t s = searching[k];
+      const Clock::time_point now = Clock::now();
+      const Clock::time_point end =
+          now >= searchEnd ? now
+                           : now + (searchEnd - now) / static_cast<int64_t>(searching.size() - k);
+      try {
+        for (Candidate& c : OrmeloCodes(sources[static_cast<size_t>(s)].Machine(), settings, end)) {
+          c.name = sources[static_cast<size_t>(s)].Prefix() + c.name;
+          c.source = s;
+          candidates.push_back(std::move(c));
+        }
+      } catch (const std::exception& e) {
+        log_warning("%s: Ormelo's search failed its own check: %s\n", where.c_str(), e.what());
+      }
     }
   }
+  measure(searched);
+  if (scored.empty()) measureYosys();
+  // The log and the ties keep the list's order: given, then per machine
+  // (the one read, its minimised one, then the same over the signals) own,
+  // binary, one-hot and Ormelo's.
+  const auto place = [&](size_t i) {
+    return std::make_tuple(candidates[i].source, i >= searched, i);
+  };
+  std::stable_sort(figureTexts.begin(), figureTexts.end(),
+                   [&](const auto& a, const auto& b) { return place(a.first) < place(b.first); });
+  std::stable_sort(scored.begin(), scored.end(), [&](const Scored& a, const Scored& b) {
+    if (a.index == SIZE_MAX || b.index == SIZE_MAX)
+      return a.index != SIZE_MAX && b.index == SIZE_MAX;
+    return place(a.index) < place(b.index);
+  });
+  std::string figures;
+  for (const auto& [i, text] : figureTexts) figures += (figures.empty() ? "" : ", ") + text;
+  figures += figures.empty() && !yosysFigures.empty() ? yosysFigures.substr(2) : yosysFigures;
+  if (unmeasured > 0) figures += stringf("; %d not measured: time limit", unmeasured);
+  const std::string& minimisedText = readings[0].minimisedText;
   if (scored.empty()) {
     log("%s: %s%s; mapped by Yosys: no codes fit the logic builder.\n", where.c_str(),
         shape.c_str(), minimisedText.c_str());
@@ -552,9 +737,12 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
     if (s.figure < best->figure || (s.figure == best->figure && s.Literals() < best->Literals()))
       best = &s;
   std::string distinct;
-  if (machine.outputCount != fsm.num_outputs)
-    distinct = stringf(" (%d distinct)", machine.outputCount);
-  distinct += minimisedText;
+  if (readings[0].machine.outputCount != fsm.num_outputs)
+    distinct = stringf(" (%d distinct)", readings[0].machine.outputCount);
+  // The minimisation of the reading the winner came from.
+  distinct += best->logic
+                  ? sources[static_cast<size_t>(best->candidate.source)].reading->minimisedText
+                  : minimisedText;
   if (!best->logic) {
     log("%s: %s%s; %s: %s; chose %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
         FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str());
@@ -562,8 +750,9 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
     return;
   }
 
+  const Source& source = sources[static_cast<size_t>(best->candidate.source)];
   const Encoding& e = best->logic->encoding;
-  const std::vector<int32_t>& stateOf = best->candidate.minimised ? fewer->stateOf : sameState;
+  const std::vector<int32_t>& stateOf = stateOfSource(best->candidate.source);
   // States the reset cannot reach have no code.
   std::string codes;
   for (size_t s = 0; s < fsm.state_table.size(); ++s) {
@@ -573,10 +762,11 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
     codes += "->";
     codes += CodeText(e.codes[static_cast<size_t>(stateOf[s])], e.bits);
   }
+  const SyncReset& reset = best->logic->reset;
   std::string resetText;
   if (reset.input >= 0)
     resetText = stringf("; synchronous reset %s%s", reset.level ? "" : "!",
-                        log_signal(ctrlIn[reset.input]));
+                        log_signal(source.reading->view.inputs[reset.input]));
   std::string note = best->candidate.note.empty() ? "" : " (" + best->candidate.note + ")";
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   log("%s: %s%s; %s: %s; chose %s%s; codes %s; %d literals%s; %.1f s.\n", where.c_str(),
@@ -584,7 +774,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings,
       best->candidate.name.c_str(), note.c_str(), codes.c_str(), best->logic->cost.literals,
       resetText.c_str(), seconds);
 
-  Install(module, cell, fsm, stateOf, converted.outputOf, *best->logic, asyncReset, true);
+  Install(module, cell, fsm, source.reading->view, stateOf, source.reading->converted.outputOf,
+          *best->logic, asyncReset, true);
 }
 
 // Which state goes to which, by their codes.
@@ -668,7 +859,11 @@ struct OrmeloFsmPass : public Pass {
     log("that no two states differ in left out), binary and one-hot (as fsm_recode\n");
     log("numbers them: the reset state first), Ormelo's of fewest literals (the\n");
     log("proven optimum up to eight states, else a fixed climb from binary codes)\n");
-    log("and, up to 16 states, the climb with one code bit more. fsm_map's own\n");
+    log("and, up to 16 states, the climb with one code bit more. An FSM that\n");
+    log("fsm_expand took is also read over the signals its control inputs come\n");
+    log("from (below), and the same codes under that reading compete as 'inputs\n");
+    log("own', 'inputs binary' and so on; Ormelo's searches run on the reading\n");
+    log("whose codes without a search came out smallest. fsm_map's own\n");
     log("logic under binary and one-hot codes competes too. Each candidate is\n");
     log("installed in a scratch copy of the module and run through synth, and the\n");
     log("one with the least of the figure -cost names wins; on a tie the fewer\n");
@@ -688,14 +883,18 @@ struct OrmeloFsmPass : public Pass {
     log("Where rows of the transition table overlap and disagree (fsm_extract\n");
     log("widens rows over the exclusive selects of one $pmux), the logic does not\n");
     log("care. An FSM of more than 20 control inputs, or one whose expansion on a\n");
-    log("scratch copy loses a transition, is not expanded. One whose\n");
-    log("fsm_encoding asks for something other than 'auto', or one beyond what\n");
-    log("Ormelo takes (more than 32 control inputs, 64 distinct control outputs or\n");
-    log("256 states), is mapped by fsm_recode and fsm_map as fsm would, and the log\n");
-    log("says why.\n");
+    log("scratch copy loses a transition, is not expanded: its control inputs (the\n");
+    log("compares of a case statement) are evaluated over the signals they come\n");
+    log("from instead, up to 16 of them, and the cells that only combine its\n");
+    log("outputs with such signals are taken into its logic; the log line says\n");
+    log("'read as N inputs'. One whose fsm_encoding asks for something other than\n");
+    log("'auto', or one beyond what Ormelo takes (more than 32 control inputs that\n");
+    log("cannot be read so, 64 distinct control outputs or 256 states), is mapped\n");
+    log("by fsm_recode and fsm_map as fsm would, and the log says why.\n");
     log("\n");
     log("The same design gives the same netlist on every run and any -j, unless the\n");
-    log("time limit cuts a search short (the log line says so).\n");
+    log("time limit cuts a search short or leaves a candidate unmeasured (the log\n");
+    log("line says so).\n");
     log("\n");
     log("    -cost literals|and|lut4|lut6\n");
     log("        the figure that chooses the codes: the literals of the covers, the\n");
@@ -703,7 +902,9 @@ struct OrmeloFsmPass : public Pass {
     log("        'synth -lut 6' (default: lut6).\n");
     log("\n");
     log("    -time-limit <seconds>\n");
-    log("        the most one FSM may take (default: 20).\n");
+    log("        the most one FSM may take (default: 20). The searches stop at half\n");
+    log("        of it; candidates not measured by the end are left out (the log\n");
+    log("        line counts them), the first and fsm_map's always measured.\n");
     log("\n");
     log("    -j <threads>\n");
     log("        threads of Ormelo's search (default: 0, every core).\n");
@@ -800,7 +1001,11 @@ struct OrmeloFsmPass : public Pass {
     Pass::call(design, "fsm_opt");
     Pass::call(design, "opt_clean");
     Pass::call(design, "fsm_opt");
-    Pass::call_on_selection(design, ExpandSelection(design), "fsm_expand");
+    const RTLIL::Selection expand = ExpandSelection(design);
+    pool<std::pair<RTLIL::IdString, RTLIL::IdString>> expanded;
+    for (const auto& [module, cells] : expand.selected_members)
+      for (const RTLIL::IdString& name : cells) expanded.insert({module, name});
+    Pass::call_on_selection(design, expand, "fsm_expand");
     Pass::call(design, "opt_clean");
     Pass::call(design, "fsm_opt");
 
@@ -809,7 +1014,8 @@ struct OrmeloFsmPass : public Pass {
       std::vector<RTLIL::Cell*> cells;
       for (auto cell : module->selected_cells())
         if (cell->type == ID($fsm)) cells.push_back(cell);
-      for (auto cell : cells) Map(module, cell, settings, leftToYosys);
+      for (auto cell : cells)
+        Map(module, cell, settings, expanded.count({module->name, cell->name}) != 0, leftToYosys);
     }
     if (!leftToYosys.empty()) {
       Pass::call(design, "fsm_recode");
