@@ -24,6 +24,7 @@
 #include <numeric>
 #include <thread>
 
+#include "optimum/lower_bounds.h"
 #include "optimum/search_internal.h"
 
 namespace ormelo::detail {
@@ -132,7 +133,8 @@ class BranchAndBound::Search {
         dual_(dual),
         ties_(ties),
         symmetries_(CodeSymmetries(functions_.Bits(), complements)),
-        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)) {
+        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)),
+        floors_(functions_) {
     for (int32_t t = 0; t < std::max(1, context.threads); ++t)
       evaluators_.push_back(std::make_unique<Evaluator>(context));
   }
@@ -145,8 +147,9 @@ class BranchAndBound::Search {
     for (size_t g = 0; g < symmetries_.size(); ++g)
       root.symmetries.push_back(static_cast<uint16_t>(g));
     if (context_.reset != kNoState) root.used = 1;  // code 0 is the reset state's
+    root.bound = floors_.Raise(root.parts);
     items_ = {root};
-    int64_t work = 0;
+    int64_t work = floors_.Work();
     while (items_.size() < kItems && items_.front().depth < states && work < effort) {
       std::vector<std::vector<Node>> children(items_.size());
       std::vector<int64_t> steps(items_.size(), 0);
@@ -267,6 +270,7 @@ class BranchAndBound::Search {
       child.used = n.used | 1u << c;
       child.depth = n.depth + 1;
       child.bound = evaluator.Bound(child.codes, limit, dual_, n.parts, child.parts);
+      child.bound = floors_.Raise(child.parts);
       emit(std::move(child));
     }
   }
@@ -394,6 +398,7 @@ class BranchAndBound::Search {
   Ties ties_;
   std::vector<std::vector<uint8_t>> symmetries_;
   std::vector<int32_t> order_;                          // the state coded at each depth
+  CostFloors floors_;                                   // under every encoding
   std::vector<std::unique_ptr<Evaluator>> evaluators_;  // one a thread
   std::vector<Node> items_;
   std::vector<size_t> take_;   // the items in the order they are taken
