@@ -134,7 +134,7 @@ class BranchAndBound::Search {
         ties_(ties),
         symmetries_(CodeSymmetries(functions_.Bits(), complements)),
         order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)),
-        floors_(functions_) {
+        floors_(functions_, context.threads, [c = &context] { return c->Stopped(); }) {
     for (int32_t t = 0; t < std::max(1, context.threads); ++t)
       evaluators_.push_back(std::make_unique<Evaluator>(context));
   }
@@ -149,7 +149,7 @@ class BranchAndBound::Search {
     if (context_.reset != kNoState) root.used = 1;  // code 0 is the reset state's
     root.bound = floors_.Raise(root.parts);
     items_ = {root};
-    int64_t work = floors_.Work();
+    int64_t work = 0;
     while (items_.size() < kItems && items_.front().depth < states && work < effort) {
       std::vector<std::vector<Node>> children(items_.size());
       std::vector<int64_t> steps(items_.size(), 0);
@@ -182,7 +182,7 @@ class BranchAndBound::Search {
       if (items_.empty()) break;
     }
     for (const auto& e : evaluators_) inexact_ = inexact_ || e->Inexact();
-    return work;
+    return work + floors_.Work();
   }
 
   SopCost Bound() const {

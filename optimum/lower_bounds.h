@@ -4,6 +4,7 @@
 // every encoding, for the branch and bound to raise its partial bounds to.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "logic/cube.h"
@@ -11,22 +12,37 @@
 
 namespace ormelo::detail {
 
+class SymbolicFloor;
+
 class CostFloors {
  public:
   // No floor (all zero) where the machine is too large to work them out.
-  explicit CostFloors(const MachineFunctions& functions);
+  // The next-state floors use `threads`; once stopped, they are left out.
+  CostFloors(const MachineFunctions& functions, int32_t threads,
+             const std::function<bool()>& stopped = {});
 
   // Per function, in MachineFunctions order: a cost no cover of it under
   // any encoding goes below, literals and products each.
   const std::vector<SopCost>& PerFunction() const { return floors_; }
-  // Steps of work the floors took, the same on every run.
-  int64_t Work() const { return work_; }
-  // Raises each part to its function's floor; their sum.
+  // Steps of work the floors took, the same on every run: their simple
+  // operations, scaled to the search's steps.
+  int64_t Work() const { return (work_ + kOperationsPerStep - 1) / kOperationsPerStep; }
+  // The next-state functions together cost no less.
+  SopCost NextStateFloor() const { return joint_; }
+  // Raises each part to its function's floor; their sum, with the
+  // next-state functions' raised to their joint floor.
   SopCost Raise(std::vector<SopCost>& parts) const;
 
  private:
+  void NextStateFloors(const MachineFunctions& functions, const SymbolicFloor& symbolic,
+                       int32_t threads, const std::function<bool()>& stopped);
+
+  static constexpr int64_t kOperationsPerStep = 32;
+
   std::vector<SopCost> floors_;
-  int64_t work_ = 0;
+  SopCost joint_;
+  int32_t nextStateCount_ = 0;
+  int64_t work_ = 0;  // operations
 };
 
 }  // namespace ormelo::detail

@@ -50,17 +50,21 @@ Machine SplitMachine(std::mt19937& random, int32_t states, int32_t inputs, int32
 }
 
 // Every function's exact cost under codes is at least its floor, literals
-// and products each.
+// and products each, and the next-state functions' sum at least theirs.
 void ExpectAboveFloors(const MachineFunctions& mf, const CostFloors& floors,
                        const std::vector<uint32_t>& codes) {
   std::vector<TruthTable> tables;
   mf.Tables(codes, tables);
+  SopCost next;
   for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
     const SopCost cost = ormelo::ExactMinimumCost(tables[static_cast<size_t>(f)]);
     const SopCost floor = floors.PerFunction()[static_cast<size_t>(f)];
     EXPECT_GE(cost.literals, floor.literals) << mf.Name(f);
     EXPECT_GE(cost.products, floor.products) << mf.Name(f);
+    if (f < mf.NextStateCount()) next += cost;
   }
+  EXPECT_GE(next.literals, floors.NextStateFloor().literals);
+  EXPECT_GE(next.products, floors.NextStateFloor().products);
 }
 
 // Seeded machines against every encoding of their codes (a sample where
@@ -74,7 +78,7 @@ TEST(CostFloors, NoEncodingCostsLessThanAFloor) {
     const Machine m = SplitMachine(random, states, inputs, 1 + round % 3);
     const int32_t bits = ormelo::MinimumCodeBits(states) + (round % 6 == 5 ? 1 : 0);
     const MachineFunctions mf(m, static_cast<FlipFlopKind>(round % 3), bits);
-    const CostFloors floors(mf);
+    const CostFloors floors(mf, 2);
     EXPECT_GT(floors.Work(), 0);
     for (const SopCost& c : floors.PerFunction()) raised += c.literals > 0 ? 1 : 0;
     SCOPED_TRACE("round " + std::to_string(round));
@@ -82,8 +86,7 @@ TEST(CostFloors, NoEncodingCostsLessThanAFloor) {
     for (uint32_t c = 0; c < codes.size(); ++c) codes[c] = c;
     for (int32_t trial = 0; trial < 300; ++trial) {
       std::shuffle(codes.begin(), codes.end(), random);
-      ExpectAboveFloors(mf, floors,
-                        std::vector<uint32_t>(codes.begin(), codes.begin() + states));
+      ExpectAboveFloors(mf, floors, std::vector<uint32_t>(codes.begin(), codes.begin() + states));
     }
   }
   EXPECT_GT(raised, 10);
@@ -104,7 +107,7 @@ TEST(CostFloors, BelowProvenOptima) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const Machine m = ormelo::ReadKiss2File(std::string(ORMELO_TEST_DATA) + "/" + c.file,
-                                                 ormelo::kKiss2ModelLimits)
+                                            ormelo::kKiss2ModelLimits)
                           .machine;
     ormelo::EncodingOptions options;
     options.kind = c.kind;
@@ -113,7 +116,7 @@ TEST(CostFloors, BelowProvenOptima) {
     ASSERT_TRUE(best);
     ASSERT_TRUE(best->proven);
     const MachineFunctions mf(m, c.kind, best->encoding.bits);
-    const CostFloors floors(mf);
+    const CostFloors floors(mf, 2);
     SopCost sum;
     for (const SopCost& f : floors.PerFunction()) sum += f;
     EXPECT_LE(sum.literals, best->cost.literals);
