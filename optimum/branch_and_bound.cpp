@@ -134,7 +134,7 @@ class BranchAndBound::Search {
         ties_(ties),
         symmetries_(CodeSymmetries(functions_.Bits(), complements)),
         order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)),
-        floors_(functions_, context.threads, [c = &context] { return c->Stopped(); }) {
+        floors_(functions_, order_, context.threads, [c = &context] { return c->Stopped(); }) {
     for (int32_t t = 0; t < std::max(1, context.threads); ++t)
       evaluators_.push_back(std::make_unique<Evaluator>(context));
   }
@@ -147,7 +147,7 @@ class BranchAndBound::Search {
     for (size_t g = 0; g < symmetries_.size(); ++g)
       root.symmetries.push_back(static_cast<uint16_t>(g));
     if (context_.reset != kNoState) root.used = 1;  // code 0 is the reset state's
-    root.bound = floors_.Raise(root.parts);
+    root.bound = floors_.Raise(root.codes, 0, root.parts);
     items_ = {root};
     int64_t work = 0;
     while (items_.size() < kItems && items_.front().depth < states && work < effort) {
@@ -270,7 +270,7 @@ class BranchAndBound::Search {
       child.used = n.used | 1u << c;
       child.depth = n.depth + 1;
       child.bound = evaluator.Bound(child.codes, limit, dual_, n.parts, child.parts);
-      child.bound = floors_.Raise(child.parts);
+      child.bound = floors_.Raise(child.codes, child.depth, child.parts);
       emit(std::move(child));
     }
   }

@@ -285,10 +285,17 @@ int32_t LeastSeparating(std::vector<std::pair<int32_t, uint32_t>> pairs, int32_t
 
 }  // namespace
 
-CostFloors::CostFloors(const MachineFunctions& functions, int32_t threads,
-                       const std::function<bool()>& stopped)
+CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int32_t>& order,
+                       int32_t threads, const std::function<bool()>& stopped)
     : floors_(static_cast<size_t>(functions.FunctionCount())),
-      nextStateCount_(functions.NextStateCount()) {
+      nextStateCount_(functions.NextStateCount()),
+      bits_(functions.Bits()),
+      jk_(functions.Kind() == FlipFlopKind::JK),
+      order_(order) {
+  if (order_.empty()) {
+    order_.resize(static_cast<size_t>(functions.States()));
+    std::iota(order_.begin(), order_.end(), 0);
+  }
   const Machine& m = functions.GetMachine();
   const int32_t states = functions.States();
   const int32_t bits = functions.Bits();
@@ -413,6 +420,42 @@ void CostFloors::NextStateFloors(const MachineFunctions& functions, const Symbol
     }
   for (int32_t f = 0; f < functions.NextStateCount(); ++f)
     floors_[static_cast<size_t>(f)] = least[static_cast<size_t>(kinds == 2 ? f % 2 : 0)];
+  const uint32_t everyone = (1u << states) - 1;
+  auto complementOf = [&](size_t k) {
+    return static_cast<size_t>(std::lower_bound(sets.begin(), sets.end(), ~sets[k] & everyone) -
+                               sets.begin());
+  };
+  // A D bit counts at its cheaper polarity; T is the same under both, J
+  // and K are each other's.
+  std::vector<int32_t> place(static_cast<size_t>(states));
+  for (size_t j = 0; j < order_.size(); ++j)
+    place[static_cast<size_t>(order_[j])] = static_cast<int32_t>(j);
+  byDepth_.assign(static_cast<size_t>(kinds),
+                  std::vector<SopCost>((size_t{2} << states) - 1, kNoFloor));
+  const size_t last = (size_t{1} << states) - 1;
+  for (size_t k = 0; k < sets.size(); ++k) {
+    uint32_t pattern = 0;
+    for (uint32_t in = sets[k]; in != 0; in &= in - 1)
+      pattern |= 1u << place[static_cast<size_t>(std::countr_zero(in))];
+    for (int32_t which = 0; which < kinds; ++which) {
+      SopCost v = of[k][static_cast<size_t>(which)];
+      if (functions.Kind() == FlipFlopKind::D) {
+        const SopCost other = of[complementOf(k)][0];
+        v = SopCost{std::min(v.literals, other.literals), std::min(v.products, other.products)};
+      }
+      byDepth_[static_cast<size_t>(which)][last + pattern] = v;
+    }
+  }
+  for (auto& table : byDepth_)
+    for (int32_t d = states - 1; d >= 0; --d) {
+      const size_t here = (size_t{1} << d) - 1, below = (size_t{2} << d) - 1;
+      for (size_t p = 0; p < (size_t{1} << d); ++p) {
+        const SopCost a = table[below + p], b = table[below + p + (size_t{1} << d)];
+        table[here + p] =
+            SopCost{std::min(a.literals, b.literals), std::min(a.products, b.products)};
+      }
+    }
+  work_ += static_cast<int64_t>(kinds) * (int64_t{4} << states);
   // With the fewest bits, two bits never share a set or complement each
   // other (the rest could not keep the codes apart), and all of them keep
   // every two states apart: the bits together cost at least the least sum
@@ -434,11 +477,25 @@ void CostFloors::NextStateFloors(const MachineFunctions& functions, const Symbol
   joint_.products = LeastSeparating(products, bits, states, work_);
 }
 
-SopCost CostFloors::Raise(std::vector<SopCost>& parts) const {
+SopCost CostFloors::Raise(const std::vector<uint32_t>& codes, int32_t depth,
+                          std::vector<SopCost>& parts) const {
   SopCost total, next;
   for (size_t f = 0; f < parts.size() && f < floors_.size(); ++f) {
-    parts[f].literals = std::max(parts[f].literals, floors_[f].literals);
-    parts[f].products = std::max(parts[f].products, floors_[f].products);
+    SopCost floor = floors_[f];
+    if (static_cast<int32_t>(f) < nextStateCount_ && !byDepth_.empty()) {
+      const int32_t which = jk_ ? static_cast<int32_t>(f % 2) : 0;
+      const int32_t position =
+          bits_ - 1 - (jk_ ? static_cast<int32_t>(f / 2) : static_cast<int32_t>(f));
+      uint32_t pattern = 0;
+      for (int32_t j = 0; j < depth; ++j)
+        pattern |= ((codes[static_cast<size_t>(order_[static_cast<size_t>(j)])] >> position) & 1u)
+                   << j;
+      const SopCost known =
+          byDepth_[static_cast<size_t>(which)][(size_t{1} << depth) - 1 + pattern];
+      if (known != kNoFloor) floor = known;
+    }
+    parts[f].literals = std::max(parts[f].literals, floor.literals);
+    parts[f].products = std::max(parts[f].products, floor.products);
     total += parts[f];
     if (static_cast<int32_t>(f) < nextStateCount_) next += parts[f];
   }

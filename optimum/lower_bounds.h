@@ -17,8 +17,9 @@ class SymbolicFloor;
 class CostFloors {
  public:
   // No floor (all zero) where the machine is too large to work them out.
+  // `order`: the states in the order they get codes (empty: by index).
   // The next-state floors use `threads`; once stopped, they are left out.
-  CostFloors(const MachineFunctions& functions, int32_t threads,
+  CostFloors(const MachineFunctions& functions, const std::vector<int32_t>& order, int32_t threads,
              const std::function<bool()>& stopped = {});
 
   // Per function, in MachineFunctions order: a cost no cover of it under
@@ -29,9 +30,12 @@ class CostFloors {
   int64_t Work() const { return (work_ + kOperationsPerStep - 1) / kOperationsPerStep; }
   // The next-state functions together cost no less.
   SopCost NextStateFloor() const { return joint_; }
-  // Raises each part to its function's floor; their sum, with the
-  // next-state functions' raised to their joint floor.
-  SopCost Raise(std::vector<SopCost>& parts) const;
+  // Raises each part to its function's floor, for a next-state function
+  // the least over the sets its bit may still get once the first `depth`
+  // states of the order have codes; their sum, with the next-state
+  // functions' raised to their joint floor.
+  SopCost Raise(const std::vector<uint32_t>& codes, int32_t depth,
+                std::vector<SopCost>& parts) const;
 
  private:
   void NextStateFloors(const MachineFunctions& functions, const SymbolicFloor& symbolic,
@@ -42,6 +46,13 @@ class CostFloors {
   std::vector<SopCost> floors_;
   SopCost joint_;
   int32_t nextStateCount_ = 0;
+  int32_t bits_ = 0;
+  bool jk_ = false;
+  std::vector<int32_t> order_;
+  // Per J or K (one for D and T), per depth d from 2^d - 1 on, per pattern
+  // of which of the first d states hold the bit: the least floor of the
+  // sets that agree.
+  std::vector<std::vector<SopCost>> byDepth_;
   int64_t work_ = 0;  // operations
 };
 

@@ -50,21 +50,41 @@ Machine SplitMachine(std::mt19937& random, int32_t states, int32_t inputs, int32
 }
 
 // Every function's exact cost under codes is at least its floor, literals
-// and products each, and the next-state functions' sum at least theirs.
+// and products each, and the next-state functions' sum at least theirs;
+// so with the codes of the first states of the order only.
 void ExpectAboveFloors(const MachineFunctions& mf, const CostFloors& floors,
-                       const std::vector<uint32_t>& codes) {
+                       const std::vector<int32_t>& order, const std::vector<uint32_t>& codes) {
   std::vector<TruthTable> tables;
   mf.Tables(codes, tables);
-  SopCost next;
+  std::vector<SopCost> costs;
+  SopCost next, all;
   for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
-    const SopCost cost = ormelo::ExactMinimumCost(tables[static_cast<size_t>(f)]);
+    costs.push_back(ormelo::ExactMinimumCost(tables[static_cast<size_t>(f)]));
     const SopCost floor = floors.PerFunction()[static_cast<size_t>(f)];
-    EXPECT_GE(cost.literals, floor.literals) << mf.Name(f);
-    EXPECT_GE(cost.products, floor.products) << mf.Name(f);
-    if (f < mf.NextStateCount()) next += cost;
+    EXPECT_GE(costs.back().literals, floor.literals) << mf.Name(f);
+    EXPECT_GE(costs.back().products, floor.products) << mf.Name(f);
+    if (f < mf.NextStateCount()) next += costs.back();
+    all += costs.back();
   }
   EXPECT_GE(next.literals, floors.NextStateFloor().literals);
   EXPECT_GE(next.products, floors.NextStateFloor().products);
+  std::vector<uint32_t> partial(codes.size(), ormelo::kNoCode);
+  for (int32_t depth = 0; depth <= mf.States(); ++depth) {
+    if (depth > 0) {
+      const auto s = static_cast<size_t>(order[static_cast<size_t>(depth) - 1]);
+      partial[s] = codes[s];
+    }
+    std::vector<SopCost> parts(costs.size());
+    const SopCost raised = floors.Raise(partial, depth, parts);
+    for (size_t f = 0; f < costs.size(); ++f) {
+      EXPECT_LE(parts[f].literals, costs[f].literals)
+          << mf.Name(static_cast<int32_t>(f)) << " at depth " << depth;
+      EXPECT_LE(parts[f].products, costs[f].products)
+          << mf.Name(static_cast<int32_t>(f)) << " at depth " << depth;
+    }
+    EXPECT_LE(raised.literals, all.literals) << "depth " << depth;
+    EXPECT_LE(raised.products, all.products) << "depth " << depth;
+  }
 }
 
 // Seeded machines against every encoding of their codes (a sample where
@@ -78,7 +98,10 @@ TEST(CostFloors, NoEncodingCostsLessThanAFloor) {
     const Machine m = SplitMachine(random, states, inputs, 1 + round % 3);
     const int32_t bits = ormelo::MinimumCodeBits(states) + (round % 6 == 5 ? 1 : 0);
     const MachineFunctions mf(m, static_cast<FlipFlopKind>(round % 3), bits);
-    const CostFloors floors(mf, 2);
+    std::vector<int32_t> order(static_cast<size_t>(states));
+    for (int32_t s = 0; s < states; ++s) order[static_cast<size_t>(s)] = s;
+    std::shuffle(order.begin(), order.end(), random);
+    const CostFloors floors(mf, order, 2);
     EXPECT_GT(floors.Work(), 0);
     for (const SopCost& c : floors.PerFunction()) raised += c.literals > 0 ? 1 : 0;
     SCOPED_TRACE("round " + std::to_string(round));
@@ -86,7 +109,8 @@ TEST(CostFloors, NoEncodingCostsLessThanAFloor) {
     for (uint32_t c = 0; c < codes.size(); ++c) codes[c] = c;
     for (int32_t trial = 0; trial < 300; ++trial) {
       std::shuffle(codes.begin(), codes.end(), random);
-      ExpectAboveFloors(mf, floors, std::vector<uint32_t>(codes.begin(), codes.begin() + states));
+      ExpectAboveFloors(mf, floors, order,
+                        std::vector<uint32_t>(codes.begin(), codes.begin() + states));
     }
   }
   EXPECT_GT(raised, 10);
@@ -116,12 +140,14 @@ TEST(CostFloors, BelowProvenOptima) {
     ASSERT_TRUE(best);
     ASSERT_TRUE(best->proven);
     const MachineFunctions mf(m, c.kind, best->encoding.bits);
-    const CostFloors floors(mf, 2);
+    const CostFloors floors(mf, {}, 2);
     SopCost sum;
     for (const SopCost& f : floors.PerFunction()) sum += f;
     EXPECT_LE(sum.literals, best->cost.literals);
     EXPECT_LE(sum.products, best->cost.products);
-    ExpectAboveFloors(mf, floors, best->encoding.codes);
+    std::vector<int32_t> order(static_cast<size_t>(mf.States()));
+    for (int32_t s = 0; s < mf.States(); ++s) order[static_cast<size_t>(s)] = s;
+    ExpectAboveFloors(mf, floors, order, best->encoding.codes);
   }
 }
 
