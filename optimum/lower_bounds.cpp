@@ -334,6 +334,7 @@ void CostFloors::NextStateFloors(const MachineFunctions& functions, const Symbol
   const int32_t states = functions.States();
   const int32_t bits = functions.Bits();
   const uint32_t points = 1u << m.inputCount;
+  if (states > 16) return;  // too many sets to try
   // Each code bit's 1s are a set A of states; with distinct codes neither
   // A nor its complement holds more than half the codes.
   const int32_t half = 1 << (bits - 1);
