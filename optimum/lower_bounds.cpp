@@ -228,6 +228,15 @@ class SymbolicFloor {
 
 namespace {
 
+// body on `count` threads, this one among them.
+template <typename Body>
+void RunThreads(size_t count, Body body) {
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < count; ++t) workers.emplace_back(body);
+  body();
+  for (auto& w : workers) w.join();
+}
+
 // One next-state function's values under a code bit whose 1s are the set A:
 // 1, 0 or -1 (open) for a state in A or not going to one in A or not.
 int NextValue(FlipFlopKind kind, int32_t which, bool from, bool to) {
@@ -241,10 +250,10 @@ int NextValue(FlipFlopKind kind, int32_t which, bool from, bool to) {
 }
 
 // The least sum of the costs of `bits` pairs whose sets give every state
-// its own code, by a search in ascending cost; past its step budget, the
-// sum of the cheapest `bits`, which is never more.
+// its own code, by a search in ascending cost; past its step budget, or once
+// stopped, the sum of the cheapest `bits`, which is never more.
 int32_t LeastSeparating(std::vector<std::pair<int32_t, uint32_t>> pairs, int32_t bits,
-                        int32_t states, int64_t& work) {
+                        int32_t states, const std::function<bool()>& stopped, int64_t& work) {
   if (pairs.size() < static_cast<size_t>(bits)) return 0;
   std::sort(pairs.begin(), pairs.end());
   int32_t plain = 0;
@@ -269,6 +278,7 @@ int32_t LeastSeparating(std::vector<std::pair<int32_t, uint32_t>> pairs, int32_t
     for (size_t k = from; k < pairs.size(); ++k) {
       if (sum + (bits - depth) * pairs[k].first >= best) break;
       if (++visits > kMostVisits) return false;
+      if ((visits & 0xFFFF) == 0 && stopped && stopped()) return false;
       for (int32_t s = 0; s < states; ++s)
         code[static_cast<size_t>(s)] =
             code[static_cast<size_t>(s)] << 1 | ((pairs[k].second >> s) & 1u);
@@ -309,22 +319,34 @@ CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int3
   const uint32_t points = 1u << m.inputCount;
   SymbolicFloor symbolic(m.inputCount, bits, states);
   work_ += symbolic.SetUpWork();
-  std::vector<uint32_t> allowed(points), on(points);
-  for (int32_t f = functions.NextStateCount(); f < functions.FunctionCount(); ++f) {
-    const TruthTable& t = tables[static_cast<size_t>(f)];
-    std::fill(allowed.begin(), allowed.end(), 0u);
-    std::fill(on.begin(), on.end(), 0u);
-    for (uint32_t x = 0; x < points; ++x)
-      for (int32_t s = 0; s < states; ++s) {
-        const uint64_t point = uint64_t{x} << bits | static_cast<uint64_t>(s);
-        const bool cared = (t.care[point / 64] >> (point % 64)) & 1u;
-        const bool one = (t.on[point / 64] >> (point % 64)) & 1u;
-        if (!cared || one) allowed[x] |= 1u << s;
-        if (cared && one) on[x] |= 1u << s;
-      }
-    work_ += static_cast<int64_t>(points) * states;
-    floors_[static_cast<size_t>(f)] = symbolic.Floor(allowed, on, work_);
-  }
+  // Each output on its own, over the threads: its floor and its work depend
+  // on it alone. Once stopped, those not yet worked out stay at zero.
+  const int32_t first = functions.NextStateCount();
+  const auto outputs = static_cast<size_t>(functions.FunctionCount() - first);
+  std::vector<int64_t> spent(outputs, 0);
+  std::atomic<size_t> taken{0};
+  auto body = [&] {
+    SymbolicFloor mine = symbolic;
+    std::vector<uint32_t> allowed(points), on(points);
+    for (size_t k = taken.fetch_add(1); k < outputs; k = taken.fetch_add(1)) {
+      if (stopped && stopped()) return;
+      const TruthTable& t = tables[static_cast<size_t>(first) + k];
+      std::fill(allowed.begin(), allowed.end(), 0u);
+      std::fill(on.begin(), on.end(), 0u);
+      for (uint32_t x = 0; x < points; ++x)
+        for (int32_t s = 0; s < states; ++s) {
+          const uint64_t point = uint64_t{x} << bits | static_cast<uint64_t>(s);
+          const bool cared = (t.care[point / 64] >> (point % 64)) & 1u;
+          const bool one = (t.on[point / 64] >> (point % 64)) & 1u;
+          if (!cared || one) allowed[x] |= 1u << s;
+          if (cared && one) on[x] |= 1u << s;
+        }
+      spent[k] += static_cast<int64_t>(points) * states;
+      floors_[static_cast<size_t>(first) + k] = mine.Floor(allowed, on, spent[k]);
+    }
+  };
+  RunThreads(std::min(outputs, static_cast<size_t>(std::max(1, threads))), body);
+  for (const int64_t w : spent) work_ += w;
   NextStateFloors(functions, symbolic, threads, stopped);
 }
 
@@ -405,10 +427,7 @@ void CostFloors::NextStateFloors(const MachineFunctions& functions, const Symbol
       }
     }
   };
-  std::vector<std::thread> workers;
-  for (int32_t t = 1; t < std::max(1, threads); ++t) workers.emplace_back(body);
-  body();
-  for (auto& w : workers) w.join();
+  RunThreads(static_cast<size_t>(std::max(1, threads)), body);
   if (cut.load()) return;  // no floor is better than a part of one
   for (const int64_t w : spent) work_ += w;
   // Each function's floor: the least over every set.
@@ -474,8 +493,8 @@ void CostFloors::NextStateFloors(const MachineFunctions& functions, const Symbol
     literals.emplace_back(std::min(mine.literals, theirs.literals), sets[k]);
     products.emplace_back(std::min(mine.products, theirs.products), sets[k]);
   }
-  joint_.literals = LeastSeparating(literals, bits, states, work_);
-  joint_.products = LeastSeparating(products, bits, states, work_);
+  joint_.literals = LeastSeparating(literals, bits, states, stopped, work_);
+  joint_.products = LeastSeparating(products, bits, states, stopped, work_);
 }
 
 SopCost CostFloors::Raise(const std::vector<uint32_t>& codes, int32_t depth,
