@@ -69,19 +69,11 @@ class SymbolicFloor {
 
   // allowed[x]: the states where the function may be 1 at input x;
   // on[x]: those where it must be.
-  // With `most` points at most: every k-th on point only, which gives a
-  // weaker bound for less work.
   SopCost Floor(const std::vector<uint32_t>& allowed, const std::vector<uint32_t>& on,
-                int64_t& work, size_t most = SIZE_MAX) {
+                int64_t& work) {
     Implicants(allowed, work);
     Lists(on, work);
     if (points_.empty()) return SopCost{};
-    if (points_.size() > most) {
-      const size_t stride = (points_.size() + most - 1) / most;
-      size_t kept = 0;
-      for (size_t p = 0; p < points_.size(); p += stride) points_[kept++] = points_[p];
-      points_.resize(kept);
-    }
     // The most constrained points first: those few implicants cover; then
     // the dearest first. Each order gives a bound; the better counts.
     SopCost floor;
@@ -309,7 +301,8 @@ CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int3
   const Machine& m = functions.GetMachine();
   const int32_t states = functions.States();
   const int32_t bits = functions.Bits();
-  if (!functions.TablesFit() || m.inputCount > kMostInputs || states > 32 || states > (1 << bits))
+  if (!functions.TablesFit() || m.inputCount > kMostInputs || bits < 1 || states > 32 ||
+      states > (1 << bits))
     return;
   // Each state its own code, so every state's rows can be read apart.
   std::vector<uint32_t> codes(static_cast<size_t>(states));
