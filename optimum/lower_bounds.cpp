@@ -9,6 +9,10 @@
 // (I, S(I)). Any dual feasible price of the on points (the prices of the
 // points of each implicant sum to at most its weight) is a lower bound of
 // that; the same with unit weights bounds the products.
+//
+// A next-state function of a code bit is the same kind of symbolic function
+// once the set of states whose code has the bit is fixed, so its floor is
+// the least over the sets the bit may have.
 #include "optimum/lower_bounds.h"
 
 #include <algorithm>
@@ -229,8 +233,9 @@ void RunThreads(size_t count, Body body) {
   for (auto& w : workers) w.join();
 }
 
-// One next-state function's values under a code bit whose 1s are the set A:
-// 1, 0 or -1 (open) for a state in A or not going to one in A or not.
+// The value (1, 0, or -1 where open) of a next-state function of a code bit
+// whose 1s are the states of a set A, on a line from a state in A or not to
+// one in A or not; `which` is 0 for J, 1 for K.
 int NextValue(FlipFlopKind kind, int32_t which, bool from, bool to) {
   switch (kind) {
     case FlipFlopKind::D: return to ? 1 : 0;

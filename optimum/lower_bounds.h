@@ -18,7 +18,7 @@ class CostFloors {
  public:
   // No floor (all zero) where the machine is too large to work them out.
   // `order`: the states in the order they get codes (empty: by index).
-  // The next-state floors use `threads`; once stopped, they are left out.
+  // The floors use `threads`; once stopped, those not worked out are zero.
   CostFloors(const MachineFunctions& functions, const std::vector<int32_t>& order, int32_t threads,
              const std::function<bool()>& stopped = {});
 
