@@ -257,6 +257,7 @@ class BranchAndBound::Search {
   void Children(const Node& n, Evaluator& evaluator, SopCost limit, Emit emit) {
     const int32_t s = order_[static_cast<size_t>(n.depth)];
     const uint32_t codeCount = 1u << functions_.Bits();
+    std::vector<SopCost> raised;
     for (uint32_t c = 0; c < codeCount; ++c) {
       if (s == context_.reset) {
         if (c != 0) break;
@@ -269,7 +270,9 @@ class BranchAndBound::Search {
       child.codes[static_cast<size_t>(s)] = c;
       child.used = n.used | 1u << c;
       child.depth = n.depth + 1;
-      child.bound = evaluator.Bound(child.codes, limit, dual_, n.parts, child.parts);
+      raised = n.parts;  // the child's floors first: past the limit, nothing is minimised
+      floors_.Raise(child.codes, child.depth, raised);
+      child.bound = evaluator.Bound(child.codes, limit, dual_, raised, child.parts);
       child.bound = floors_.Raise(child.codes, child.depth, child.parts);
       emit(std::move(child));
     }
