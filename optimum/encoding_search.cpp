@@ -195,7 +195,7 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
     const int32_t f = (i + next) % count;
     const SopCost got = FunctionCost(codes, f, complements, whole, nullptr, nullptr);
     SopCost& part = parts[static_cast<size_t>(f)];
-    const SopCost c{std::max(got.literals, part.literals), std::max(got.products, part.products)};
+    const SopCost c = std::max(got, part);
     total = SopCost{total.literals - part.literals + c.literals,
                     total.products - part.products + c.products};
     part = c;

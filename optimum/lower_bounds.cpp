@@ -512,14 +512,18 @@ SopCost CostFloors::Raise(const std::vector<uint32_t>& codes, int32_t depth,
           byDepth_[static_cast<size_t>(which)][(size_t{1} << depth) - 1 + pattern];
       if (known != kNoFloor) floor = known;
     }
-    parts[f].literals = std::max(parts[f].literals, floor.literals);
-    parts[f].products = std::max(parts[f].products, floor.products);
+    // Costs rank by literals, then products. A part and a floor each stay
+    // at or below the function's cost in that order, and so does the larger
+    // of the two; one's literals with the other's products need not (a
+    // minimum of fewer literals may have more products).
+    parts[f] = std::max(parts[f], floor);
     total += parts[f];
     if (static_cast<int32_t>(f) < nextStateCount_) next += parts[f];
   }
-  // The next-state functions together: the joint floor where it is more.
-  total.literals += std::max(0, joint_.literals - next.literals);
-  total.products += std::max(0, joint_.products - next.products);
+  // The next-state functions together: their joint floor where it is more.
+  const SopCost group = std::max(next, joint_);
+  total.literals += group.literals - next.literals;
+  total.products += group.products - next.products;
   return total;
 }
 

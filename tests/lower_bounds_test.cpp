@@ -68,22 +68,22 @@ void ExpectAboveFloors(const MachineFunctions& mf, const CostFloors& floors,
   }
   EXPECT_GE(next.literals, floors.NextStateFloor().literals);
   EXPECT_GE(next.products, floors.NextStateFloor().products);
+  // From the exact minima under the codes given so far, as the search has
+  // them: raised, each stays at or below its cost in the search's order
+  // (literals, then products), and so does their sum.
   std::vector<uint32_t> partial(codes.size(), ormelo::kNoCode);
   for (int32_t depth = 0; depth <= mf.States(); ++depth) {
     if (depth > 0) {
       const auto s = static_cast<size_t>(order[static_cast<size_t>(depth) - 1]);
       partial[s] = codes[s];
     }
-    std::vector<SopCost> parts(costs.size());
+    mf.Tables(partial, tables);
+    std::vector<SopCost> parts;
+    for (const TruthTable& t : tables) parts.push_back(ormelo::ExactMinimumCost(t));
     const SopCost raised = floors.Raise(partial, depth, parts);
-    for (size_t f = 0; f < costs.size(); ++f) {
-      EXPECT_LE(parts[f].literals, costs[f].literals)
-          << mf.Name(static_cast<int32_t>(f)) << " at depth " << depth;
-      EXPECT_LE(parts[f].products, costs[f].products)
-          << mf.Name(static_cast<int32_t>(f)) << " at depth " << depth;
-    }
-    EXPECT_LE(raised.literals, all.literals) << "depth " << depth;
-    EXPECT_LE(raised.products, all.products) << "depth " << depth;
+    for (size_t f = 0; f < costs.size(); ++f)
+      EXPECT_LE(parts[f], costs[f]) << mf.Name(static_cast<int32_t>(f)) << " at depth " << depth;
+    EXPECT_LE(raised, all) << "depth " << depth;
   }
 }
 
@@ -149,6 +149,22 @@ TEST(CostFloors, BelowProvenOptima) {
     for (int32_t s = 0; s < mf.States(); ++s) order[static_cast<size_t>(s)] = s;
     ExpectAboveFloors(mf, floors, order, best->encoding.codes);
   }
+}
+
+// A part of fewer literals but more products than a floor may stand below
+// a cost equal to the floor: raised, it takes the floor whole, never the
+// floor's literals with its own products.
+TEST(CostFloors, RaisesInTheSearchOrder) {
+  const Machine m =
+      ormelo::ReadKiss2File(std::string(ORMELO_TEST_DATA) + "/ex6.kiss2", ormelo::kKiss2ModelLimits)
+          .machine;
+  const MachineFunctions mf(m, FlipFlopKind::D, 3);
+  const CostFloors floors(mf, {}, 1);
+  std::vector<SopCost> parts;
+  for (const SopCost& f : floors.PerFunction())
+    parts.push_back(f.literals > 0 ? SopCost{f.literals - 1, f.products + 5} : f);
+  floors.Raise(std::vector<uint32_t>(static_cast<size_t>(mf.States()), ormelo::kNoCode), 0, parts);
+  EXPECT_EQ(parts, floors.PerFunction());
 }
 
 }  // namespace
