@@ -27,7 +27,7 @@ set(LAYERS model text patterns sets constraints logic search optimum states io r
 set(INTERNAL logic/cover.h logic/cover_search.h logic/products.h logic/word_primes.h logic/scratch.h
     search/search_work.h search/search_trace.h run/batch.h optimum/general/pla_search.h
     optimum/costing.h optimum/class_walk/class_table.h optimum/general/search_internal.h
-    optimum/general/machine_functions.h
+    optimum/general/machine_functions.h optimum/general/lower_bounds.h
     states/state_table.h states/closed_cover.h)
 
 if(NOT SOURCE_DIR)

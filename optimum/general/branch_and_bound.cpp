@@ -24,6 +24,7 @@
 #include <numeric>
 #include <thread>
 
+#include "optimum/general/lower_bounds.h"
 #include "optimum/general/search_internal.h"
 
 namespace ormelo::detail {
@@ -132,19 +133,22 @@ class BranchAndBound::Search {
         dual_(dual),
         ties_(ties),
         symmetries_(CodeSymmetries(functions_.Bits(), complements)),
-        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)) {
+        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)),
+        floors_(functions_, order_, context.threads, [c = &context] { return c->Stopped(); }) {
     for (int32_t t = 0; t < std::max(1, context.threads); ++t)
       evaluators_.push_back(std::make_unique<Evaluator>(context));
   }
 
   int64_t Split(SopCost start, int64_t effort) {
-    items_ = {Root()};
+    Node root = Root();
+    root.bound = floors_.Raise(root.codes, 0, root.parts);
+    items_ = {std::move(root)};
     int64_t work = 0;
     while (items_.size() < kItems && items_.front().depth < functions_.States() && work < effort) {
       if (!ExpandLevel(start, work) || items_.empty()) break;
     }
     for (const auto& e : evaluators_) inexact_ = inexact_ || e->Inexact();
-    return work;
+    return work + floors_.Work();
   }
 
   SopCost Bound() const {
@@ -276,6 +280,7 @@ class BranchAndBound::Search {
   void Children(const Node& n, Evaluator& evaluator, SopCost limit, Emit emit) {
     const int32_t s = order_[static_cast<size_t>(n.depth)];
     const uint32_t codeCount = 1u << functions_.Bits();
+    std::vector<SopCost> raised;
     for (uint32_t c = 0; c < codeCount; ++c) {
       if (s == context_.reset) {
         if (c != 0) break;
@@ -288,7 +293,10 @@ class BranchAndBound::Search {
       child.codes[static_cast<size_t>(s)] = c;
       child.used = n.used | 1u << c;
       child.depth = n.depth + 1;
-      child.bound = evaluator.Bound(child.codes, limit, dual_, n.parts, child.parts);
+      raised = n.parts;  // the child's floors first: past the limit, nothing is minimised
+      floors_.Raise(child.codes, child.depth, raised);
+      child.bound = evaluator.Bound(child.codes, limit, dual_, raised, child.parts);
+      child.bound = floors_.Raise(child.codes, child.depth, child.parts);
       emit(std::move(child));
     }
   }
@@ -433,6 +441,7 @@ class BranchAndBound::Search {
   Ties ties_;
   std::vector<std::vector<uint8_t>> symmetries_;
   std::vector<int32_t> order_;                          // the state coded at each depth
+  CostFloors floors_;                                   // under every encoding
   std::vector<std::unique_ptr<Evaluator>> evaluators_;  // one a thread
   std::vector<Node> items_;
   std::vector<size_t> take_;   // the items in the order they are taken

@@ -195,8 +195,9 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   if (context_->exact) work_ += mf.Tables(codes, tables_);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t f = (i + next) % count;
-    const SopCost c = FunctionCost(codes, f, complements, whole, nullptr, nullptr);
+    const SopCost got = FunctionCost(codes, f, complements, whole, nullptr, nullptr);
     SopCost& part = parts[static_cast<size_t>(f)];
+    const SopCost c = std::max(got, part);
     total = SopCost{total.literals - part.literals + c.literals,
                     total.products - part.products + c.products};
     part = c;

@@ -68,7 +68,7 @@ class Evaluator {
   // (the cheaper polarity under dual): with more cared points a function
   // costs no less, so the functions not yet minimised count at their base
   // and the sum is given up early. parts receives each function's cost as
-  // far as it got.
+  // far as it got, never below its base (a bound of it as well).
   SopCost Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                 const std::vector<SopCost>& base, std::vector<SopCost>& parts);
 

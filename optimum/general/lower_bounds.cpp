@@ -1,0 +1,530 @@
+// An output's cover under any encoding, read state by state, is a cover of
+// the symbolic function: each product (inputs I, a face of the code space)
+// covers the points (x in I, s) of the states s coded in its face, and all
+// of those states must allow 1 on I. A face of k code literals holds 2^(b-k)
+// codes, each a state's or unused, so k >= b - floor(log2(m + unused)) where
+// m is the number of states that allow 1 on all of I. A product therefore
+// costs at least w(I) = literals(I) + that floor for m = |S(I)|, and the
+// cover costs at least the least weighted cover by the implicants
+// (I, S(I)). Any dual feasible price of the on points (the prices of the
+// points of each implicant sum to at most its weight) is a lower bound of
+// that; the same with unit weights bounds the products.
+//
+// A next-state function of a code bit is the same kind of symbolic function
+// once the set of states whose code has the bit is fixed, so its floor is
+// the least over the sets the bit may have.
+#include "optimum/general/lower_bounds.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <numeric>
+#include <thread>
+
+namespace ormelo::detail {
+namespace {
+
+// Beyond this many inputs the 3^n input cubes are not worth listing.
+constexpr int32_t kMostInputs = 12;
+// The next-state floors try every set of states a code bit may have, if
+// that takes at most about this many operations.
+constexpr int64_t kNextStateOperations = int64_t{1} << 30;
+constexpr SopCost kNoFloor{INT32_MAX, INT32_MAX};
+
+// The least code literals of a product whose face holds `states` of the
+// machine's states and perhaps some of the `unused` codes.
+int32_t CodeLiterals(int32_t states, int32_t bits, int32_t unused) {
+  const auto room = static_cast<uint32_t>(states + unused);
+  const int32_t fit = std::min(bits, static_cast<int32_t>(std::bit_width(room)) - 1);
+  return bits - fit;
+}
+
+}  // namespace
+
+class SymbolicFloor {
+ public:
+  SymbolicFloor(int32_t inputs, int32_t bits, int32_t states)
+      : inputs_(inputs), bits_(bits), unused_((1 << bits) - states) {
+    pow3_.assign(static_cast<size_t>(inputs) + 1, 1);
+    for (int32_t i = 1; i <= inputs; ++i)
+      pow3_[static_cast<size_t>(i)] = pow3_[static_cast<size_t>(i) - 1] * 3;
+    // Every cube's care and value bits and the step to its lower half, the
+    // same for every function.
+    const uint32_t size = pow3_[static_cast<size_t>(inputs)];
+    cubes_.resize(size);
+    std::vector<uint8_t> digit(static_cast<size_t>(inputs), 0);
+    for (uint32_t c = 0; c < size; ++c) {
+      if (c > 0)
+        for (size_t i = 0; ++digit[i] == 3; ++i) digit[i] = 0;
+      Cube3& cube = cubes_[c];
+      for (int32_t i = inputs - 1; i >= 0; --i) {
+        const uint8_t d = digit[static_cast<size_t>(i)];
+        if (d == 2) cube.half = pow3_[static_cast<size_t>(i)];
+        cube.care |= (d != 2 ? 1u : 0u) << i;
+        cube.value |= (d == 1 ? 1u : 0u) << i;
+      }
+    }
+  }
+
+  int64_t CubeCount() const { return static_cast<int64_t>(cubes_.size()); }
+  // Steps of the work done once, for the cube table.
+  int64_t SetUpWork() const { return static_cast<int64_t>(cubes_.size()) * (inputs_ + 1); }
+
+  // allowed[x]: the states where the function may be 1 at input x;
+  // on[x]: those where it must be.
+  SopCost Floor(const std::vector<uint32_t>& allowed, const std::vector<uint32_t>& on,
+                int64_t& work) {
+    Implicants(allowed, work);
+    Lists(on, work);
+    if (points_.empty()) return SopCost{};
+    // The most constrained points first: those few implicants cover; then
+    // the dearest first. Each order gives a bound; the better counts.
+    SopCost floor;
+    for (int32_t order = 0; order < 2; ++order) {
+      std::stable_sort(points_.begin(), points_.end(), [order](const Point& a, const Point& b) {
+        if (order == 1 && a.least != b.least) return a.least > b.least;
+        return a.count != b.count ? a.count < b.count : a.least > b.least;
+      });
+      const SopCost got = Ascent(work);
+      floor.literals = std::max(floor.literals, got.literals);
+      floor.products = std::max(floor.products, got.products);
+    }
+    return floor;
+  }
+
+ private:
+  struct Implicant {
+    uint32_t care, value, states;
+    int32_t weight;
+  };
+  struct Point {
+    uint32_t x;
+    int32_t state;
+    int32_t count = 0;
+    int32_t least = 0;
+  };
+
+  // S(I) for every input cube, by its base-3 digits (2: free); kept are
+  // those no cube one literal larger has the same S of (the others are
+  // implied), with their weights.
+  void Implicants(const std::vector<uint32_t>& allowed, int64_t& work) {
+    const auto size = static_cast<uint32_t>(cubes_.size());
+    states_.resize(size);
+    implicants_.clear();
+    for (uint32_t c = 0; c < size; ++c) {
+      const Cube3& cube = cubes_[c];
+      states_[c] = cube.half == 0 ? allowed[cube.value]
+                                  : states_[c - 2 * cube.half] & states_[c - cube.half];
+    }
+    // Kept only once every S is known: a cube's larger neighbours come later.
+    for (uint32_t c = 0; c < size; ++c) {
+      if (states_[c] == 0) continue;
+      const Cube3& cube = cubes_[c];
+      bool prime = true;
+      for (uint32_t m = cube.care; m != 0 && prime; m &= m - 1) {
+        const int32_t i = std::countr_zero(m);
+        const uint32_t d = (cube.value >> i) & 1u;
+        prime = states_[c + (2u - d) * pow3_[static_cast<size_t>(i)]] != states_[c];
+      }
+      work += 1 + std::popcount(cube.care);
+      if (!prime) continue;
+      const int32_t weight =
+          std::popcount(cube.care) + CodeLiterals(std::popcount(states_[c]), bits_, unused_);
+      implicants_.push_back(Implicant{cube.care, cube.value, states_[c], weight});
+    }
+    work += size;
+  }
+
+  // Per input point the implicants that hold it and one of its on states;
+  // the on points with how many implicants cover each and the least weight.
+  void Lists(const std::vector<uint32_t>& on, int64_t& work) {
+    const size_t points = on.size();
+    start_.assign(points + 1, 0);
+    const uint32_t all = static_cast<uint32_t>(points - 1);
+    auto each = [&](auto visit) {
+      for (uint32_t k = 0; k < implicants_.size(); ++k) {
+        const Implicant& m = implicants_[k];
+        const uint32_t free = ~m.care & all;
+        uint32_t sub = 0;
+        do {
+          const uint32_t x = m.value | sub;
+          if ((on[x] & m.states) != 0) visit(x, k);
+          sub = (sub - free) & free;
+        } while (sub != 0);
+        work += int64_t{1} << std::popcount(free);
+      }
+    };
+    each([&](uint32_t x, uint32_t) { ++start_[x + 1]; });
+    for (size_t x = 0; x < points; ++x) start_[x + 1] += start_[x];
+    holding_.resize(start_[points]);
+    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+    each([&](uint32_t x, uint32_t k) { holding_[fill[x]++] = k; });
+    points_.clear();
+    for (uint32_t x = 0; x < points; ++x)
+      for (uint32_t m = on[x]; m != 0; m &= m - 1) {
+        Point p{x, std::countr_zero(m)};
+        p.least = INT32_MAX;
+        for (uint32_t i = start_[x]; i < start_[x + 1]; ++i) {
+          const Implicant& c = implicants_[holding_[i]];
+          if (((c.states >> p.state) & 1u) == 0) continue;
+          ++p.count;
+          p.least = std::min(p.least, c.weight);
+        }
+        work += start_[x + 1] - start_[x];
+        points_.push_back(p);
+      }
+  }
+
+  // Dual ascent in the points' order: each point priced at the least slack
+  // of the implicants that cover it; for products, 1 while all of them are
+  // still unpriced.
+  SopCost Ascent(int64_t& work) {
+    slack_.resize(implicants_.size());
+    taken_.assign(implicants_.size(), 0);
+    for (size_t k = 0; k < implicants_.size(); ++k) slack_[k] = implicants_[k].weight;
+    SopCost floor;
+    for (const Point& p : points_) {
+      int32_t price = INT32_MAX;
+      bool open = true;
+      for (int32_t pass = 0; pass < 2; ++pass)
+        for (uint32_t i = start_[p.x]; i < start_[p.x + 1]; ++i) {
+          const uint32_t k = holding_[i];
+          if (((implicants_[k].states >> p.state) & 1u) == 0) continue;
+          if (pass == 0) {
+            price = std::min(price, slack_[k]);
+            open = open && taken_[k] == 0;
+          } else {
+            slack_[k] -= price;
+            if (open) taken_[k] = 1;
+          }
+        }
+      work += 2 * static_cast<int64_t>(start_[p.x + 1] - start_[p.x]);
+      floor.literals += price;
+      floor.products += open ? 1 : 0;
+    }
+    return floor;
+  }
+
+  struct Cube3 {
+    uint32_t care = 0, value = 0;
+    uint32_t half = 0;  // 3^i of its lowest free input i, 0 for a point
+  };
+
+  int32_t inputs_, bits_, unused_;
+  std::vector<uint32_t> pow3_;
+  std::vector<Cube3> cubes_;
+  std::vector<uint32_t> states_;
+  std::vector<Implicant> implicants_;
+  std::vector<uint32_t> start_, holding_;
+  std::vector<Point> points_;
+  std::vector<int32_t> slack_;
+  std::vector<uint8_t> taken_;
+};
+
+namespace {
+
+// body on `count` threads, this one among them.
+template <typename Body>
+void RunThreads(size_t count, Body body) {
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < count; ++t) workers.emplace_back(body);
+  body();
+  for (auto& w : workers) w.join();
+}
+
+// The value (1, 0, or -1 where open) of a next-state function of a code bit
+// whose 1s are the states of a set A, on a line from a state in A or not to
+// one in A or not; `which` is 0 for J, 1 for K.
+int NextValue(FlipFlopKind kind, int32_t which, bool from, bool to) {
+  switch (kind) {
+    case FlipFlopKind::D: return to ? 1 : 0;
+    case FlipFlopKind::T: return from != to ? 1 : 0;
+    case FlipFlopKind::JK: break;
+  }
+  if (which == 0) return from ? -1 : (to ? 1 : 0);  // J
+  return from ? (to ? 0 : 1) : -1;                  // K
+}
+
+// The least sum of the costs of `bits` pairs whose sets give every state
+// its own code, by a search in ascending cost; past its step budget, or once
+// stopped, the sum of the cheapest `bits`, which is never more.
+int32_t LeastSeparating(std::vector<std::pair<int32_t, uint32_t>> pairs, int32_t bits,
+                        int32_t states, const std::function<bool()>& stopped, int64_t& work) {
+  if (pairs.size() < static_cast<size_t>(bits)) return 0;
+  std::sort(pairs.begin(), pairs.end());
+  int32_t plain = 0;
+  for (int32_t b = 0; b < bits; ++b) plain += pairs[static_cast<size_t>(b)].first;
+  constexpr int64_t kMostVisits = int64_t{1} << 24;
+  int64_t visits = 0;
+  int32_t best = INT32_MAX;
+  std::vector<uint32_t> code(static_cast<size_t>(states), 0);
+  std::vector<uint32_t> count(size_t{1} << bits);
+  // Whether states of equal partial codes fit the codes the bits left give.
+  auto fits = [&](int32_t depth) {
+    std::fill(count.begin(), count.begin() + (1 << depth), 0u);
+    for (const uint32_t c : code)
+      if (++count[c] > (1u << (bits - depth))) return false;
+    return true;
+  };
+  auto search = [&](auto& self, int32_t depth, size_t from, int32_t sum) -> bool {
+    if (depth == bits) {
+      best = std::min(best, sum);
+      return true;
+    }
+    for (size_t k = from; k < pairs.size(); ++k) {
+      if (sum + (bits - depth) * pairs[k].first >= best) break;
+      if (++visits > kMostVisits) return false;
+      if ((visits & 0xFFFF) == 0 && stopped && stopped()) return false;
+      for (int32_t s = 0; s < states; ++s)
+        code[static_cast<size_t>(s)] =
+            code[static_cast<size_t>(s)] << 1 | ((pairs[k].second >> s) & 1u);
+      const bool ok = !fits(depth + 1) || self(self, depth + 1, k + 1, sum + pairs[k].first);
+      for (int32_t s = 0; s < states; ++s) code[static_cast<size_t>(s)] >>= 1;
+      if (!ok) return false;
+    }
+    return true;
+  };
+  const bool done = search(search, 0, 0, 0);
+  work += visits * 3 * states;
+  return done && best != INT32_MAX ? best : plain;
+}
+
+}  // namespace
+
+CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int32_t>& order,
+                       int32_t threads, const std::function<bool()>& stopped)
+    : floors_(static_cast<size_t>(functions.FunctionCount())),
+      nextStateCount_(functions.NextStateCount()),
+      bits_(functions.Bits()),
+      jk_(functions.Kind() == FlipFlopKind::JK),
+      order_(order) {
+  if (order_.empty()) {
+    order_.resize(static_cast<size_t>(functions.States()));
+    std::iota(order_.begin(), order_.end(), 0);
+  }
+  const Machine& m = functions.GetMachine();
+  const int32_t states = functions.States();
+  const int32_t bits = functions.Bits();
+  if (!functions.TablesFit() || m.inputCount > kMostInputs || bits < 1 || states > 32 ||
+      states > (1 << bits))
+    return;
+  // Each state its own code, so every state's rows can be read apart.
+  std::vector<uint32_t> codes(static_cast<size_t>(states));
+  std::iota(codes.begin(), codes.end(), 0u);
+  std::vector<TruthTable> tables;
+  work_ += functions.Tables(codes, tables);
+  const uint32_t points = 1u << m.inputCount;
+  SymbolicFloor symbolic(m.inputCount, bits, states);
+  work_ += symbolic.SetUpWork();
+  // Each output on its own, over the threads: its floor and its work depend
+  // on it alone. Once stopped, those not yet worked out stay at zero.
+  const int32_t first = functions.NextStateCount();
+  const auto outputs = static_cast<size_t>(functions.FunctionCount() - first);
+  std::vector<int64_t> spent(outputs, 0);
+  std::atomic<size_t> taken{0};
+  auto body = [&] {
+    SymbolicFloor mine = symbolic;
+    std::vector<uint32_t> allowed(points), on(points);
+    for (size_t k = taken.fetch_add(1); k < outputs; k = taken.fetch_add(1)) {
+      if (stopped && stopped()) return;
+      const TruthTable& t = tables[static_cast<size_t>(first) + k];
+      std::fill(allowed.begin(), allowed.end(), 0u);
+      std::fill(on.begin(), on.end(), 0u);
+      for (uint32_t x = 0; x < points; ++x)
+        for (int32_t s = 0; s < states; ++s) {
+          const uint64_t point = uint64_t{x} << bits | static_cast<uint64_t>(s);
+          const bool cared = (t.care[point / 64] >> (point % 64)) & 1u;
+          const bool one = (t.on[point / 64] >> (point % 64)) & 1u;
+          if (!cared || one) allowed[x] |= 1u << s;
+          if (cared && one) on[x] |= 1u << s;
+        }
+      spent[k] += static_cast<int64_t>(points) * states;
+      floors_[static_cast<size_t>(first) + k] = mine.Floor(allowed, on, spent[k]);
+    }
+  };
+  RunThreads(std::min(outputs, static_cast<size_t>(std::max(1, threads))), body);
+  for (const int64_t w : spent) work_ += w;
+  NextStateFloors(functions, symbolic, threads, stopped);
+}
+
+void CostFloors::NextStateFloors(const MachineFunctions& functions, const SymbolicFloor& symbolic,
+                                 int32_t threads, const std::function<bool()>& stopped) {
+  const Machine& m = functions.GetMachine();
+  const int32_t states = functions.States();
+  const int32_t bits = functions.Bits();
+  const uint32_t points = 1u << m.inputCount;
+  if (states > 16) return;  // too many sets to try
+  // Each code bit's 1s are a set A of states; with distinct codes neither
+  // A nor its complement holds more than half the codes.
+  const int32_t half = 1 << (bits - 1);
+  const int32_t fewest = std::max(0, states - half);
+  const int32_t most = std::min(states, half);
+  std::vector<uint32_t> sets;
+  for (uint32_t a = 0; a < (1u << states); ++a) {
+    const int32_t size = std::popcount(a);
+    if (size >= fewest && size <= most) sets.push_back(a);
+  }
+  const int32_t kinds = functions.Kind() == FlipFlopKind::JK ? 2 : 1;
+  const auto cubes = static_cast<int64_t>(symbolic.CubeCount());
+  const int64_t perSet = 8 * kinds * (cubes + static_cast<int64_t>(points) * states);
+  if (sets.empty() || perSet * static_cast<int64_t>(sets.size()) > kNextStateOperations) return;
+  // Where the next state leads from each state at each input.
+  const MachineFunctions asD(m, FlipFlopKind::D, bits);
+  std::vector<uint32_t> codes(static_cast<size_t>(states));
+  std::iota(codes.begin(), codes.end(), 0u);
+  std::vector<TruthTable> tables;
+  work_ += asD.Tables(codes, tables);
+  std::vector<int32_t> next(static_cast<size_t>(points) * static_cast<size_t>(states), kNoState);
+  for (uint32_t x = 0; x < points; ++x)
+    for (int32_t s = 0; s < states; ++s) {
+      const uint64_t point = uint64_t{x} << bits | static_cast<uint64_t>(s);
+      if (((tables[0].care[point / 64] >> (point % 64)) & 1u) == 0) continue;
+      int32_t to = 0;
+      for (int32_t b = 0; b < bits; ++b)
+        to = to << 1 | static_cast<int32_t>(
+                           (tables[static_cast<size_t>(b)].on[point / 64] >> (point % 64)) & 1u);
+      next[static_cast<size_t>(x) * static_cast<size_t>(states) + static_cast<size_t>(s)] = to;
+    }
+  // Every set's floors, split over threads in fixed blocks: each set's
+  // figure and work depend on it alone.
+  std::vector<std::array<SopCost, 2>> of(sets.size());
+  std::vector<int64_t> spent(sets.size(), 0);
+  std::atomic<size_t> taken{0};
+  std::atomic<bool> cut{false};
+  constexpr size_t kBlock = 64;
+  auto body = [&] {
+    SymbolicFloor mine = symbolic;
+    std::vector<uint32_t> allowed(points), on(points);
+    for (size_t first = taken.fetch_add(kBlock); first < sets.size();
+         first = taken.fetch_add(kBlock)) {
+      if (stopped && stopped()) {
+        cut.store(true);
+        return;
+      }
+      for (size_t k = first; k < std::min(sets.size(), first + kBlock); ++k) {
+        const uint32_t a = sets[k];
+        for (int32_t which = 0; which < kinds; ++which) {
+          for (uint32_t x = 0; x < points; ++x) {
+            uint32_t may = 0, must = 0;
+            for (int32_t s = 0; s < states; ++s) {
+              const int32_t to = next[static_cast<size_t>(x) * static_cast<size_t>(states) +
+                                      static_cast<size_t>(s)];
+              const int v = to == kNoState
+                                ? -1
+                                : NextValue(functions.Kind(), which, (a >> s) & 1u, (a >> to) & 1u);
+              if (v != 0) may |= 1u << s;
+              if (v == 1) must |= 1u << s;
+            }
+            allowed[x] = may;
+            on[x] = must;
+          }
+          spent[k] += static_cast<int64_t>(points) * states;
+          of[k][static_cast<size_t>(which)] = mine.Floor(allowed, on, spent[k]);
+        }
+      }
+    }
+  };
+  RunThreads(static_cast<size_t>(std::max(1, threads)), body);
+  if (cut.load()) return;  // no floor is better than a part of one
+  for (const int64_t w : spent) work_ += w;
+  // Each function's floor: the least over every set.
+  std::array<SopCost, 2> least{kNoFloor, kNoFloor};
+  for (const auto& f : of)
+    for (int32_t which = 0; which < kinds; ++which) {
+      SopCost& l = least[static_cast<size_t>(which)];
+      l.literals = std::min(l.literals, f[static_cast<size_t>(which)].literals);
+      l.products = std::min(l.products, f[static_cast<size_t>(which)].products);
+    }
+  for (int32_t f = 0; f < functions.NextStateCount(); ++f)
+    floors_[static_cast<size_t>(f)] = least[static_cast<size_t>(kinds == 2 ? f % 2 : 0)];
+  const uint32_t everyone = (1u << states) - 1;
+  auto complementOf = [&](size_t k) {
+    return static_cast<size_t>(std::lower_bound(sets.begin(), sets.end(), ~sets[k] & everyone) -
+                               sets.begin());
+  };
+  // A D bit counts at its cheaper polarity; T is the same under both, J
+  // and K are each other's.
+  std::vector<int32_t> place(static_cast<size_t>(states));
+  for (size_t j = 0; j < order_.size(); ++j)
+    place[static_cast<size_t>(order_[j])] = static_cast<int32_t>(j);
+  byDepth_.assign(static_cast<size_t>(kinds),
+                  std::vector<SopCost>((size_t{2} << states) - 1, kNoFloor));
+  const size_t last = (size_t{1} << states) - 1;
+  for (size_t k = 0; k < sets.size(); ++k) {
+    uint32_t pattern = 0;
+    for (uint32_t in = sets[k]; in != 0; in &= in - 1)
+      pattern |= 1u << place[static_cast<size_t>(std::countr_zero(in))];
+    for (int32_t which = 0; which < kinds; ++which) {
+      SopCost v = of[k][static_cast<size_t>(which)];
+      if (functions.Kind() == FlipFlopKind::D) {
+        const SopCost other = of[complementOf(k)][0];
+        v = SopCost{std::min(v.literals, other.literals), std::min(v.products, other.products)};
+      }
+      byDepth_[static_cast<size_t>(which)][last + pattern] = v;
+    }
+  }
+  for (auto& table : byDepth_)
+    for (int32_t d = states - 1; d >= 0; --d) {
+      const size_t here = (size_t{1} << d) - 1, below = (size_t{2} << d) - 1;
+      for (size_t p = 0; p < (size_t{1} << d); ++p) {
+        const SopCost a = table[below + p], b = table[below + p + (size_t{1} << d)];
+        table[here + p] =
+            SopCost{std::min(a.literals, b.literals), std::min(a.products, b.products)};
+      }
+    }
+  work_ += static_cast<int64_t>(kinds) * (int64_t{4} << states);
+  // With the fewest bits, two bits never share a set or complement each
+  // other (the rest could not keep the codes apart), and all of them keep
+  // every two states apart: the bits together cost at least the least sum
+  // over such choices of pairs {A, ~A}, each at its cheaper side.
+  if (states <= half) return;
+  const uint32_t all = (1u << states) - 1;
+  std::vector<std::pair<int32_t, uint32_t>> literals, products;
+  for (size_t k = 0; k < sets.size(); ++k) {
+    const uint32_t other = ~sets[k] & all;
+    if (other < sets[k]) continue;
+    const auto j =
+        static_cast<size_t>(std::lower_bound(sets.begin(), sets.end(), other) - sets.begin());
+    const SopCost mine = of[k][0] + (kinds == 2 ? of[k][1] : SopCost{});
+    const SopCost theirs = of[j][0] + (kinds == 2 ? of[j][1] : SopCost{});
+    literals.emplace_back(std::min(mine.literals, theirs.literals), sets[k]);
+    products.emplace_back(std::min(mine.products, theirs.products), sets[k]);
+  }
+  joint_.literals = LeastSeparating(literals, bits, states, stopped, work_);
+  joint_.products = LeastSeparating(products, bits, states, stopped, work_);
+}
+
+SopCost CostFloors::Raise(const std::vector<uint32_t>& codes, int32_t depth,
+                          std::vector<SopCost>& parts) const {
+  SopCost total, next;
+  for (size_t f = 0; f < parts.size() && f < floors_.size(); ++f) {
+    SopCost floor = floors_[f];
+    if (static_cast<int32_t>(f) < nextStateCount_ && !byDepth_.empty()) {
+      const int32_t which = jk_ ? static_cast<int32_t>(f % 2) : 0;
+      const int32_t position =
+          bits_ - 1 - (jk_ ? static_cast<int32_t>(f / 2) : static_cast<int32_t>(f));
+      uint32_t pattern = 0;
+      for (int32_t j = 0; j < depth; ++j)
+        pattern |= ((codes[static_cast<size_t>(order_[static_cast<size_t>(j)])] >> position) & 1u)
+                   << j;
+      const SopCost known =
+          byDepth_[static_cast<size_t>(which)][(size_t{1} << depth) - 1 + pattern];
+      if (known != kNoFloor) floor = known;
+    }
+    // Costs rank by literals, then products. A part and a floor each stay
+    // at or below the function's cost in that order, and so does the larger
+    // of the two; one's literals with the other's products need not (a
+    // minimum of fewer literals may have more products).
+    parts[f] = std::max(parts[f], floor);
+    total += parts[f];
+    if (static_cast<int32_t>(f) < nextStateCount_) next += parts[f];
+  }
+  // The next-state functions together: their joint floor where it is more.
+  const SopCost group = std::max(next, joint_);
+  total.literals += group.literals - next.literals;
+  total.products += group.products - next.products;
+  return total;
+}
+
+}  // namespace ormelo::detail

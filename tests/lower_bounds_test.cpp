@@ -1,0 +1,170 @@
+#include "optimum/general/lower_bounds.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "io/kiss2_reader.h"
+#include "logic/exact.h"
+#include "optimum/encoding_search.h"
+#include "optimum/general/machine_functions.h"
+
+namespace {
+
+using ormelo::FlipFlopKind;
+using ormelo::kNoState;
+using ormelo::Machine;
+using ormelo::MachineFunctions;
+using ormelo::SopCost;
+using ormelo::Transition;
+using ormelo::TruthTable;
+using ormelo::detail::CostFloors;
+
+// Each state's inputs split on its first few input bits, so lines are
+// cubes of several sizes that never overlap; outputs 0, 1 or open.
+Machine SplitMachine(std::mt19937& random, int32_t states, int32_t inputs, int32_t outputs) {
+  Machine m;
+  m.inputCount = inputs;
+  m.outputCount = outputs;
+  for (int32_t s = 0; s < states; ++s) m.stateNames.push_back(std::to_string(s));
+  for (int32_t s = 0; s < states; ++s) {
+    const auto split = static_cast<int32_t>(random() % static_cast<uint32_t>(inputs + 1));
+    for (uint32_t v = 0; v < (1u << split); ++v) {
+      Transition t;
+      t.input.care = (1u << split) - 1;
+      t.input.value = v;
+      t.from = s;
+      t.to = random() % 8 == 0 ? kNoState
+                               : static_cast<int32_t>(random() % static_cast<uint32_t>(states));
+      for (int32_t k = 0; k < outputs; ++k) {
+        if (random() % 4 == 0) continue;
+        t.outputCare |= uint64_t{1} << k;
+        if (random() % 2) t.outputValue |= uint64_t{1} << k;
+      }
+      m.transitions.push_back(t);
+    }
+  }
+  return m;
+}
+
+// Every function's exact cost under codes is at least its floor, literals
+// and products each, and the next-state functions' sum at least theirs;
+// so with the codes of the first states of the order only.
+void ExpectAboveFloors(const MachineFunctions& mf, const CostFloors& floors,
+                       const std::vector<int32_t>& order, const std::vector<uint32_t>& codes) {
+  std::vector<TruthTable> tables;
+  mf.Tables(codes, tables);
+  std::vector<SopCost> costs;
+  SopCost next, all;
+  for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
+    costs.push_back(ormelo::ExactMinimumCost(tables[static_cast<size_t>(f)]));
+    const SopCost floor = floors.PerFunction()[static_cast<size_t>(f)];
+    EXPECT_GE(costs.back().literals, floor.literals) << mf.Name(f);
+    EXPECT_GE(costs.back().products, floor.products) << mf.Name(f);
+    if (f < mf.NextStateCount()) next += costs.back();
+    all += costs.back();
+  }
+  EXPECT_GE(next.literals, floors.NextStateFloor().literals);
+  EXPECT_GE(next.products, floors.NextStateFloor().products);
+  // From the exact minima under the codes given so far, as the search has
+  // them: raised, each stays at or below its cost in the search's order
+  // (literals, then products), and so does their sum.
+  std::vector<uint32_t> partial(codes.size(), ormelo::kNoCode);
+  for (int32_t depth = 0; depth <= mf.States(); ++depth) {
+    if (depth > 0) {
+      const auto s = static_cast<size_t>(order[static_cast<size_t>(depth) - 1]);
+      partial[s] = codes[s];
+    }
+    mf.Tables(partial, tables);
+    std::vector<SopCost> parts;
+    for (const TruthTable& t : tables) parts.push_back(ormelo::ExactMinimumCost(t));
+    const SopCost raised = floors.Raise(partial, depth, parts);
+    for (size_t f = 0; f < costs.size(); ++f)
+      EXPECT_LE(parts[f], costs[f]) << mf.Name(static_cast<int32_t>(f)) << " at depth " << depth;
+    EXPECT_LE(raised, all) << "depth " << depth;
+  }
+}
+
+// Seeded machines against every encoding of their codes (a sample where
+// there are many): no cover beats a floor, and the floors are not all zero.
+TEST(CostFloors, NoEncodingCostsLessThanAFloor) {
+  std::mt19937 random(24);
+  int32_t raised = 0;
+  for (int32_t round = 0; round < 24; ++round) {
+    const int32_t states = 3 + round % 4;
+    const int32_t inputs = 1 + round % 4;
+    const Machine m = SplitMachine(random, states, inputs, 1 + round % 3);
+    const int32_t bits = ormelo::MinimumCodeBits(states) + (round % 6 == 5 ? 1 : 0);
+    const MachineFunctions mf(m, static_cast<FlipFlopKind>(round % 3), bits);
+    std::vector<int32_t> order(static_cast<size_t>(states));
+    for (int32_t s = 0; s < states; ++s) order[static_cast<size_t>(s)] = s;
+    std::shuffle(order.begin(), order.end(), random);
+    const CostFloors floors(mf, order, 2);
+    EXPECT_GT(floors.Work(), 0);
+    for (const SopCost& c : floors.PerFunction()) raised += c.literals > 0 ? 1 : 0;
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<uint32_t> codes(1u << bits);
+    for (uint32_t c = 0; c < codes.size(); ++c) codes[c] = c;
+    for (int32_t trial = 0; trial < 300; ++trial) {
+      std::shuffle(codes.begin(), codes.end(), random);
+      ExpectAboveFloors(mf, floors, order,
+                        std::vector<uint32_t>(codes.begin(), codes.begin() + states));
+    }
+  }
+  EXPECT_GT(raised, 10);
+}
+
+// Machines whose optimum the search proves: the floors stay at or below
+// each function of it.
+TEST(CostFloors, BelowProvenOptima) {
+  struct Case {
+    const char* file;
+    FlipFlopKind kind;
+  };
+  const Case cases[] = {{"ex6.kiss2", FlipFlopKind::D},
+                        {"ex6.kiss2", FlipFlopKind::JK},
+                        {"detector.kiss2", FlipFlopKind::T},
+                        {"two_inputs.kiss2", FlipFlopKind::D},
+                        {"mergeable.kiss2", FlipFlopKind::D}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Machine m = ormelo::ReadKiss2File(std::string(ORMELO_TEST_DATA) + "/" + c.file,
+                                            ormelo::kKiss2ModelLimits)
+                          .machine;
+    ormelo::EncodingOptions options;
+    options.kind = c.kind;
+    options.threads = 2;
+    const auto best = ormelo::FindBestEncoding(m, options);
+    ASSERT_TRUE(best);
+    ASSERT_TRUE(best->proven);
+    const MachineFunctions mf(m, c.kind, best->encoding.bits);
+    const CostFloors floors(mf, {}, 2);
+    SopCost sum;
+    for (const SopCost& f : floors.PerFunction()) sum += f;
+    EXPECT_LE(sum.literals, best->cost.literals);
+    EXPECT_LE(sum.products, best->cost.products);
+    std::vector<int32_t> order(static_cast<size_t>(mf.States()));
+    for (int32_t s = 0; s < mf.States(); ++s) order[static_cast<size_t>(s)] = s;
+    ExpectAboveFloors(mf, floors, order, best->encoding.codes);
+  }
+}
+
+// A part of fewer literals but more products than a floor may stand below
+// a cost equal to the floor: raised, it takes the floor whole, never the
+// floor's literals with its own products.
+TEST(CostFloors, RaisesInTheSearchOrder) {
+  const Machine m =
+      ormelo::ReadKiss2File(std::string(ORMELO_TEST_DATA) + "/ex6.kiss2", ormelo::kKiss2ModelLimits)
+          .machine;
+  const MachineFunctions mf(m, FlipFlopKind::D, 3);
+  const CostFloors floors(mf, {}, 1);
+  std::vector<SopCost> parts;
+  for (const SopCost& f : floors.PerFunction())
+    parts.push_back(f.literals > 0 ? SopCost{f.literals - 1, f.products + 5} : f);
+  floors.Raise(std::vector<uint32_t>(static_cast<size_t>(mf.States()), ormelo::kNoCode), 0, parts);
+  EXPECT_EQ(parts, floors.PerFunction());
+}
+
+}  // namespace
