@@ -630,10 +630,8 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   EncodingOptions literal = options;
   literal.figure = CostFigure::Literals;
   literal.progress = nullptr;
-  // Under a time cap, a fifth of it: the rows gain more from the walk's
-  // time than from the literal search's (on s1 and kirkman in 20 s, 50
-  // and 62 rows against 52 and 63 with a third).
-  literal.timeLimitSeconds = limit * 0.2;
+  // Under a time cap, about a third of it: the walk and the proof need the rest.
+  literal.timeLimitSeconds = limit * 0.35;
   std::optional<EncodingResult> seed = FindBestEncoding(machine, literal);
   if (!seed) return std::nullopt;
   const int32_t bits = seed->encoding.bits;
