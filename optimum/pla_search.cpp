@@ -55,6 +55,10 @@ constexpr int64_t kProofBudget = 400000;
 // Evaluations per walker, and walkers: fixed, whatever the thread count.
 constexpr int64_t kWalkEvaluations = 3000;
 constexpr int32_t kWalkers = 6;
+// One in this many moves that break more groups' faces than they mend is
+// costed all the same; refused moves count this many to an evaluation.
+constexpr uint64_t kCostedFaceBreakers = 4;
+constexpr int64_t kRefusedPerEvaluation = 8;
 // The proof runs where there are at most this many encodings up to bit
 // permutations.
 constexpr double kMostProofLeaves = 20000;
@@ -272,9 +276,14 @@ class Progress {
 };
 
 // Swaps and moves to free codes, kept when the rows do not rise; stuck for
-// a while, the walker goes back to its best, kicked a few swaps.
-Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed,
-           int64_t evaluations, const Limits& limits, Progress& progress) {
+// a while, the walker goes back to its best, kicked a few swaps. A move
+// that breaks more of the groups' faces than it mends is mostly refused
+// before it is costed: few such moves keep the rows (on dk16, s1 and ex1
+// about one in six of those that do, against half of those that do not),
+// and the face count costs next to nothing. Each refused move counts as
+// an eighth of an evaluation, so the walk still ends by its count.
+Found Walk(const MachineFunctions& mf, const std::vector<Group>& groups, int32_t reset, Codes codes,
+           uint64_t seed, int64_t evaluations, const Limits& limits, Progress& progress) {
   Scorer scorer(mf);
   std::mt19937_64 random(seed);
   std::vector<size_t> movable;
@@ -285,6 +294,9 @@ Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed
   if (movable.empty()) return best;
   int64_t stuck = 0;
   const int64_t patience = 2 * static_cast<int64_t>(movable.size()) + 40;
+  std::vector<uint8_t> member(codes.size(), 0);
+  int64_t faces = FaceViolations(groups, codes, mf.Bits(), member);
+  int64_t refused = 0;
   for (int64_t e = 0; e < evaluations; ++e) {
     if (limits.Stopped()) break;
     const size_t a = movable[random() % movable.size()];
@@ -298,10 +310,20 @@ Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed
       while (b == a) b = movable[random() % movable.size()];
       std::swap(codes[a], codes[b]);
     }
+    const int64_t movedFaces = FaceViolations(groups, codes, mf.Bits(), member);
+    if (movedFaces > faces && random() % kCostedFaceBreakers != 0) {
+      if (b == a)
+        codes[a] = old;
+      else
+        std::swap(codes[a], codes[b]);
+      if (++refused % kRefusedPerEvaluation != 0) --e;
+      continue;
+    }
     const PlaScore s = scorer.Whole(codes);
     if (s <= score) {
       if (s < score) stuck = 0;
       score = s;
+      faces = movedFaces;
       if (best.Better(s, codes)) {
         best = Found{s, codes};
         progress.Offer(s);
@@ -322,6 +344,7 @@ Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed
         std::swap(codes[x], codes[y]);
       }
       score = scorer.Whole(codes);
+      faces = FaceViolations(groups, codes, mf.Bits(), member);
     }
   }
   return best;
@@ -682,8 +705,8 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
     for (int32_t t = 0; t < std::min(threads, kWalkers); ++t)
       workers.emplace_back([&] {
         for (size_t w = next.fetch_add(1); w < from.size(); w = next.fetch_add(1))
-          out[w] = Walk(mf, reset, from[w], 0x9E3779B97F4A7C15ull * (w + 1) + salt, work, limits,
-                        progress);
+          out[w] = Walk(mf, groups, reset, from[w], 0x9E3779B97F4A7C15ull * (w + 1) + salt, work,
+                        limits, progress);
       });
     for (auto& w : workers) w.join();
     for (const Found& f : out) {
