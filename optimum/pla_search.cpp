@@ -279,8 +279,8 @@ class Progress {
 // a while, the walker goes back to its best, kicked a few swaps. A move
 // that breaks more of the groups' faces than it mends is mostly refused
 // before it is costed: few such moves keep the rows (on dk16, s1 and ex1
-// about one in six of those that do, against half of those that do not),
-// and the face count costs next to nothing. Each refused move counts as
+// one in four to one in eight of those that do, against a quarter to a
+// half of those that do not), and the face count costs next to nothing. Each refused move counts as
 // an eighth of an evaluation, so the walk still ends by its count.
 Found Walk(const MachineFunctions& mf, const std::vector<Group>& groups, int32_t reset, Codes codes,
            uint64_t seed, int64_t evaluations, const Limits& limits, Progress& progress) {
