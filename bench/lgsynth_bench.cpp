@@ -253,22 +253,32 @@ void PrintMinimisedTable() {
 }
 
 // Under --figure=pla: the rows against the peers' best and NOVA's
-// published figure.
+// published figure, and what ended each search (only a search the clock
+// ended may give other rows on another run).
 void PrintPlaTable() {
   std::printf(
       "\n| machine | states | PLA terms | proven / lower bound | best peer | NOVA terms "
-      "(published) | NOVA codes' PLA terms | literals of these codes | seconds |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|\n");
+      "(published) | NOVA codes' PLA terms | literals of these codes | ended by | seconds |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+  auto ended = [](const ormelo::EncodingResult& r) {
+    switch (r.stoppedBy) {
+      case ormelo::StoppedBy::Nothing: return "its end";
+      case ormelo::StoppedBy::Effort: return "effort";
+      case ormelo::StoppedBy::TimeLimit: return "time limit";
+      case ormelo::StoppedBy::Interrupt: return "interrupt";
+    }
+    return "?";
+  };
   auto opt = [](int32_t v) { return v < 0 ? std::string("–") : std::to_string(v); };
   for (const Row& r : rows) {
     const std::string bound = r.result.proven ? "proven"
                               : r.result.plaLowerBound > 0
                                   ? "≥ " + std::to_string(r.result.plaLowerBound)
                                   : "–";
-    std::printf("| %s | %d | %d | %s | %s | %s | %s | %d | %.2f |\n", r.name.c_str(), r.states,
+    std::printf("| %s | %d | %d | %s | %s | %s | %s | %d | %s | %.2f |\n", r.name.c_str(), r.states,
                 r.result.plaTerms, bound.c_str(), opt(r.peerTerms).c_str(),
                 opt(r.publishedTerms).c_str(), opt(r.novaScoredTerms).c_str(),
-                r.result.cost.literals, r.seconds);
+                r.result.cost.literals, ended(r.result), r.seconds);
   }
 }
 

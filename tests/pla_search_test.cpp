@@ -107,8 +107,9 @@ TEST(PlaSearch, ProvesTheFewestRowsOfEveryAssignment) {
 }
 
 // Beyond the proof's reach: never more rows than the literal optimum's
-// codes give, a bound no higher than the rows, and (the walk being counted
-// work) the same codes on any thread count.
+// codes give, a bound above nothing and no higher than the rows, and (the
+// walk being counted work) the same codes and bound on any thread count.
+// (Every proof above also checks that bound against the least rows.)
 TEST(SlowPlaSearch, NeverMoreRowsThanTheLiteralCodes) {
   std::mt19937 random(2025);
   for (int32_t round = 0; round < 3; ++round) {
@@ -123,12 +124,14 @@ TEST(SlowPlaSearch, NeverMoreRowsThanTheLiteralCodes) {
     const auto pla = ormelo::FindBestEncoding(m, options);
     ASSERT_TRUE(pla);
     EXPECT_LE(pla->plaTerms, literal->plaTerms) << "round " << round;
+    EXPECT_GT(pla->plaLowerBound, 0);
     EXPECT_LE(pla->plaLowerBound, pla->plaTerms);
     EXPECT_FALSE(pla->proven);
     options.threads = 1;
     const auto one = ormelo::FindBestEncoding(m, options);
     ASSERT_TRUE(one);
     EXPECT_EQ(one->encoding, pla->encoding);
+    EXPECT_EQ(one->plaLowerBound, pla->plaLowerBound);
   }
 }
 

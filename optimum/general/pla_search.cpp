@@ -11,6 +11,9 @@
 // over them proves the least number of rows: the exact shared cover of a
 // partial encoding (uncoded states don't-cares) is a bound from below for
 // every completion, since each completion's cover is a cover of it too.
+// Elsewhere the same bound over every partial encoding of the first few
+// states (those with the most rows, then the most tied to them) is the
+// lower bound the result reports.
 #include "optimum/general/pla_search.h"
 
 #include <algorithm>
@@ -53,9 +56,17 @@ constexpr int64_t kProofBudget = 400000;
 // Evaluations per walker, and walkers: fixed, whatever the thread count.
 constexpr int64_t kWalkEvaluations = 3000;
 constexpr int32_t kWalkers = 6;
+// One in this many moves that break more groups' faces than they mend is
+// costed all the same; refused moves count this many to an evaluation.
+constexpr uint64_t kCostedFaceBreakers = 4;
+constexpr int64_t kRefusedPerEvaluation = 8;
 // The proof runs where there are at most this many encodings up to bit
 // permutations.
 constexpr double kMostProofLeaves = 20000;
+// The partial encodings a level of the bound from the first states may
+// hold, and a tenth of it for functions of more variables than this.
+constexpr int64_t kMostLevelNodes = 25000;
+constexpr int32_t kSmallLevelVariables = 8;
 
 struct Limits {
   Clock::time_point deadline = Clock::time_point::max();  // max: no time limit
@@ -266,9 +277,14 @@ class Progress {
 };
 
 // Swaps and moves to free codes, kept when the rows do not rise; stuck for
-// a while, the walker goes back to its best, kicked a few swaps.
-Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed,
-           int64_t evaluations, const Limits& limits, Progress& progress) {
+// a while, the walker goes back to its best, kicked a few swaps. A move
+// that breaks more of the groups' faces than it mends is mostly refused
+// before it is costed: few such moves keep the rows (on dk16, s1 and ex1
+// one in four to one in eight of those that do, against a quarter to a
+// half of those that do not), and the face count costs next to nothing. Each refused move counts as
+// an eighth of an evaluation, so the walk still ends by its count.
+Found Walk(const MachineFunctions& mf, const std::vector<Group>& groups, int32_t reset, Codes codes,
+           uint64_t seed, int64_t evaluations, const Limits& limits, Progress& progress) {
   Scorer scorer(mf);
   std::mt19937_64 random(seed);
   std::vector<size_t> movable;
@@ -279,6 +295,9 @@ Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed
   if (movable.empty()) return best;
   int64_t stuck = 0;
   const int64_t patience = 2 * static_cast<int64_t>(movable.size()) + 40;
+  std::vector<uint8_t> member(codes.size(), 0);
+  int64_t faces = FaceViolations(groups, codes, mf.Bits(), member);
+  int64_t refused = 0;
   for (int64_t e = 0; e < evaluations; ++e) {
     if (limits.Stopped()) break;
     const size_t a = movable[random() % movable.size()];
@@ -292,10 +311,20 @@ Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed
       while (b == a) b = movable[random() % movable.size()];
       std::swap(codes[a], codes[b]);
     }
+    const int64_t movedFaces = FaceViolations(groups, codes, mf.Bits(), member);
+    if (movedFaces > faces && random() % kCostedFaceBreakers != 0) {
+      if (b == a)
+        codes[a] = old;
+      else
+        std::swap(codes[a], codes[b]);
+      if (++refused % kRefusedPerEvaluation != 0) --e;
+      continue;
+    }
     const PlaScore s = scorer.Whole(codes);
     if (s <= score) {
       if (s < score) stuck = 0;
       score = s;
+      faces = movedFaces;
       if (best.Better(s, codes)) {
         best = Found{s, codes};
         progress.Offer(s);
@@ -316,6 +345,7 @@ Found Walk(const MachineFunctions& mf, int32_t reset, Codes codes, uint64_t seed
         std::swap(codes[x], codes[y]);
       }
       score = scorer.Whole(codes);
+      faces = FaceViolations(groups, codes, mf.Bits(), member);
     }
   }
   return best;
@@ -402,6 +432,51 @@ class Proof {
     // bound.
     out.lowerBound = std::min(best_.score.rows, LeastBound(out.exact ? open : items_));
     return out;
+  }
+
+  // A bound from the partial encodings of the first states alone, level
+  // by level while a level stays within maxNodes: no encoding has fewer
+  // rows than the least bound of a whole level. The level's cut nodes are
+  // bounded by the incumbent already.
+  int32_t LevelBound(size_t maxNodes) {
+    const int32_t states = mf_.States();
+    Node root;
+    root.codes.assign(static_cast<size_t>(states), kNoCode);
+    for (size_t g = 0; g < symmetries_.size(); ++g)
+      root.symmetries.push_back(static_cast<uint16_t>(g));
+    if (reset_ != kNoState) root.used = 1;
+    std::vector<Node> level{root};
+    int32_t bound = 0;
+    const size_t codeCount = size_t{1} << mf_.Bits();
+    while (!level.empty() && level.front().depth < states) {
+      const size_t free = codeCount - static_cast<size_t>(level.front().depth);
+      if (level.size() * free > 4 * maxNodes) break;
+      std::vector<std::vector<Node>> children(level.size());
+      std::atomic<size_t> next{0};
+      std::vector<std::thread> workers;
+      for (int32_t t = 0; t < std::min<int32_t>(threads_, static_cast<int32_t>(level.size())); ++t)
+        workers.emplace_back([&] {
+          Scorer scorer(mf_);
+          for (size_t i = next.fetch_add(1); i < level.size(); i = next.fetch_add(1)) {
+            if (limits_.Stopped()) return;
+            Children(level[i], scorer, [&](Node&& child) {
+              if (Open(child)) children[i].push_back(std::move(child));
+            });
+          }
+        });
+      for (auto& w : workers) w.join();
+      if (limits_.Stopped()) break;
+      std::vector<Node> deeper;
+      for (auto& c : children)
+        for (Node& n : c) deeper.push_back(std::move(n));
+      const int32_t least = std::min(Best().rows, LeastBound(deeper));
+      bound = std::max(bound, least);
+      // Past a budget even the few first states' covers are out of reach.
+      if (least == 0 && level.front().depth >= 1) break;
+      if (deeper.size() > maxNodes) break;
+      level = std::move(deeper);
+    }
+    return bound;
   }
 
  private:
@@ -513,6 +588,55 @@ class Proof {
   std::atomic<bool> exact_{true};
 };
 
+// The machine with its states renumbered for LevelBound: those whose
+// rows need the most products first, each next one the state most tied to
+// those before it, so that the first few coded states hold much of the
+// cover. `reset` is renumbered with them.
+Machine ForLevelBound(const Machine& m, int32_t& reset) {
+  const int32_t n = m.StateCount();
+  std::vector<int64_t> weight(static_cast<size_t>(n), 0);
+  std::vector<std::vector<int64_t>> tie(static_cast<size_t>(n),
+                                        std::vector<int64_t>(static_cast<size_t>(n), 0));
+  for (const Transition& t : m.transitions) {
+    weight[static_cast<size_t>(t.from)] += 1 + std::popcount(t.outputValue & t.outputCare);
+    if (t.to != kNoState && t.to != t.from) {
+      ++tie[static_cast<size_t>(t.from)][static_cast<size_t>(t.to)];
+      ++tie[static_cast<size_t>(t.to)][static_cast<size_t>(t.from)];
+    }
+  }
+  std::vector<int32_t> order;
+  std::vector<bool> placed(static_cast<size_t>(n), false);
+  std::vector<int64_t> toPlaced(static_cast<size_t>(n), 0);
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t pick = -1;
+    for (int32_t s = 0; s < n; ++s) {
+      if (placed[static_cast<size_t>(s)]) continue;
+      auto key = [&](int32_t x) {
+        return std::make_tuple(x == reset, toPlaced[static_cast<size_t>(x)],
+                               weight[static_cast<size_t>(x)], -x);
+      };
+      if (pick < 0 || key(s) > key(pick)) pick = s;
+    }
+    placed[static_cast<size_t>(pick)] = true;
+    order.push_back(pick);
+    for (int32_t s = 0; s < n; ++s)
+      toPlaced[static_cast<size_t>(s)] += tie[static_cast<size_t>(s)][static_cast<size_t>(pick)];
+  }
+  std::vector<int32_t> number(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) number[static_cast<size_t>(order[static_cast<size_t>(i)])] = i;
+  Machine out = m;
+  for (int32_t i = 0; i < n; ++i)
+    out.stateNames[static_cast<size_t>(i)] =
+        m.stateNames[static_cast<size_t>(order[static_cast<size_t>(i)])];
+  for (Transition& t : out.transitions) {
+    t.from = number[static_cast<size_t>(t.from)];
+    if (t.to != kNoState) t.to = number[static_cast<size_t>(t.to)];
+  }
+  if (out.resetState != kNoState) out.resetState = number[static_cast<size_t>(out.resetState)];
+  if (reset != kNoState) reset = number[static_cast<size_t>(reset)];
+  return out;
+}
+
 }  // namespace
 
 std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
@@ -582,8 +706,8 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
     for (int32_t t = 0; t < std::min(threads, kWalkers); ++t)
       workers.emplace_back([&] {
         for (size_t w = next.fetch_add(1); w < from.size(); w = next.fetch_add(1))
-          out[w] = Walk(mf, reset, from[w], 0x9E3779B97F4A7C15ull * (w + 1) + salt, work, limits,
-                        progress);
+          out[w] = Walk(mf, groups, reset, from[w], 0x9E3779B97F4A7C15ull * (w + 1) + salt, work,
+                        limits, progress);
       });
     for (auto& w : workers) w.join();
     for (const Found& f : out) {
@@ -599,6 +723,23 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   if (provable && !limits.Stopped()) {
     proof = Proof(mf, reset, threads, best, limits, progress).Run();
     best = proof->best;
+  }
+  // A bound from the first states alone, also where the proof ran, so
+  // that every proof checks it.
+  int32_t levelBound = 0;
+  if (mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions && bits <= 6 &&
+      !limits.Stopped()) {
+    int32_t orderedReset = reset;
+    const Machine ordered = ForLevelBound(machine, orderedReset);
+    const MachineFunctions orderedFunctions(ordered, options.kind, bits);
+    const int64_t nodes =
+        mf.Variables() <= kSmallLevelVariables ? kMostLevelNodes : kMostLevelNodes / 10;
+    const int64_t scaled =
+        std::max<int64_t>(30, nodes * std::min(options.effort, kDefaultEffort) / kDefaultEffort);
+    Found incumbent;
+    incumbent.score = best.score;
+    levelBound = Proof(orderedFunctions, orderedReset, threads, incumbent, limits, progress)
+                     .LevelBound(static_cast<size_t>(scaled));
   }
 
   // The candidates, each costed as the result is; the fewest rows win,
@@ -643,6 +784,9 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
     }
     lowerBound = std::min(proof->lowerBound, chosen.plaTerms);
   }
+  if (proven && levelBound > chosen.plaTerms)
+    throw std::logic_error("PLA search: a bound above the proven least rows");
+  lowerBound = std::max(lowerBound, std::min(levelBound, chosen.plaTerms));
   chosen.figure = CostFigure::PlaTerms;
   chosen.proven = proven;
   // The clock or Ctrl-C, on the literal start or later, may change the
