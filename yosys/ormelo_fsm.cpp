@@ -176,6 +176,7 @@ Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::
                int32_t threads, bool& cut) {
   EncodingOptions options;
   options.resetState = m.resetState;
+  options.sharedCover = false;
   auto costOf = [&](const Encoding& e) {
     const auto r = ormelo::CostEncoding(m, e, options);
     return r ? r->cost : ormelo::SopCost{INT32_MAX, INT32_MAX};
@@ -290,7 +291,8 @@ struct Fewer {
 // which the initial value's state cannot be reached would lose it. `text`
 // says what happened, for the log line.
 std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm, RTLIL::Cell* cell,
-                              const SyncReset& reset, double seconds, std::string& text) {
+                              const SyncReset& reset, double seconds, int32_t threads,
+                              std::string& text) {
   int32_t init = kNoState;
   if (cell->attributes.count(ID::init))
     for (size_t s = 0; s < fsm.state_table.size(); ++s)
@@ -305,6 +307,7 @@ std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm
   ormelo::StateMinimisationOptions options;
   options.start = start;
   options.timeLimitSeconds = seconds;
+  options.threads = threads;
   std::optional<ormelo::StateMinimisation> found;
   try {
     found = ormelo::MinimiseStates(machine, options);
@@ -550,7 +553,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       if (settings.minimiseStates)
         r.fewer = Minimise(r.machine, fsm, cell, r.reset,
                            settings.timeLimitSeconds / 4 / static_cast<double>(readings.size()),
-                           r.minimisedText);
+                           settings.threads, r.minimisedText);
     }
   }
 
