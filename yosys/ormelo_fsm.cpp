@@ -54,6 +54,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxExpandInputs = 20;
 constexpr int kMaxMergedInputs = 8;
 constexpr int32_t kMaxProvenStates = 8;
+constexpr const char* kClimbCut = "climb cut short by the time limit";
 
 struct Settings {
   Figure figure = Figure::Lut6;
@@ -270,7 +271,7 @@ std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& set
             ? settings.threads
             : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
     const Encoding codes = Climb(m, start, budget, deadline, threads, cut);
-    found.push_back({name, codes, cut ? "climb cut short by the time limit" : "climb"});
+    found.push_back({name, codes, cut ? kClimbCut : "climb"});
   };
   if (!proven) climb("ormelo", bits, settings.climbBudget);
   if (m.StateCount() <= 16 && bits < ormelo::kMachineMaxBits)
@@ -658,8 +659,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       }
       spent += Clock::now() - begun;
       ++built;
-      figureTexts.push_back(
-          {i, stringf("%s %lld", c.name.c_str(), static_cast<long long>(figure))});
+      figureTexts.push_back({i, stringf("%s %lld%s", c.name.c_str(), static_cast<long long>(figure),
+                                        c.note == kClimbCut ? " (cut short)" : "")});
       scored.push_back({c, std::move(*logic), figure, i});
       // Yosys's own mapping competes too, so that the pass never does worse
       // than fsm would on the figure.
