@@ -898,7 +898,7 @@ struct OrmeloFsmPass : public Pass {
     log("\n");
     log("The same design gives the same netlist on every run and any -j, unless the\n");
     log("time limit cuts a search short or leaves a candidate unmeasured (the log\n");
-    log("line says so).\n");
+    log("line says so: a cut climb's figure is marked '(cut short)').\n");
     log("\n");
     log("    -cost literals|and|lut4|lut6\n");
     log("        the figure that chooses the codes: the literals of the covers, the\n");
