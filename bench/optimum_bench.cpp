@@ -3,7 +3,8 @@
 // cells. What matters is the time of one machine, so each is timed on its
 // own (best of three runs, which keeps timer and scheduler noise out of the
 // worst case) and the median and worst over the machines are the counters.
-// Start-up is the very first call of the process, tables and all.
+// Start-up is the very first call of the process, tables and all. Last,
+// the costing of given codes on larger machines.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "optimum/encoding_search.h"
 #include "optimum/optimum.h"
 
 namespace {
@@ -100,6 +102,42 @@ BENCHMARK(BM_Optimum)
     ->Args({8, 0, 1})
     ->Args({8, 1, 2})
     ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Costing given codes, as a climb over encodings does: a seeded machine of
+// 6 inputs and 8 outputs, 4 rows per state over cubes with don't-cares,
+// under binary codes, with and without the shared cover.
+void BM_CostEncoding(benchmark::State& state) {
+  const int32_t states = static_cast<int32_t>(state.range(0));
+  std::mt19937 rng(static_cast<uint32_t>(states));
+  ormelo::Machine m;
+  m.inputCount = 6;
+  m.outputCount = 8;
+  m.stateNames.resize(static_cast<size_t>(states));
+  for (int32_t s = 0; s < states; ++s)
+    for (uint32_t row = 0; row < 4; ++row) {
+      // Rows split on the first two inputs, so they never overlap.
+      const uint32_t care = 3u | (rng() & 0x3cu);
+      const uint32_t value = row | (rng() & care & 0x3cu);
+      const uint64_t outputCare = rng() & 0xffu;
+      const int32_t to = static_cast<int32_t>(rng() % static_cast<uint32_t>(states));
+      m.transitions.push_back(
+          {ormelo::InputCube{value, care}, s, to, rng() & outputCare, outputCare, 0});
+    }
+  ormelo::Encoding codes;
+  codes.bits = ormelo::MinimumCodeBits(states);
+  for (int32_t s = 0; s < states; ++s) codes.codes.push_back(static_cast<uint32_t>(s));
+  ormelo::EncodingOptions options;
+  options.sharedCover = state.range(1) != 0;
+  for (auto _ : state) {
+    auto r = ormelo::CostEncoding(m, codes, options);
+    if (!r) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_CostEncoding)
+    ->ArgNames({"states", "shared_cover"})
+    ->ArgsProduct({{12, 24}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 void BM_Startup(benchmark::State& state) {

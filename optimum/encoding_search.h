@@ -66,6 +66,11 @@ struct EncodingOptions {
   const std::atomic<bool>* stop = nullptr;
   // Called now and then from the search, from one thread at a time.
   std::function<void(const EncodingProgress&)> progress;
+  // CostEncoding only: false leaves the shared cover unminimised, the
+  // single covers' products side by side, for callers that want the
+  // covers or their literals alone (most of the time of costing goes
+  // into it).
+  bool sharedCover = true;
 };
 
 struct EncodingResult {
@@ -109,8 +114,8 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
 // lowerBound zero, since nothing was searched. For a machine FindOptimum
 // takes, under three bits, the covers are the ones it would give those
 // codes; for any other, the ones FindBestEncoding would. Only kind,
-// resetState and bits of the options are used (bits 0: the encoding's
-// width). nullopt when the encoding is not valid for the machine or does
+// resetState, bits (0: the encoding's width) and sharedCover of the
+// options are used. nullopt when the encoding is not valid for the machine or does
 // not give the reset state code 0.
 std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encoding& encoding,
                                            const EncodingOptions& options = {});
@@ -120,7 +125,7 @@ std::optional<EncodingResult> CostEncoding(const Machine& machine, const Encodin
 // plaTerms as CostEncoding would from those covers, which are not
 // minimised again. The shared cover is checked against the machine; the
 // single covers only as far as they enter it. Of the options only kind,
-// resetState and bits are used, as for CostEncoding; false where
+// resetState, bits and sharedCover are used, as for CostEncoding; false where
 // CostEncoding gives nullopt. Throws std::logic_error for covers that do
 // not fit the machine or a shared cover that does not implement it.
 bool AddSharedCover(const Machine& machine, const EncodingOptions& options, EncodingResult& result);

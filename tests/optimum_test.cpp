@@ -460,6 +460,44 @@ TEST(AddSharedCover, MatchesTheGeneralCostingOnTheOptimumsCovers) {
   }
 }
 
+// Without the shared cover, both costings give the same covers and cost,
+// refuse the same codes, and the rows are the covers' products.
+TEST(CostEncoding, WithoutTheSharedCoverKeepsTheCovers) {
+  std::mt19937 rng(20261231);
+  for (int i = 0; i < 100; ++i) {
+    const int states = 2 + static_cast<int>(rng() % 7);
+    const OneInputTable m = RandomMachine(rng, states, static_cast<int>(rng() % (states + 1)),
+                                          static_cast<int>(rng() % 3), false);
+    const ormelo::Machine machine = ormelo::test::MachineOf(m);
+    EncodingOptions options;
+    options.kind = static_cast<FlipFlopKind>(rng() % 3);
+    if (rng() % 3 == 0) options.resetState = static_cast<int>(rng() % states);
+    const auto found = ormelo::FindOptimum(machine, options);
+    ASSERT_TRUE(found.has_value());
+    for (const int32_t bits : {3, 4}) {  // the class walk's costing, the general one's
+      ormelo::Encoding codes = found->encoding;
+      codes.bits = bits;
+      if (i % 5 == 0) std::swap(codes.codes[0], codes.codes[1]);
+      EncodingOptions literals = options;
+      literals.sharedCover = false;
+      const auto shared = ormelo::CostEncoding(machine, codes, options);
+      const auto alone = ormelo::CostEncoding(machine, codes, literals);
+      SCOPED_TRACE(Describe(m, options) + " bits " + std::to_string(bits));
+      ASSERT_EQ(shared.has_value(), alone.has_value());
+      if (!shared) continue;
+      EXPECT_EQ(alone->nextState, shared->nextState);
+      EXPECT_EQ(alone->outputs, shared->outputs);
+      EXPECT_EQ(alone->cost, shared->cost);
+      std::vector<ormelo::Cover> covers = alone->nextState;
+      covers.insert(covers.end(), alone->outputs.begin(), alone->outputs.end());
+      size_t products = 0;
+      for (const ormelo::Cover& c : covers) products += c.cubes.size();
+      EXPECT_GE(alone->plaTerms, shared->plaTerms);
+      EXPECT_LE(static_cast<size_t>(alone->plaTerms), products);
+    }
+  }
+}
+
 TEST(AddSharedCover, RefusesWhatCostingRefusesAndChecksTheCover) {
   std::mt19937 rng(8);
   const ormelo::Machine m = ormelo::test::MachineOf(RandomMachine(rng, 7, 1, 2, false));

@@ -54,6 +54,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxExpandInputs = 20;
 constexpr int kMaxMergedInputs = 8;
 constexpr int32_t kMaxProvenStates = 8;
+constexpr const char* kClimbCut = "climb cut short by the time limit";
 
 struct Settings {
   Figure figure = Figure::Lut6;
@@ -176,6 +177,7 @@ Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::
                int32_t threads, bool& cut) {
   EncodingOptions options;
   options.resetState = m.resetState;
+  options.sharedCover = false;
   auto costOf = [&](const Encoding& e) {
     const auto r = ormelo::CostEncoding(m, e, options);
     return r ? r->cost : ormelo::SopCost{INT32_MAX, INT32_MAX};
@@ -269,7 +271,7 @@ std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& set
             ? settings.threads
             : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
     const Encoding codes = Climb(m, start, budget, deadline, threads, cut);
-    found.push_back({name, codes, cut ? "climb cut short by the time limit" : "climb"});
+    found.push_back({name, codes, cut ? kClimbCut : "climb"});
   };
   if (!proven) climb("ormelo", bits, settings.climbBudget);
   if (m.StateCount() <= 16 && bits < ormelo::kMachineMaxBits)
@@ -290,7 +292,8 @@ struct Fewer {
 // which the initial value's state cannot be reached would lose it. `text`
 // says what happened, for the log line.
 std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm, RTLIL::Cell* cell,
-                              const SyncReset& reset, double seconds, std::string& text) {
+                              const SyncReset& reset, double seconds, int32_t threads,
+                              std::string& text) {
   int32_t init = kNoState;
   if (cell->attributes.count(ID::init))
     for (size_t s = 0; s < fsm.state_table.size(); ++s)
@@ -305,6 +308,7 @@ std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm
   ormelo::StateMinimisationOptions options;
   options.start = start;
   options.timeLimitSeconds = seconds;
+  options.threads = threads;
   std::optional<ormelo::StateMinimisation> found;
   try {
     found = ormelo::MinimiseStates(machine, options);
@@ -550,7 +554,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       if (settings.minimiseStates)
         r.fewer = Minimise(r.machine, fsm, cell, r.reset,
                            settings.timeLimitSeconds / 4 / static_cast<double>(readings.size()),
-                           r.minimisedText);
+                           settings.threads, r.minimisedText);
     }
   }
 
@@ -655,8 +659,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       }
       spent += Clock::now() - begun;
       ++built;
-      figureTexts.push_back(
-          {i, stringf("%s %lld", c.name.c_str(), static_cast<long long>(figure))});
+      figureTexts.push_back({i, stringf("%s %lld%s", c.name.c_str(), static_cast<long long>(figure),
+                                        c.note == kClimbCut ? " (cut short)" : "")});
       scored.push_back({c, std::move(*logic), figure, i});
       // Yosys's own mapping competes too, so that the pass never does worse
       // than fsm would on the figure.
@@ -894,7 +898,7 @@ struct OrmeloFsmPass : public Pass {
     log("\n");
     log("The same design gives the same netlist on every run and any -j, unless the\n");
     log("time limit cuts a search short or leaves a candidate unmeasured (the log\n");
-    log("line says so).\n");
+    log("line says so: a cut climb's figure is marked '(cut short)').\n");
     log("\n");
     log("    -cost literals|and|lut4|lut6\n");
     log("        the figure that chooses the codes: the literals of the covers, the\n");

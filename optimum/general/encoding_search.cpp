@@ -440,7 +440,7 @@ void SelfCheck(const MachineFunctions& mf, int32_t reset, const EncodingResult& 
 // The result's covers under codes. cut, when given, says whether the clock
 // or the stop flag left them short of their best.
 EncodingResult Build(const detail::SearchContext& context, const std::vector<uint32_t>& codes,
-                     bool* cut = nullptr) {
+                     bool* cut = nullptr, bool shared = true) {
   const MachineFunctions& mf = *context.functions;
   detail::Evaluator evaluator(context);
   // A search cut short wants its result soon: the covers get the budget the
@@ -457,7 +457,9 @@ EncodingResult Build(const detail::SearchContext& context, const std::vector<uin
   r.outputs.assign(covers.begin() + next, covers.end());
   for (const Cover& c : covers) r.cost += c.Cost();
   bool stopped = false;
-  if (evaluator.SharedByTables()) {
+  if (!shared) {
+    r.pla = detail::PlaFromCovers(covers, mf.Variables());
+  } else if (evaluator.SharedByTables()) {
     r.pla = evaluator.SharedCover(evaluator.FunctionTables(codes), codes, covers);
   } else {
     try {
@@ -781,7 +783,7 @@ std::optional<EncodingResult> detail::CostInGeneral(const Machine& machine,
   if (!prepared) return std::nullopt;
   const MachineFunctions mf(machine, options.kind, prepared->bits);
   const detail::SearchContext context = GivenCodesContext(mf, prepared->reset);
-  EncodingResult r = Build(context, encoding.codes);
+  EncodingResult r = Build(context, encoding.codes, nullptr, options.sharedCover);
   r.proven = false;
   r.lowerBound = SopCost{};
   SelfCheck(mf, context.reset, r);
@@ -803,6 +805,11 @@ bool AddSharedCover(const Machine& machine, const EncodingOptions& options,
   covers.insert(covers.end(), result.outputs.begin(), result.outputs.end());
   for (const Cover& c : covers)
     if (c.variables != mf.Variables()) Defect("cover variable count");
+  if (!options.sharedCover) {
+    result.pla = detail::PlaFromCovers(covers, mf.Variables());
+    result.plaTerms = static_cast<int32_t>(result.pla.rows.size());
+    return true;
+  }
   const detail::SearchContext context = GivenCodesContext(mf, prepared->reset);
   detail::Evaluator evaluator(context);
   if (evaluator.SharedByTables()) {
