@@ -355,6 +355,25 @@ TEST(EncodingSearch, ResultIsTheSameOnAnyThreadCount) {
   }
 }
 
+// Past 16 states only the local search runs: with walks that settle and
+// kicks between rounds, its result too is the same on any thread count.
+TEST(SlowEncodingSearch, LocalSearchIsTheSameOnAnyThreadCount) {
+  std::mt19937 random(21);
+  const Machine m = RandomMachine(random, 18, 1, 2);
+  EncodingOptions options;
+  options.effort = 600;
+  options.threads = 1;
+  const auto one = FindBestEncoding(m, options);
+  ASSERT_TRUE(one);
+  for (const int32_t threads : {3, 8}) {
+    options.threads = threads;
+    const auto other = FindBestEncoding(m, options);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->encoding, one->encoding) << threads << " threads";
+    EXPECT_EQ(other->cost, one->cost);
+  }
+}
+
 // Cut at any point, the search never calls its result proven and never
 // gives a bound above the optimum; stopped before it starts, it still has
 // the bound of its first step.

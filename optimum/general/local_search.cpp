@@ -78,12 +78,15 @@ namespace {
 constexpr int32_t kWalks = 8;
 // Rounds in a row without a better encoding that end the search.
 constexpr int32_t kPatientRounds = 12;
+// The most of the effort one round may take.
+constexpr int64_t kSlices = 32;
 
 // What one walk found, and the work it took.
 struct WalkOutcome {
   Score best = kNoCost;
   std::vector<uint32_t> codes;
   int64_t work = 0;
+  bool settled = false;  // ended by its own steps, not by its share of the work
 };
 
 class Walker {
@@ -166,6 +169,7 @@ class Walker {
       }
     }
     out.work = evaluator_.Work() - begin;
+    out.settled = out.work < most && !context_.Stopped();
     return out;
   }
 
@@ -202,19 +206,22 @@ class Walker {
 // many threads as there are evaluators; the outcomes in walk order.
 std::vector<WalkOutcome> WalkRound(const SearchContext& context,
                                    const std::vector<std::unique_ptr<Evaluator>>& evaluators,
-                                   uint64_t round, int32_t quiet, const std::vector<uint32_t>& from,
-                                   int64_t most) {
+                                   uint64_t round, int32_t quiet, bool settled,
+                                   const std::vector<uint32_t>& from, int64_t most) {
   std::vector<WalkOutcome> walks(kWalks);
   std::atomic<int32_t> next{0};
   auto work = [&](int32_t t) {
     for (int32_t w = next.fetch_add(1); w < kWalks; w = next.fetch_add(1)) {
       Walker walker(context, *evaluators[static_cast<size_t>(t)],
                     0x9E3779B97F4A7C15ull * (round * kWalks + static_cast<uint64_t>(w) + 2));
-      // The first walk of a round starts from the best as it is, the
-      // others from a few swaps away, more in later rounds.
+      // The first walk of a round starts from the best as it is. The others
+      // start a few swaps away, more in later rounds, once the walks before
+      // settled; a walk cut short by its share was still descending, and
+      // there a kick only undoes what the next cannot redo within its own.
       const size_t spread = std::max<size_t>(2, walker.Movable() / 4);
-      const auto kicks =
-          w == 0 ? 0 : static_cast<int32_t>(1 + walker.Pick(spread) + (quiet > 4 ? 2 : 0));
+      const auto kicks = w == 0 || !settled
+                             ? 0
+                             : static_cast<int32_t>(1 + walker.Pick(spread) + (quiet > 4 ? 2 : 0));
       walks[static_cast<size_t>(w)] = walker.Walk(from, kicks, most);
     }
   };
@@ -249,6 +256,8 @@ LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<u
     return out;
   }
   int32_t quiet = 0;
+  // Kicks from the start too, where the walks settle.
+  bool settled = true;
   for (uint64_t round = 0; quiet < kPatientRounds && out.best != Score{}; ++round) {
     const int64_t left = effort - out.work;
     if (left <= 0) {
@@ -256,10 +265,14 @@ LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<u
       break;
     }
     if (context.Stopped()) break;
-    // Each walk's share of what is left, so a round never runs far past it.
-    const int64_t most = std::max<int64_t>(1, left / kWalks);
+    // Each walk's share of what is left, so a round never runs far past it,
+    // and of a slice of the effort: on a large machine a walk does not
+    // settle within its share, and the best of the walks is worth taking
+    // up again sooner.
+    const int64_t most = std::max<int64_t>(1, std::min(left, effort / kSlices) / kWalks);
     const std::vector<WalkOutcome> walks =
-        WalkRound(context, evaluators, round, quiet, out.codes, most);
+        WalkRound(context, evaluators, round, quiet, settled, out.codes, most);
+    settled = walks.front().settled;
     ++quiet;
     for (const WalkOutcome& w : walks) {
       out.work += w.work;
