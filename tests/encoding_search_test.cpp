@@ -328,7 +328,8 @@ TEST(EncodingSearch, ResultIsTheSameOnAnyThreadCount) {
                         {7, 2, FlipFlopKind::JK, kNoState, ormelo::kDefaultEffort},
                         {12, 2, FlipFlopKind::D, kNoState, 1},
                         {14, 3, FlipFlopKind::T, 2, 2},
-                        {24, 3, FlipFlopKind::D, kNoState, 1}};
+                        {24, 3, FlipFlopKind::D, kNoState, 1},
+                        {70, 2, FlipFlopKind::D, kNoState, 1}};
   for (const Case& c : cases) {
     const Machine m = RandomMachine(random, c.states, c.inputs, 2);
     SCOPED_TRACE(std::to_string(c.states) + " states, effort " + std::to_string(c.effort));

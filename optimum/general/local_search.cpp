@@ -78,8 +78,10 @@ namespace {
 constexpr int32_t kWalks = 8;
 // Rounds in a row without a better encoding that end the search.
 constexpr int32_t kPatientRounds = 12;
-// The most of the effort one round may take.
+// The most of the effort one round may take on machines of more states
+// than kSlicedFrom.
 constexpr int64_t kSlices = 32;
+constexpr int32_t kSlicedFrom = 64;
 
 // What one walk found, and the work it took.
 struct WalkOutcome {
@@ -87,6 +89,8 @@ struct WalkOutcome {
   std::vector<uint32_t> codes;
   int64_t work = 0;
   bool settled = false;  // ended by its own steps, not by its share of the work
+  // Where it ended: it never takes a costlier move, so as good as best.
+  std::vector<uint32_t> end;
 };
 
 class Walker {
@@ -139,7 +143,7 @@ class Walker {
     const int64_t begin = evaluator_.Work();
     for (int32_t k = 0; k < kicks; ++k) Kick(codes);
     Score score = evaluator_.ScoreOf(codes, kNoCost);
-    WalkOutcome out{score, codes, 0};
+    WalkOutcome out{score, codes, 0, false, {}};
     const int64_t steps = 4 * static_cast<int64_t>(movable_.size() * movable_.size()) + 50;
     const bool moves = !movable_.empty() && (movable_.size() >= 2 || !FreeCodes(codes).empty());
     for (int64_t step = 0; moves && step < steps; ++step) {
@@ -169,6 +173,7 @@ class Walker {
       }
     }
     out.work = evaluator_.Work() - begin;
+    out.end = std::move(codes);
     out.settled = out.work < most && !context_.Stopped();
     return out;
   }
@@ -255,8 +260,12 @@ LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<u
     out.spent = out.work >= effort;
     return out;
   }
+  // A walk over many states cannot try its moves within its share: there
+  // rounds take a slice of the effort each, so that the best of the walks
+  // is taken up again often, and walks cut short go on from where the best
+  // of them ended, as good as its best and further along its plateau.
+  const bool sliced = context.functions->States() > kSlicedFrom;
   int32_t quiet = 0;
-  // Kicks from the start too, where the walks settle.
   bool settled = true;
   for (uint64_t round = 0; quiet < kPatientRounds && out.best != Score{}; ++round) {
     const int64_t left = effort - out.work;
@@ -265,23 +274,24 @@ LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<u
       break;
     }
     if (context.Stopped()) break;
-    // Each walk's share of what is left, so a round never runs far past it,
-    // and of a slice of the effort: on a large machine a walk does not
-    // settle within its share, and the best of the walks is worth taking
-    // up again sooner.
-    const int64_t most = std::max<int64_t>(1, std::min(left, effort / kSlices) / kWalks);
+    // Each walk's share of what is left, so a round never runs far past it.
+    const int64_t most =
+        std::max<int64_t>(1, (sliced ? std::min(left, effort / kSlices) : left) / kWalks);
     const std::vector<WalkOutcome> walks =
         WalkRound(context, evaluators, round, quiet, settled, out.codes, most);
-    settled = walks.front().settled;
-    ++quiet;
+    // Only rounds of settled walks wear out the patience.
+    settled = !sliced || walks.front().settled;
+    if (settled) ++quiet;
+    std::vector<uint32_t> next = sliced ? walks.front().end : out.codes;
     for (const WalkOutcome& w : walks) {
       out.work += w.work;
       if (w.best < out.best) {
         out.best = w.best;
-        out.codes = w.codes;
+        next = sliced ? w.end : w.codes;
         quiet = 0;
       }
     }
+    out.codes = std::move(next);
     context.Report(out.best, std::min(out.best, context.knownBound), 0);
   }
   // The walks end anywhere near a local optimum; a last descent settles it
