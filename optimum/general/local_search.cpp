@@ -81,7 +81,7 @@ constexpr int32_t kPatientRounds = 12;
 // The most of the effort one round may take on machines of more states
 // than kSlicedFrom.
 constexpr int64_t kSlices = 32;
-constexpr int32_t kSlicedFrom = 40;
+constexpr int32_t kSlicedFrom = 30;
 
 // What one walk found, and the work it took.
 struct WalkOutcome {
