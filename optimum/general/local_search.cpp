@@ -3,6 +3,8 @@
 // of walks from the best so far, each walk seeded by its number and kicked
 // a few moves; a round's walks go to whichever thread is free, and the
 // round's best is taken in walk order, so no outcome depends on timing.
+// On a large machine a round takes a fixed slice of the effort, so the
+// best of the walks is taken up again often.
 #include <algorithm>
 #include <atomic>
 #include <bit>
