@@ -328,7 +328,8 @@ TEST(EncodingSearch, ResultIsTheSameOnAnyThreadCount) {
                         {7, 2, FlipFlopKind::JK, kNoState, ormelo::kDefaultEffort},
                         {12, 2, FlipFlopKind::D, kNoState, 1},
                         {14, 3, FlipFlopKind::T, 2, 2},
-                        {24, 3, FlipFlopKind::D, kNoState, 1}};
+                        {24, 3, FlipFlopKind::D, kNoState, 1},
+                        {70, 2, FlipFlopKind::D, kNoState, 1}};
   for (const Case& c : cases) {
     const Machine m = RandomMachine(random, c.states, c.inputs, 2);
     SCOPED_TRACE(std::to_string(c.states) + " states, effort " + std::to_string(c.effort));
@@ -352,6 +353,25 @@ TEST(EncodingSearch, ResultIsTheSameOnAnyThreadCount) {
       EXPECT_EQ(other->lowerBound, one->lowerBound);
       EXPECT_EQ(other->proven, one->proven);
     }
+  }
+}
+
+// Past 16 states only the local search runs: with walks that settle and
+// kicks between rounds, its result too is the same on any thread count.
+TEST(SlowEncodingSearch, LocalSearchIsTheSameOnAnyThreadCount) {
+  std::mt19937 random(21);
+  const Machine m = RandomMachine(random, 18, 1, 2);
+  EncodingOptions options;
+  options.effort = 600;
+  options.threads = 1;
+  const auto one = FindBestEncoding(m, options);
+  ASSERT_TRUE(one);
+  for (const int32_t threads : {3, 8}) {
+    options.threads = threads;
+    const auto other = FindBestEncoding(m, options);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->encoding, one->encoding) << threads << " threads";
+    EXPECT_EQ(other->cost, one->cost);
   }
 }
 

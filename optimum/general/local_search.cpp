@@ -3,6 +3,8 @@
 // of walks from the best so far, each walk seeded by its number and kicked
 // a few moves; a round's walks go to whichever thread is free, and the
 // round's best is taken in walk order, so no outcome depends on timing.
+// On a large machine a round takes a fixed slice of the effort, so the
+// best of the walks is taken up again often.
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -78,12 +80,19 @@ namespace {
 constexpr int32_t kWalks = 8;
 // Rounds in a row without a better encoding that end the search.
 constexpr int32_t kPatientRounds = 12;
+// The most of the effort one round may take on machines of more states
+// than kSlicedFrom.
+constexpr int64_t kSlices = 32;
+constexpr int32_t kSlicedFrom = 30;
 
 // What one walk found, and the work it took.
 struct WalkOutcome {
   Score best = kNoCost;
   std::vector<uint32_t> codes;
   int64_t work = 0;
+  bool settled = false;  // ended by its own steps, not by its share of the work
+  // Where it ended: it never takes a costlier move, so as good as best.
+  std::vector<uint32_t> end;
 };
 
 class Walker {
@@ -136,7 +145,7 @@ class Walker {
     const int64_t begin = evaluator_.Work();
     for (int32_t k = 0; k < kicks; ++k) Kick(codes);
     Score score = evaluator_.ScoreOf(codes, kNoCost);
-    WalkOutcome out{score, codes, 0};
+    WalkOutcome out{score, codes, 0, false, {}};
     const int64_t steps = 4 * static_cast<int64_t>(movable_.size() * movable_.size()) + 50;
     const bool moves = !movable_.empty() && (movable_.size() >= 2 || !FreeCodes(codes).empty());
     for (int64_t step = 0; moves && step < steps; ++step) {
@@ -166,6 +175,8 @@ class Walker {
       }
     }
     out.work = evaluator_.Work() - begin;
+    out.end = std::move(codes);
+    out.settled = out.work < most && !context_.Stopped();
     return out;
   }
 
@@ -202,19 +213,22 @@ class Walker {
 // many threads as there are evaluators; the outcomes in walk order.
 std::vector<WalkOutcome> WalkRound(const SearchContext& context,
                                    const std::vector<std::unique_ptr<Evaluator>>& evaluators,
-                                   uint64_t round, int32_t quiet, const std::vector<uint32_t>& from,
-                                   int64_t most) {
+                                   uint64_t round, int32_t quiet, bool settled,
+                                   const std::vector<uint32_t>& from, int64_t most) {
   std::vector<WalkOutcome> walks(kWalks);
   std::atomic<int32_t> next{0};
   auto work = [&](int32_t t) {
     for (int32_t w = next.fetch_add(1); w < kWalks; w = next.fetch_add(1)) {
       Walker walker(context, *evaluators[static_cast<size_t>(t)],
                     0x9E3779B97F4A7C15ull * (round * kWalks + static_cast<uint64_t>(w) + 2));
-      // The first walk of a round starts from the best as it is, the
-      // others from a few swaps away, more in later rounds.
+      // The first walk of a round starts from the best as it is. The others
+      // start a few swaps away, more in later rounds, once the walks before
+      // settled; a walk cut short by its share was still descending, and
+      // there a kick only undoes what the next cannot redo within its own.
       const size_t spread = std::max<size_t>(2, walker.Movable() / 4);
-      const auto kicks =
-          w == 0 ? 0 : static_cast<int32_t>(1 + walker.Pick(spread) + (quiet > 4 ? 2 : 0));
+      const auto kicks = w == 0 || !settled
+                             ? 0
+                             : static_cast<int32_t>(1 + walker.Pick(spread) + (quiet > 4 ? 2 : 0));
       walks[static_cast<size_t>(w)] = walker.Walk(from, kicks, most);
     }
   };
@@ -248,7 +262,13 @@ LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<u
     out.spent = out.work >= effort;
     return out;
   }
+  // A walk over many states cannot try its moves within its share: there
+  // rounds take a slice of the effort each, so that the best of the walks
+  // is taken up again often, and walks cut short go on from where the best
+  // of them ended, as good as its best and further along its plateau.
+  const bool sliced = context.functions->States() > kSlicedFrom;
   int32_t quiet = 0;
+  bool settled = true;
   for (uint64_t round = 0; quiet < kPatientRounds && out.best != Score{}; ++round) {
     const int64_t left = effort - out.work;
     if (left <= 0) {
@@ -257,18 +277,23 @@ LocalSearchOutcome LocalSearch(const SearchContext& context, const std::vector<u
     }
     if (context.Stopped()) break;
     // Each walk's share of what is left, so a round never runs far past it.
-    const int64_t most = std::max<int64_t>(1, left / kWalks);
+    const int64_t most =
+        std::max<int64_t>(1, (sliced ? std::min(left, effort / kSlices) : left) / kWalks);
     const std::vector<WalkOutcome> walks =
-        WalkRound(context, evaluators, round, quiet, out.codes, most);
-    ++quiet;
+        WalkRound(context, evaluators, round, quiet, settled, out.codes, most);
+    // Only rounds of settled walks wear out the patience.
+    settled = !sliced || walks.front().settled;
+    if (settled) ++quiet;
+    std::vector<uint32_t> next = sliced ? walks.front().end : out.codes;
     for (const WalkOutcome& w : walks) {
       out.work += w.work;
       if (w.best < out.best) {
         out.best = w.best;
-        out.codes = w.codes;
+        next = sliced ? w.end : w.codes;
         quiet = 0;
       }
     }
+    out.codes = std::move(next);
     context.Report(out.best, std::min(out.best, context.knownBound), 0);
   }
   // The walks end anywhere near a local optimum; a last descent settles it
