@@ -134,16 +134,18 @@ class Evaluator {
   // the minimiser's work (charged on every look-up) and whether the cover
   // follows; then that cover's words. A small cover keeps a look-up within
   // one cache line. Slots a thread: from 2^12, doubled while over half
-  // full, up to 2^19 or kMemoBytes, so a small search does not pay for a
+  // full, up to 2^17 or kMemoBytes, so a small search does not pay for a
   // large one's memo; a new table takes the slot its fingerprint picks.
-  static constexpr size_t kMemoSlots = size_t{1} << 19;
+  // Most tables that come again come soon (a sibling's, a parent's): eight
+  // times the slots saved 1-3 % of the minimisations on the suite.
+  static constexpr size_t kMemoSlots = size_t{1} << 17;
   static constexpr size_t kFirstMemoSlots = size_t{1} << 12;
   uint64_t* MemoSlotFor(uint64_t a);
   // Covers are kept, in the memo and the nodes, for tables of at most this
   // many words (ten variables); beyond, a slot's cover would outweigh it.
   static constexpr size_t kWitnessWords = 16;
   // The memo's bytes a thread at most, its covers included.
-  static constexpr size_t kMemoBytes = size_t{16} << 20;
+  static constexpr size_t kMemoBytes = size_t{8} << 20;
   // The words of a cover in a memo slot and a node: 0 where none are kept.
   size_t WitnessWords();
   // One function and polarity of Bound: the parent's cover where it fits
