@@ -112,6 +112,11 @@ void CoverMask(const Cover& cover, size_t words, uint64_t* mask) {
   }
 }
 
+// What a node's slot costs at least: its parent's.
+SopCost LeastOf(const CoverWitnesses& node, size_t slot) {
+  return node.least.empty() ? SopCost{} : node.least[slot];
+}
+
 // Whether a cover's points agree with t wherever t cares.
 bool Fits(const uint64_t* mask, const TruthTable& t) {
   for (size_t w = 0; w < t.on.size(); ++w)
@@ -320,6 +325,7 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   if (out != nullptr) {
     child.words = WitnessWords();
     child.costs.assign(2 * static_cast<size_t>(count), kNoCost);
+    child.least.assign(2 * static_cast<size_t>(count), SopCost{});
     child.masks.resize(2 * static_cast<size_t>(count) * child.words);
   }
   ++evaluations_;
@@ -334,13 +340,28 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
     const int32_t f = (i + next) % count;
     const TruthTable& t = tables_[static_cast<size_t>(f)];
     const auto slot = 2 * static_cast<size_t>(f);
+    const bool wasInexact = inexact_;
+    inexact_ = false;
     SopCost got = WitnessedCost(t, codes, f, false, whole, parent, out, slot);
+    const bool exact = !inexact_;
+    inexact_ = inexact_ || wasInexact;
+    if (out != nullptr) child.least[slot] = std::max(got, LeastOf(parent, slot));
     if (complements && f < next) {
-      complement_.variables = t.variables;
-      complement_.care = t.care;
-      complement_.on.resize(t.on.size());
-      for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
-      got = std::min(got, WitnessedCost(complement_, codes, f, true, whole, parent, out, slot + 1));
+      // A polarity costs no less than at the parent: where the plain one is
+      // exact and no dearer than that, the complement needs no minimising.
+      const SopCost flippedLeast = LeastOf(parent, slot + 1);
+      if (exact && got <= flippedLeast) {
+        if (out != nullptr) child.least[slot + 1] = flippedLeast;
+      } else {
+        complement_.variables = t.variables;
+        complement_.care = t.care;
+        complement_.on.resize(t.on.size());
+        for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
+        const SopCost flipped =
+            WitnessedCost(complement_, codes, f, true, whole, parent, out, slot + 1);
+        if (out != nullptr) child.least[slot + 1] = std::max(flipped, flippedLeast);
+        got = std::min(got, flipped);
+      }
     }
     SopCost& part = parts[static_cast<size_t>(f)];
     const SopCost c = std::max(got, part);

@@ -58,6 +58,8 @@ struct CoverWitnesses {
   size_t words = 0;
   std::vector<uint64_t> masks;
   std::vector<SopCost> costs;
+  // Each slot's cost at least, known or not (empty: none known).
+  std::vector<SopCost> least;
 };
 
 // Costs of whole or partial encodings, memoised per function. One per thread.
