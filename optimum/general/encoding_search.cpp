@@ -293,21 +293,25 @@ SopCost Evaluator::WitnessedCost(const TruthTable& t, const std::vector<uint32_t
   const size_t words = parent.words;
   if (!parent.costs.empty() && parent.costs[slot] != kNoCost &&
       Fits(parent.masks.data() + slot * words, t)) {
-    // Charged as a table that is empty or full: deterministic, and cheap.
-    work_ += 4 + 2 * static_cast<int64_t>(t.on.size());
+    // Charged what finding the cover took, as a memo hit would be: so an
+    // effort buys about the same search as before, in less time.
+    work_ += parent.work[slot];
     if (child != nullptr) {
       std::copy_n(parent.masks.data() + slot * words, words, child->masks.data() + slot * words);
       child->costs[slot] = parent.costs[slot];
+      child->work[slot] = parent.work[slot];
     }
     return parent.costs[slot];
   }
   if (child == nullptr) return TableCost(t, codes, function, complemented, whole);
   const bool wasInexact = inexact_;
   inexact_ = false;
+  const int64_t before = work_;
   const SopCost c =
       TableCost(t, codes, function, complemented, whole, child->masks.data() + slot * child->words);
   // Past the budget no cover came: none is known.
   child->costs[slot] = inexact_ ? kNoCost : c;
+  child->work[slot] = work_ - before;
   inexact_ = inexact_ || wasInexact;
   return c;
 }
@@ -326,6 +330,7 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
     child.words = WitnessWords();
     child.costs.assign(2 * static_cast<size_t>(count), kNoCost);
     child.least.assign(2 * static_cast<size_t>(count), SopCost{});
+    child.work.assign(2 * static_cast<size_t>(count), 0);
     child.masks.resize(2 * static_cast<size_t>(count) * child.words);
   }
   ++evaluations_;

@@ -60,6 +60,8 @@ struct CoverWitnesses {
   std::vector<SopCost> costs;
   // Each slot's cost at least, known or not (empty: none known).
   std::vector<SopCost> least;
+  // The work charged for each known cover, charged again where it is taken.
+  std::vector<int64_t> work;
 };
 
 // Costs of whole or partial encodings, memoised per function. One per thread.
