@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "logic/exact.h"
 #include "optimum/encoding_search.h"
 #include "optimum/general/machine_functions.h"
+#include "optimum/general/search_internal.h"
 
 namespace {
 
@@ -21,6 +24,9 @@ using ormelo::SopCost;
 using ormelo::Transition;
 using ormelo::TruthTable;
 using ormelo::detail::CostFloors;
+using ormelo::detail::CoverWitnesses;
+using ormelo::detail::Evaluator;
+using ormelo::detail::SearchContext;
 
 // Each state's inputs split on its first few input bits, so lines are
 // cubes of several sizes that never overlap; outputs 0, 1 or open.
@@ -165,6 +171,59 @@ TEST(CostFloors, RaisesInTheSearchOrder) {
     parts.push_back(f.literals > 0 ? SopCost{f.literals - 1, f.products + 5} : f);
   floors.Raise(std::vector<uint32_t>(static_cast<size_t>(mf.States()), ormelo::kNoCode), 0, parts);
   EXPECT_EQ(parts, floors.PerFunction());
+}
+
+// A parent's minimum cover that still fits its child's function gives the
+// child's cost unminimised: along seeded chains of codes, of one to three
+// table words, every function's part is what full minimisation gives, and
+// the children hold many of their parents' covers.
+TEST(EvaluatorBound, ParentsCoversGiveTheExactMinima) {
+  std::mt19937 random(6);
+  int64_t taken = 0;  // covers the child has from its parent
+  for (int32_t round = 0; round < 30; ++round) {
+    const int32_t states = 4 + round % 6;
+    const int32_t inputs = 1 + round % 5;
+    const Machine m = SplitMachine(random, states, inputs, 1 + round % 3);
+    const int32_t bits = ormelo::MinimumCodeBits(states) + (round % 5 == 4 ? 1 : 0);
+    const MachineFunctions mf(m, static_cast<FlipFlopKind>(round % 3), bits);
+    SearchContext context;
+    context.functions = &mf;
+    Evaluator withCovers(context), plain(context);
+    const bool dual = round % 2 == 0;
+    const std::vector<SopCost> base(static_cast<size_t>(mf.FunctionCount()), SopCost{});
+    std::vector<uint32_t> free(1u << bits);
+    std::iota(free.begin(), free.end(), 0u);
+    std::vector<int32_t> order(static_cast<size_t>(states));
+    std::iota(order.begin(), order.end(), 0);
+    for (int32_t chain = 0; chain < 12; ++chain) {
+      std::shuffle(free.begin(), free.end(), random);
+      std::shuffle(order.begin(), order.end(), random);
+      std::vector<uint32_t> codes(static_cast<size_t>(states), ormelo::kNoCode);
+      CoverWitnesses parent, child;
+      for (size_t k = 0; k < order.size(); ++k) {
+        codes[static_cast<size_t>(order[k])] = free[k];
+        std::vector<SopCost> parts, expected;
+        const SopCost got =
+            withCovers.Bound(codes, ormelo::detail::kNoCost, dual, base, parts, parent, child);
+        const SopCost want = plain.Bound(codes, ormelo::detail::kNoCost, dual, base, expected);
+        ASSERT_EQ(parts, expected) << "round " << round << ", chain " << chain << ", depth " << k;
+        ASSERT_EQ(got, want);
+        for (size_t slot = 0; slot < child.costs.size() && slot < parent.costs.size(); ++slot) {
+          const auto from = static_cast<std::ptrdiff_t>(slot * child.words);
+          taken += parent.costs[slot] != ormelo::detail::kNoCost &&
+                           child.costs[slot] == parent.costs[slot] &&
+                           std::equal(child.masks.begin() + from,
+                                      child.masks.begin() + from +
+                                          static_cast<std::ptrdiff_t>(child.words),
+                                      parent.masks.begin() + from)
+                       ? 1
+                       : 0;
+        }
+        parent = std::move(child);
+      }
+    }
+  }
+  EXPECT_GT(taken, 1000);
 }
 
 }  // namespace

@@ -98,6 +98,7 @@ struct Node {
   int32_t depth = 0;
   SopCost bound;
   std::vector<SopCost> parts;  // per function
+  CoverWitnesses covers;       // its functions' minimum covers, where known
 };
 
 // Subtrees wanted, whatever the threads; how far behind a subtree the best
@@ -295,7 +296,8 @@ class BranchAndBound::Search {
       child.depth = n.depth + 1;
       raised = n.parts;  // the child's floors first: past the limit, nothing is minimised
       floors_.Raise(child.codes, child.depth, raised);
-      child.bound = evaluator.Bound(child.codes, limit, dual_, raised, child.parts);
+      child.bound =
+          evaluator.Bound(child.codes, limit, dual_, raised, child.parts, n.covers, child.covers);
       child.bound = floors_.Raise(child.codes, child.depth, child.parts);
       emit(std::move(child));
     }

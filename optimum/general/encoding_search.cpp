@@ -53,25 +53,81 @@ void SearchContext::Report(SopCost best, SopCost lowerBound, double closedShare)
   progress(p);
 }
 
-Evaluator::MemoSlot& Evaluator::MemoSlotFor(uint64_t a) {
-  if (memo_.empty()) {
-    memo_.resize(kFirstMemoSlots);
-  } else if (memo_.size() < kMemoSlots && 2 * memoFilled_ > memo_.size()) {
-    std::vector<MemoSlot> larger(2 * memo_.size());
-    memoFilled_ = 0;
-    for (const MemoSlot& m : memo_) {
-      if (m.a == 0 && m.b == 0) continue;
-      MemoSlot& to = larger[static_cast<size_t>(m.a) & (larger.size() - 1)];
-      if (to.a == 0 && to.b == 0) ++memoFilled_;
-      to = m;
-    }
-    memo_ = std::move(larger);
+size_t Evaluator::WitnessWords() {
+  if (witnessWords_ < 0) {
+    const size_t words = TruthTable::Words(context_->functions->Variables());
+    witnessWords_ = context_->exact && words <= kWitnessWords ? static_cast<int64_t>(words) : 0;
   }
-  return memo_[static_cast<size_t>(a) & (memo_.size() - 1)];
+  return static_cast<size_t>(witnessWords_);
 }
 
+uint64_t* Evaluator::MemoSlotFor(uint64_t a) {
+  const auto place = [](std::vector<uint64_t>& memo, size_t slots, size_t stride) {
+    memo.assign(slots * stride + 8, 0);
+    auto at = reinterpret_cast<uintptr_t>(memo.data());
+    return memo.data() + ((64 - at % 64) % 64) / 8;
+  };
+  if (memo_.empty()) {
+    memoStride_ = 4;
+    while (memoStride_ < 3 + WitnessWords()) memoStride_ *= 2;
+    memoSize_ = kFirstMemoSlots;
+    memoSlots_ = place(memo_, memoSize_, memoStride_);
+  } else if (memoSize_ < kMemoSlots && 16 * memoSize_ * memoStride_ <= kMemoBytes &&
+             2 * memoFilled_ > memoSize_) {
+    std::vector<uint64_t> larger;
+    const size_t size = 2 * memoSize_;
+    uint64_t* slots = place(larger, size, memoStride_);
+    memoFilled_ = 0;
+    for (size_t k = 0; k < memoSize_; ++k) {
+      const uint64_t* m = memoSlots_ + k * memoStride_;
+      if (m[0] == 0 && m[1] == 0) continue;
+      uint64_t* to = slots + (static_cast<size_t>(m[0]) & (size - 1)) * memoStride_;
+      if (to[0] == 0 && to[1] == 0) ++memoFilled_;
+      std::copy_n(m, memoStride_, to);
+    }
+    memo_ = std::move(larger);
+    memoSlots_ = slots;
+    memoSize_ = size;
+  }
+  return memoSlots_ + (static_cast<size_t>(a) & (memoSize_ - 1)) * memoStride_;
+}
+
+namespace {
+
+// The points of a table's words that a cover holds.
+void CoverMask(const Cover& cover, size_t words, uint64_t* mask) {
+  // Bit b of a point within a word: the word's bits where it is 1.
+  static constexpr uint64_t kOnes[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
+                                        0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
+                                        0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+  std::fill(mask, mask + words, 0);
+  for (const Cube& c : cover.cubes) {
+    uint64_t low = ~uint64_t{0};
+    for (int32_t b = 0; b < 6; ++b)
+      if (((c.care >> b) & 1) != 0) low &= ((c.value >> b) & 1) != 0 ? kOnes[b] : ~kOnes[b];
+    const uint64_t highCare = c.care >> 6;
+    const uint64_t highValue = c.value >> 6;
+    for (size_t w = 0; w < words; ++w)
+      if ((w & highCare) == highValue) mask[w] |= low;
+  }
+}
+
+// What a node's slot costs at least: its parent's.
+SopCost LeastOf(const CoverWitnesses& node, size_t slot) {
+  return node.least.empty() ? SopCost{} : node.least[slot];
+}
+
+// Whether a cover's points agree with t wherever t cares.
+bool Fits(const uint64_t* mask, const TruthTable& t) {
+  for (size_t w = 0; w < t.on.size(); ++w)
+    if (((mask[w] ^ t.on[w]) & t.care[w]) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
 SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& codes,
-                             int32_t function, bool complemented, bool whole) {
+                             int32_t function, bool complemented, bool whole, uint64_t* cover) {
   bool empty = true, full = true;
   const size_t words = t.on.size();
   for (size_t w = 0; w < words; ++w) {
@@ -79,8 +135,10 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
     full = full && t.on[w] == t.care[w];
   }
   work_ += 4 + 2 * static_cast<int64_t>(words);
-  if (empty) return SopCost{};
-  if (full) return SopCost{0, 1};  // the constant 1: one product of no literal
+  if (empty || full) {
+    if (cover != nullptr) std::fill(cover, cover + words, empty ? 0 : ~uint64_t{0});
+    return empty ? SopCost{} : SopCost{0, 1};  // the constant 1: one product of no literal
+  }
   // The memo keeps a 128-bit fingerprint of the table, not the table: two
   // tables that share one are beyond any search's reach (about 2^-100 over
   // a run), and the slots stay small, fixed and free of allocation.
@@ -97,18 +155,41 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
     b ^= b >> 27;
   }
   if (a == 0 && b == 0) b = 1;  // zero marks an empty slot
-  MemoSlot& slot = MemoSlotFor(a);
+  uint64_t* slot = MemoSlotFor(a);
+  const size_t coverWords = WitnessWords();
   // Each table is charged the minimiser's own work, found or remembered, so
   // the count does not hang on what the memo of this thread happens to hold.
-  if (slot.a == a && slot.b == b) {
-    work_ += static_cast<int64_t>(slot.work);
-    return slot.cost;
+  // A cover wanted but not kept is found again, charged the same.
+  if (slot[0] == a && slot[1] == b && (cover == nullptr || (slot[2] >> 63) != 0)) {
+    work_ += static_cast<int64_t>((slot[2] >> 32) & 0x7FFFFFFF);
+    if (cover != nullptr) std::copy_n(slot + 3, coverWords, cover);
+    return SopCost{static_cast<int32_t>(slot[2] & 0xFFFF),
+                   static_cast<int32_t>((slot[2] >> 16) & 0xFFFF)};
   }
-  if (const auto cost = exact_.MinimumCost(t, kSearchBudget)) {
-    const auto spent = static_cast<int32_t>(std::min<int64_t>(exact_.LastWork(), INT32_MAX));
-    if (slot.a == 0 && slot.b == 0) ++memoFilled_;
-    slot = MemoSlot{a, b, *cost, spent};
-    work_ += static_cast<int64_t>(spent);
+  std::optional<SopCost> cost;
+  bool covered = false;
+  if (coverWords > 0 && cover != nullptr) {
+    if (const auto c = exact_.MinimumCover(t, kSearchBudget)) {
+      cost = c->Cost();
+      CoverMask(*c, coverWords, cover);
+      covered = true;
+    }
+  } else {
+    cost = exact_.MinimumCost(t, kSearchBudget);
+  }
+  if (cost) {
+    const int64_t spent = std::min<int64_t>(exact_.LastWork(), INT32_MAX);
+    work_ += spent;
+    // A cost too large for its 16 bits is not kept, only found again.
+    if (cost->literals < 0x10000 && cost->products < 0x10000) {
+      if (slot[0] == 0 && slot[1] == 0) ++memoFilled_;
+      slot[0] = a;
+      slot[1] = b;
+      slot[2] = static_cast<uint64_t>(cost->literals) |
+                static_cast<uint64_t>(cost->products) << 16 | static_cast<uint64_t>(spent) << 32 |
+                (covered ? uint64_t{1} << 63 : 0);
+      if (covered) std::copy_n(cover, coverWords, slot + 3);
+    }
     return *cost;
   }
   work_ += kSearchBudget;
@@ -196,6 +277,97 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   for (int32_t i = 0; i < count; ++i) {
     const int32_t f = (i + next) % count;
     const SopCost got = FunctionCost(codes, f, complements, whole, nullptr, nullptr);
+    SopCost& part = parts[static_cast<size_t>(f)];
+    const SopCost c = std::max(got, part);
+    total = SopCost{total.literals - part.literals + c.literals,
+                    total.products - part.products + c.products};
+    part = c;
+    if (total > limit) return total;
+  }
+  return total;
+}
+
+SopCost Evaluator::WitnessedCost(const TruthTable& t, const std::vector<uint32_t>& codes,
+                                 int32_t function, bool complemented, bool whole,
+                                 const CoverWitnesses& parent, CoverWitnesses* child, size_t slot) {
+  const size_t words = parent.words;
+  if (!parent.costs.empty() && parent.costs[slot] != kNoCost &&
+      Fits(parent.masks.data() + slot * words, t)) {
+    // Charged what finding the cover took, as a memo hit would be: so an
+    // effort buys about the same search as before, in less time.
+    work_ += parent.work[slot];
+    if (child != nullptr) {
+      std::copy_n(parent.masks.data() + slot * words, words, child->masks.data() + slot * words);
+      child->costs[slot] = parent.costs[slot];
+      child->work[slot] = parent.work[slot];
+    }
+    return parent.costs[slot];
+  }
+  if (child == nullptr) return TableCost(t, codes, function, complemented, whole);
+  const bool wasInexact = inexact_;
+  inexact_ = false;
+  const int64_t before = work_;
+  const SopCost c =
+      TableCost(t, codes, function, complemented, whole, child->masks.data() + slot * child->words);
+  // Past the budget no cover came: none is known.
+  child->costs[slot] = inexact_ ? kNoCost : c;
+  child->work[slot] = work_ - before;
+  inexact_ = inexact_ || wasInexact;
+  return c;
+}
+
+SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
+                         const std::vector<SopCost>& base, std::vector<SopCost>& parts,
+                         const CoverWitnesses& parent, CoverWitnesses& child) {
+  const MachineFunctions& mf = *context_->functions;
+  const int32_t count = mf.FunctionCount();
+  const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
+  // A whole encoding has no children to pass covers to.
+  child = CoverWitnesses{};
+  if (WitnessWords() == 0) return Bound(codes, limit, dual, base, parts);
+  CoverWitnesses* out = whole ? nullptr : &child;
+  if (out != nullptr) {
+    child.words = WitnessWords();
+    child.costs.assign(2 * static_cast<size_t>(count), kNoCost);
+    child.least.assign(2 * static_cast<size_t>(count), SopCost{});
+    child.work.assign(2 * static_cast<size_t>(count), 0);
+    child.masks.resize(2 * static_cast<size_t>(count) * child.words);
+  }
+  ++evaluations_;
+  const int32_t next = mf.NextStateCount();
+  const bool complements = dual && mf.Kind() == FlipFlopKind::D;
+  parts = base;
+  SopCost total;
+  for (const SopCost& c : base) total += c;
+  if (total > limit) return total;
+  work_ += mf.Tables(codes, tables_);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t f = (i + next) % count;
+    const TruthTable& t = tables_[static_cast<size_t>(f)];
+    const auto slot = 2 * static_cast<size_t>(f);
+    const bool wasInexact = inexact_;
+    inexact_ = false;
+    SopCost got = WitnessedCost(t, codes, f, false, whole, parent, out, slot);
+    const bool exact = !inexact_;
+    inexact_ = inexact_ || wasInexact;
+    if (out != nullptr) child.least[slot] = std::max(got, LeastOf(parent, slot));
+    if (complements && f < next) {
+      // A polarity costs no less than at the parent: where the plain one is
+      // exact and no dearer than that, the complement needs no minimising.
+      const SopCost flippedLeast = LeastOf(parent, slot + 1);
+      if (exact && got <= flippedLeast) {
+        if (out != nullptr) child.least[slot + 1] = flippedLeast;
+      } else {
+        complement_.variables = t.variables;
+        complement_.care = t.care;
+        complement_.on.resize(t.on.size());
+        for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
+        const SopCost flipped =
+            WitnessedCost(complement_, codes, f, true, whole, parent, out, slot + 1);
+        if (out != nullptr) child.least[slot + 1] = std::max(flipped, flippedLeast);
+        got = std::min(got, flipped);
+      }
+    }
     SopCost& part = parts[static_cast<size_t>(f)];
     const SopCost c = std::max(got, part);
     total = SopCost{total.literals - part.literals + c.literals,

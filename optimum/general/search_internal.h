@@ -50,6 +50,20 @@ struct SearchContext {
   void Report(SopCost best, SopCost lowerBound, double closedShare) const;
 };
 
+// What a search node knows of its functions' minimum covers: for function f
+// and polarity p (1: complemented) at slot 2f + p, the function a minimum
+// cover realises, as truth-table words (words per slot), and that cover's
+// cost, kNoCost where none is known.
+struct CoverWitnesses {
+  size_t words = 0;
+  std::vector<uint64_t> masks;
+  std::vector<SopCost> costs;
+  // Each slot's cost at least, known or not (empty: none known).
+  std::vector<SopCost> least;
+  // The work charged for each known cover, charged again where it is taken.
+  std::vector<int64_t> work;
+};
+
 // Costs of whole or partial encodings, memoised per function. One per thread.
 class Evaluator {
  public:
@@ -71,6 +85,14 @@ class Evaluator {
   // far as it got, never below its base (a bound of it as well).
   SopCost Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                 const std::vector<SopCost>& base, std::vector<SopCost>& parts);
+  // The same, given the parent node's covers: a child only cares about more
+  // points, so where a parent's minimum cover still fits the child's
+  // function, its cost is the child's minimum with no minimising. child
+  // receives the covers known under codes: none for a whole encoding, which
+  // has no children, nor past the limit or kWitnessWords table words.
+  SopCost Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
+                const std::vector<SopCost>& base, std::vector<SopCost>& parts,
+                const CoverWitnesses& parent, CoverWitnesses& child);
 
   // The search figure of a whole encoding: Cost for literals, or (rows of
   // the shared cover, literals) for PLA terms.
@@ -111,18 +133,30 @@ class Evaluator {
   const std::function<bool()>& StopCheck() const { return stopped_; }
 
  private:
-  // One memo entry: the table's fingerprint and its least cost. Slots a
-  // thread: from 2^12, doubled while over half full, up to 2^19 of 32
-  // bytes, 16 MB, so a small search does not pay for a large one's memo; a
-  // new table takes the slot its fingerprint picks.
-  struct MemoSlot {
-    uint64_t a = 0, b = 0;
-    SopCost cost;
-    int32_t work = 0;  // the minimiser's, charged on every look-up
-  };
-  static constexpr size_t kMemoSlots = size_t{1} << 19;
+  // The memo: slots of a power of two words, aligned, from a slot's first
+  // word: the table's 128-bit fingerprint; its least cost (16 bits each),
+  // the minimiser's work (charged on every look-up) and whether the cover
+  // follows; then that cover's words. A small cover keeps a look-up within
+  // one cache line. Slots a thread: from 2^12, doubled while over half
+  // full, up to 2^17 or kMemoBytes, so a small search does not pay for a
+  // large one's memo; a new table takes the slot its fingerprint picks.
+  // Most tables that come again come soon (a sibling's, a parent's): eight
+  // times the slots saved 1-3 % of the minimisations on the suite.
+  static constexpr size_t kMemoSlots = size_t{1} << 17;
   static constexpr size_t kFirstMemoSlots = size_t{1} << 12;
-  MemoSlot& MemoSlotFor(uint64_t a);
+  uint64_t* MemoSlotFor(uint64_t a);
+  // Covers are kept, in the memo and the nodes, for tables of at most this
+  // many words (ten variables); beyond, a slot's cover would outweigh it.
+  static constexpr size_t kWitnessWords = 16;
+  // The memo's bytes a thread at most, its covers included.
+  static constexpr size_t kMemoBytes = size_t{8} << 20;
+  // The words of a cover in a memo slot and a node: 0 where none are kept.
+  size_t WitnessWords();
+  // One function and polarity of Bound: the parent's cover where it fits
+  // t, else t's cost, whose cover (if found) goes to the child.
+  SopCost WitnessedCost(const TruthTable& t, const std::vector<uint32_t>& codes, int32_t function,
+                        bool complemented, bool whole, const CoverWitnesses& parent,
+                        CoverWitnesses* child, size_t slot);
 
   // Work the exact minimiser may spend on one function while searching, and
   // on one cover of the result.
@@ -131,7 +165,7 @@ class Evaluator {
   int64_t CoverBudget() const { return hurry_ ? kSearchBudget : kCoverBudget; }
 
   SopCost TableCost(const TruthTable& t, const std::vector<uint32_t>& codes, int32_t function,
-                    bool complemented, bool whole);
+                    bool complemented, bool whole, uint64_t* cover = nullptr);
   SopCost HeuristicCost(const std::vector<uint32_t>& codes, int32_t function, bool complemented);
   // Function f's cost, the cheaper polarity under complements.
   SopCost FunctionCost(const std::vector<uint32_t>& codes, int32_t f, bool complements, bool whole,
@@ -141,9 +175,13 @@ class Evaluator {
   std::function<bool()> stopped_;
   std::vector<TruthTable> tables_;
   TruthTable complement_;
-  std::vector<MemoSlot> memo_;
+  std::vector<uint64_t> memo_;  // a cache line more, for the alignment
+  uint64_t* memoSlots_ = nullptr;
+  size_t memoSize_ = 0;    // slots
+  size_t memoStride_ = 0;  // words a slot
   size_t memoFilled_ = 0;
-  OnOffFunction cubes_;  // working memory for one function's cubes
+  int64_t witnessWords_ = -1;  // WitnessWords(), once known
+  OnOffFunction cubes_;        // working memory for one function's cubes
   ExactMinimiser exact_;
   int64_t evaluations_ = 0;
   int64_t work_ = 0;
