@@ -306,9 +306,8 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
     states::CoverLimits limits;
     limits.work = std::max<int64_t>(0, options.workBudget - result.work);
     if (options.timeLimitSeconds > 0) {
-      limits.deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(options.timeLimitSeconds));
+      limits.deadline = began + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(options.timeLimitSeconds));
     }
     limits.stop = options.stop;
     limits.threads = options.threads;
