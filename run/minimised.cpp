@@ -46,6 +46,16 @@ std::string Against(const EncodingResult& kept, const EncodingResult& other, Cos
 }  // namespace
 
 Report Solver::SolveMinimised(const Machine& machine) {
+  // One time limit for the whole run: the minimisation and every encoding
+  // after it share it.
+  const auto began = std::chrono::steady_clock::now();
+  const auto shareLeft = [&](double parts) {
+    const double limit = options_.timeLimitSeconds;
+    if (limit <= 0) return;
+    const double left =
+        limit - std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    timeLimit_ = std::max(1e-3, left / parts);
+  };
   StateMinimisationOptions minimise;
   minimise.start = reset_;
   minimise.timeLimitSeconds = options_.timeLimitSeconds;
@@ -105,10 +115,12 @@ Report Solver::SolveMinimised(const Machine& machine) {
   const auto resetIn = [&](const MinimisedMachine& m) {
     return givenReset == kNoState ? kNoState : m.stateClass[static_cast<size_t>(givenReset)];
   };
-  const auto solveAs = [&](const Machine& m, int32_t reset) {
+  const auto solveAs = [&](const Machine& m, int32_t reset, double parts = 1) {
     reset_ = reset;
+    if (!timeLimit_) shareLeft(parts);
     Report report = Solve(m);
     reset_ = givenReset;
+    timeLimit_.reset();
     return report;
   };
   const auto finish = [&](Report report) {
@@ -139,7 +151,7 @@ Report Solver::SolveMinimised(const Machine& machine) {
                   std::to_string(options_.bits);
     return finish(solveAs(kept.machine, resetIn(kept)));
   }
-  Report given = solveAs(machine, givenReset);
+  Report given = solveAs(machine, givenReset, 2);
   if (!given.optimum) return given;
   // Ties go to the fewest states, which come first.
   std::optional<Report> best;
@@ -147,24 +159,18 @@ Report Solver::SolveMinimised(const Machine& machine) {
   size_t chosen = 0;
   const size_t fewest = std::min(tries, static_cast<size_t>(found->fewestMachines));
   size_t triedFewest = 0;  // the time limit may end the tries early
-  // Under a time limit the alternatives after the first share one, so that
-  // a machine whose encodings are not proven at once costs no more than two.
-  auto started = std::chrono::steady_clock::now();
+  // Under a time limit each machine tried takes an equal share of what is
+  // left: what a proven one leaves unused goes to those after it. The first
+  // is always tried.
   const double limit = options_.timeLimitSeconds;
   for (size_t i = 0; i < tries; ++i) {
     if (options_.stop && options_.stop->load()) break;
-    if (i > 0 && limit > 0) {
-      const double left =
-          limit - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      if (left <= 0) break;
-      // An equal share of what is left: what a proven one leaves unused
-      // goes to those after it.
-      timeLimit_ = left / static_cast<double>(tries - i);
-    }
-    Report r = solveAs(found->machines[i].machine, resetIn(found->machines[i]));
-    timeLimit_.reset();
+    if (i > 0 && limit > 0 &&
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >= limit)
+      break;
+    Report r = solveAs(found->machines[i].machine, resetIn(found->machines[i]),
+                       static_cast<double>(tries - i));
     if (i < fewest) ++triedFewest;
-    if (i == 0) started = std::chrono::steady_clock::now();
     if (r.optimum && i < fewest &&
         (!bestFewest || Cheaper(*r.optimum, *bestFewest, options_.figure)))
       bestFewest = *r.optimum;

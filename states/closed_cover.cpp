@@ -272,6 +272,7 @@ class Search {
   // A subtree's search, its classes made again from their members.
   void Start(const Item& item, int32_t limit, int64_t cap, size_t wanted) {
     work_ = 0;
+    cut_ = done_ = false;
     classes_.clear();
     for (const StateSet& members : item) {
       Class c;
@@ -285,7 +286,6 @@ class Search {
     alternatives_ = static_cast<int32_t>(wanted);
     best_ = kNone;
     found_.clear();
-    cut_ = done_ = false;
     complete_ = true;
   }
 
@@ -323,7 +323,14 @@ class Search {
       c.members |= add;
       add.ForEach([&](int32_t s) { c.mask &= compatible_[static_cast<size_t>(s)]; });
       c.implied.clear();
-      for (const InputCube& atom : LocalAtoms(table_, c.members, work_)) {
+      std::vector<InputCube> atoms;
+      try {
+        atoms = LocalAtoms(table_, c.members, work_, [this] { return Stopped(); });
+      } catch (const AtomsStopped&) {
+        cut_ = true;  // the class is left unfinished; the search ends here
+        return;
+      }
+      for (const InputCube& atom : atoms) {
         StateSet next;
         c.members.ForEach([&](int32_t s) {
           const int32_t n = ResponseOn(table_, s, atom).to;

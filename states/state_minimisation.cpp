@@ -59,7 +59,8 @@ std::vector<StateSet> Compatible(const StateTable& t, int64_t& work) {
 
 // The same on the cuts of each pair's own lines, for inputs too many to
 // cut into common atoms.
-std::vector<StateSet> CompatibleLocally(const StateTable& t, int64_t& work) {
+std::vector<StateSet> CompatibleLocally(const StateTable& t, int64_t& work,
+                                        const std::function<bool()>& stopped) {
   const int32_t n = t.states;
   std::vector<StateSet> compatible(static_cast<size_t>(n));
   for (int32_t p = 0; p < n; ++p)
@@ -75,7 +76,7 @@ std::vector<StateSet> CompatibleLocally(const StateTable& t, int64_t& work) {
       StateSet both;
       both.Add(p);
       both.Add(q);
-      for (const InputCube& atom : states::LocalAtoms(t, both, work)) {
+      for (const InputCube& atom : states::LocalAtoms(t, both, work, stopped)) {
         const Response a = states::ResponseOn(t, p, atom), b = states::ResponseOn(t, q, atom);
         if ((a.outputCare & b.outputCare & (a.outputValue ^ b.outputValue)) != 0) {
           part(p, q);
@@ -272,6 +273,13 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
                                                          : 0;
   if (start < 0 || start >= count) return std::nullopt;
 
+  const auto began = std::chrono::steady_clock::now();
+  const auto stopped = [&] {
+    return (options.stop != nullptr && options.stop->load()) ||
+           (options.timeLimitSeconds > 0 &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >=
+                options.timeLimitSeconds);
+  };
   StateMinimisation result;
   result.statesBefore = count;
   const StateTable table = states::BuildStateTable(machine, start, options.commonCuts, result.work);
@@ -284,14 +292,22 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
     result.proven = true;
     result.lowerBound = static_cast<int32_t>(covers[0].size());
   } else {
-    const std::vector<StateSet> compatible =
-        table.tooManyAtoms ? CompatibleLocally(table, result.work) : Compatible(table, result.work);
+    std::vector<StateSet> compatible;
+    try {
+      compatible = table.tooManyAtoms ? CompatibleLocally(table, result.work, stopped)
+                                      : Compatible(table, result.work);
+    } catch (const states::AtomsStopped&) {
+      // Cut before any pair was settled: each state is compatible with
+      // itself alone, so the states stay as they are.
+      compatible.assign(static_cast<size_t>(table.states), StateSet{});
+      for (int32_t s = 0; s < table.states; ++s) compatible[static_cast<size_t>(s)].Add(s);
+      result.cut = true;
+    }
     states::CoverLimits limits;
     limits.work = std::max<int64_t>(0, options.workBudget - result.work);
     if (options.timeLimitSeconds > 0) {
-      limits.deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(options.timeLimitSeconds));
+      limits.deadline = began + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(options.timeLimitSeconds));
     }
     limits.stop = options.stop;
     limits.threads = options.threads;
@@ -303,7 +319,7 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
     covers = std::move(search.covers);
     result.proven = search.proven;
     result.lowerBound = search.lowerBound;
-    result.cut = search.cut;
+    result.cut = result.cut || search.cut;
   }
   // Each cover read the first way, then, where classes share states, the
   // other: the encodings may differ. The fewest states first, then any of

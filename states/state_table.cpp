@@ -121,7 +121,12 @@ StateTable BuildStateTable(const Machine& machine, int32_t start, int64_t maxAto
   return table;
 }
 
-std::vector<InputCube> LocalAtoms(const StateTable& table, const StateSet& states, int64_t& work) {
+std::vector<InputCube> LocalAtoms(const StateTable& table, const StateSet& states, int64_t& work,
+                                  const std::function<bool()>& stopped) {
+  uint32_t steps = 0;
+  const auto step = [&] {
+    if (stopped && (++steps & 255) == 0 && stopped()) throw AtomsStopped{};
+  };
   std::vector<InputCube> cubes;
   states.ForEach([&](int32_t s) {
     for (const Transition& t : table.lines[static_cast<size_t>(s)]) cubes.push_back(t.input);
@@ -138,6 +143,7 @@ std::vector<InputCube> LocalAtoms(const StateTable& table, const StateSet& state
     for (const InputCube& a : atoms) Cut(a, c, cut);
     // The parts of c that no earlier atom holds become atoms of their own.
     for (const InputCube& a : atoms) {
+      step();
       std::vector<InputCube> next;
       for (const InputCube& o : outside) {
         if (!o.Overlaps(a)) {

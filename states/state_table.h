@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/machine.h"
@@ -81,9 +82,14 @@ struct StateTable {
 // work grows by the cubes cut and the transitions read.
 StateTable BuildStateTable(const Machine& machine, int32_t start, int64_t maxAtoms, int64_t& work);
 
+// LocalAtoms asked to stop part way: it has no atoms to give.
+struct AtomsStopped {};
+
 // The cubes, where some of the states says something, on which each of them
-// does one thing: their own lines cut one another.
-std::vector<InputCube> LocalAtoms(const StateTable& table, const StateSet& states, int64_t& work);
+// does one thing: their own lines cut one another. stopped, when given, is
+// asked now and then and throws AtomsStopped once it says so.
+std::vector<InputCube> LocalAtoms(const StateTable& table, const StateSet& states, int64_t& work,
+                                  const std::function<bool()>& stopped = {});
 
 // What the state does on a cube inside one of its atoms.
 Response ResponseOn(const StateTable& table, int32_t state, const InputCube& atom);

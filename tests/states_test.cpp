@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -296,6 +298,27 @@ TEST(MinimiseStates, WorkBudgetCutsTheSearchTheSameWayEachTime) {
   EXPECT_FALSE(c->proven);
   EXPECT_GE(c->statesAfter, BruteMinimum(m, 0));
   EXPECT_EQ(BehaviourDifference(m, 0, c->machines[0].machine, c->machines[0].machine.resetState),
+            "");
+}
+
+// Many overlapping three-literal lines over 32 inputs and 64 outputs: too
+// many cuts for a common table, and the cuts of one pair or class alone
+// run for many seconds. Stopped before it starts, the minimiser still ends
+// with a machine that does the same.
+TEST(MinimiseStates, StoppedOnCubeDenseLinesStillGivesAMachine) {
+  std::ifstream file(std::string(ORMELO_TEST_DATA) + "/cube_dense.kiss2");
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const Machine m = ReadKiss2(text, "cube_dense.kiss2", kKiss2ModelLimits).machine;
+  const std::atomic<bool> stopped{true};
+  StateMinimisationOptions options;
+  options.stop = &stopped;
+  // Alternatives of one state more too, as ormelo-solve asks for.
+  options.alternatives = 4;
+  options.largerUpTo = 8;
+  const std::optional<StateMinimisation> r = MinimiseStates(m, options);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->cut);
+  EXPECT_EQ(BehaviourDifference(m, 0, r->machines[0].machine, r->machines[0].machine.resetState),
             "");
 }
 

@@ -954,7 +954,12 @@ std::optional<EncodingResult> detail::CostInGeneral(const Machine& machine,
   const auto prepared = PrepareGiven(machine, options, encoding);
   if (!prepared) return std::nullopt;
   const MachineFunctions mf(machine, options.kind, prepared->bits);
-  const detail::SearchContext context = GivenCodesContext(mf, prepared->reset);
+  detail::SearchContext context = GivenCodesContext(mf, prepared->reset);
+  // The caller's caps cut the covers short too, to the cheaper ones.
+  context.stop = options.stop;
+  if (options.timeLimitSeconds > 0)
+    context.deadline = context.start + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(options.timeLimitSeconds));
   EncodingResult r = Build(context, encoding.codes, nullptr, options.sharedCover);
   r.proven = false;
   r.lowerBound = SopCost{};

@@ -21,6 +21,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -31,6 +32,7 @@
 
 #include "logic/cube_algebra.h"
 #include "logic/sop.h"
+#include "logic/stop.h"
 #include "optimum/costing.h"
 #include "optimum/general/machine_functions.h"
 #include "optimum/general/search_internal.h"
@@ -95,8 +97,11 @@ PlaScore ScoreOf(const PlaCover& pla) {
 // Shared covers of whole and partial encodings. One per thread.
 class Scorer {
  public:
-  explicit Scorer(const MachineFunctions& mf)
-      : mf_(mf), exactFits_(mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions) {}
+  // With limits, the heuristic gives kNoScore once they stop the search.
+  explicit Scorer(const MachineFunctions& mf, const Limits* limits = nullptr)
+      : mf_(mf), exactFits_(mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions) {
+    if (limits != nullptr) stopped_ = [limits] { return limits->Stopped(); };
+  }
 
   // The exact cover's score, or nothing past the budget or where the
   // functions do not fit the exact minimiser. Partial encodings welcome.
@@ -119,18 +124,30 @@ class Scorer {
       if (!s) ++failed_;
     }
     if (!s) s = Heuristic(codes);
+    if (*s == kNoScore) return *s;
     if (cache_.size() > (size_t{1} << 16)) cache_.clear();
     cache_.emplace(codes, *s);
     return *s;
   }
 
   PlaScore Heuristic(const Codes& codes) {
-    return ScoreOf(MinimiseMultiOutput(mf_.CubeFunctions(codes, on_, off_), Effort::Fast));
+    if (!stopped_) return HeuristicCover(codes);
+    try {
+      StopScope scope(stopped_);
+      return HeuristicCover(codes);
+    } catch (const MinimisationStopped&) {
+      return kNoScore;
+    }
   }
 
  private:
+  PlaScore HeuristicCover(const Codes& codes) {
+    return ScoreOf(MinimiseMultiOutput(mf_.CubeFunctions(codes, on_, off_), Effort::Fast));
+  }
+
   const MachineFunctions& mf_;
   bool exactFits_;
+  std::function<bool()> stopped_;
   std::vector<TruthTable> tables_;
   std::vector<Cube> on_, off_;
   std::unordered_map<Codes, PlaScore, CodesHash> cache_;
@@ -285,7 +302,7 @@ class Progress {
 // an eighth of an evaluation, so the walk still ends by its count.
 Found Walk(const MachineFunctions& mf, const std::vector<Group>& groups, int32_t reset, Codes codes,
            uint64_t seed, int64_t evaluations, const Limits& limits, Progress& progress) {
-  Scorer scorer(mf);
+  Scorer scorer(mf, &limits);
   std::mt19937_64 random(seed);
   std::vector<size_t> movable;
   for (int32_t s = 0; s < mf.States(); ++s)
@@ -765,6 +782,10 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   std::optional<EncodingResult> proved;
   for (const Codes& c : candidates) {
     if (c.empty() || c == chosen.encoding.codes) continue;
+    // Past the limits the covers give up at once; before, they keep to what is left.
+    if (limit > 0)
+      costing.timeLimitSeconds =
+          std::max(1e-6, std::chrono::duration<double>(limits.deadline - Clock::now()).count());
     std::optional<EncodingResult> r = CostInGeneral(machine, Encoding{bits, c}, costing);
     if (!r) throw std::logic_error("PLA search: a candidate is not an encoding");
     if (proof && c == best.codes) proved = r;
