@@ -1,6 +1,7 @@
 #include "yosys/fsm_machine.h"
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <utility>
 
@@ -214,6 +215,31 @@ std::string CodeText(uint32_t code, int32_t bits) {
   std::string text;
   for (int32_t j = bits - 1; j >= 0; --j) text += (code >> j) & 1 ? '1' : '0';
   return text;
+}
+
+std::optional<StateMinimisation> MinimiseForLog(const Machine& machine,
+                                                const StateMinimisationOptions& options,
+                                                std::string& text) {
+  std::optional<StateMinimisation> found;
+  try {
+    found = MinimiseStates(machine, options);
+  } catch (const std::exception& e) {
+    text = std::string("; not minimised: the minimised machine failed its own check (") + e.what() +
+           ")";
+    return std::nullopt;
+  }
+  if (!found) {
+    text = "; not minimised";
+    return std::nullopt;
+  }
+  text = Yosys::stringf("; minimised %d -> %d states", found->statesBefore, found->statesAfter);
+  if (found->proven)
+    text += " (proven)";
+  else
+    text += Yosys::stringf(" (at least %d%s)", found->lowerBound,
+                           found->cut ? ", search cut short" : "");
+  if (found->statesAfter >= found->statesBefore) return std::nullopt;
+  return found;
 }
 
 }  // namespace ormelo::yosys

@@ -14,6 +14,7 @@
 #include "kernel/yosys.h"
 #include "model/machine.h"
 #include "passes/fsm/fsmdata.h"
+#include "states/state_minimisation.h"
 
 namespace ormelo::yosys {
 
@@ -39,5 +40,12 @@ void WriteEncoding(Yosys::FsmData& fsm, const Encoding& encoding);
 
 // x1 first, as Yosys prints a state code: "0110".
 std::string CodeText(uint32_t code, int32_t bits);
+
+// The machine of fewest states from options.start, for both passes' logs:
+// text says what came of it ("; minimised 6 -> 3 states (proven)"). nullopt
+// when nothing merged, the search failed, or its own check refused it.
+std::optional<StateMinimisation> MinimiseForLog(const Machine& machine,
+                                                const StateMinimisationOptions& options,
+                                                std::string& text);
 
 }  // namespace ormelo::yosys

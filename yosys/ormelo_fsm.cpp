@@ -309,25 +309,10 @@ std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm
   options.start = start;
   options.timeLimitSeconds = seconds;
   options.threads = threads;
-  std::optional<ormelo::StateMinimisation> found;
-  try {
-    found = ormelo::MinimiseStates(machine, options);
-  } catch (const std::exception& e) {
-    text = std::string("; not minimised: the minimised machine failed its own check (") + e.what() +
-           ")";
-    return std::nullopt;
-  }
-  if (!found) {
-    text = "; not minimised";
-    return std::nullopt;
-  }
-  text = stringf("; minimised %d -> %d states", found->statesBefore, found->statesAfter);
-  if (found->proven)
-    text += " (proven)";
-  else
-    text += stringf(" (at least %d%s)", found->lowerBound, found->cut ? ", search cut short" : "");
+  const std::optional<ormelo::StateMinimisation> found =
+      ormelo::yosys::MinimiseForLog(machine, options, text);
+  if (!found) return std::nullopt;
   const ormelo::MinimisedMachine& kept = found->machines[0];
-  if (found->statesAfter >= found->statesBefore) return std::nullopt;
   if (init != kNoState && kept.stateClass[static_cast<size_t>(init)] == kNoState) {
     text += ", not used: the reset cannot reach the initial value's state";
     return std::nullopt;

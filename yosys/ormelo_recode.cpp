@@ -178,24 +178,9 @@ std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm
   minimise.workBudget = ormelo::kStateWorkBudget / ormelo::kDefaultEffort * options.effort;
   minimise.alternatives = kAlternatives;
   minimise.largerUpTo = kAlternativesUpTo;
-  std::optional<ormelo::StateMinimisation> found;
-  try {
-    found = ormelo::MinimiseStates(machine, minimise);
-  } catch (const std::exception& e) {
-    text = std::string("; not minimised: the minimised machine failed its own check (") + e.what() +
-           ")";
-    return std::nullopt;
-  }
-  if (!found) {
-    text = "; not minimised";
-    return std::nullopt;
-  }
-  text = stringf("; minimised %d -> %d states", found->statesBefore, found->statesAfter);
-  if (found->proven)
-    text += " (proven)";
-  else
-    text += stringf(" (at least %d%s)", found->lowerBound, found->cut ? ", search cut short" : "");
-  if (found->statesAfter >= found->statesBefore) return std::nullopt;
+  std::optional<ormelo::StateMinimisation> found =
+      ormelo::yosys::MinimiseForLog(machine, minimise, text);
+  if (!found) return std::nullopt;
   // The cheapest, ties to the first: the fewest states come first. Under a
   // time limit those after the first share one.
   const size_t tries = found->statesAfter <= kAlternativesUpTo ? found->machines.size() : size_t{1};
