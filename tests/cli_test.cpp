@@ -1376,14 +1376,16 @@ TEST(SlowCliTest, EffortGivesTheBestFoundAndItsBound) {
   const size_t literals = lines[2].find("literals ");
   EXPECT_EQ(std::stoi(lines[2].substr(literals + 9)), optimum["literals"].Int());
 
-  // Far beyond any proof: no bound, and still a machine, the same on any
-  // thread count.
+  // Far beyond the branch and bound: the floors still bound it, and it is
+  // still a machine, the same on any thread count.
   const ormelo::Machine s1 = MachineFromFile(DataPath("s1.kiss2"));
   const RunResult large = Solve({DataPath("s1.kiss2"), "--effort", "4", "-j", "3", "--json"});
   ASSERT_EQ(large.exitCode, 0) << large.err;
   const Json best = ParseJson(large.out)["optimum"];
   EXPECT_FALSE(best["proven"].boolean);
-  EXPECT_EQ(best["lower_bound"].kind, Json::Null);
+  ASSERT_EQ(best["lower_bound"].kind, Json::Number);
+  EXPECT_GT(best["lower_bound"].Int(), 0);
+  EXPECT_LT(best["lower_bound"].Int(), best["literals"].Int());
   ExpectCubesImplement(best, s1, s1.stateNames);
   EXPECT_EQ(Solve({DataPath("s1.kiss2"), "--effort", "4", "-j", "1", "--json"}).out, large.out);
 }

@@ -19,6 +19,7 @@
 #include "logic/cube_algebra.h"
 #include "logic/stop.h"
 #include "optimum/costing.h"
+#include "optimum/general/lower_bounds.h"
 #include "optimum/general/pla_search.h"
 #include "optimum/general/search_internal.h"
 
@@ -917,7 +918,18 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   Settled settled;
   settled.codes = found.codes;
   settled.spent = found.spent;
-  return Finish(context, settled, false);
+  if (!context.exact || options.figure != CostFigure::Literals)
+    return Finish(context, settled, false);
+  // No branch and bound here, but the floors that hold under every encoding
+  // still bound it from below: where they meet the best found, it is the
+  // optimum.
+  const detail::CostFloors floors(mf, {}, context.threads,
+                                  [&context] { return context.Stopped(); });
+  std::vector<SopCost> parts(static_cast<size_t>(mf.FunctionCount()));
+  settled.lowerBound =
+      floors.Raise(std::vector<uint32_t>(static_cast<size_t>(mf.States()), kNoCode), 0, parts);
+  settled.proven = !(settled.lowerBound < found.best);
+  return Finish(context, settled, true);
 }
 
 namespace {
