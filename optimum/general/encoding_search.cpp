@@ -928,6 +928,8 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   std::vector<SopCost> parts(static_cast<size_t>(mf.FunctionCount()));
   settled.lowerBound =
       floors.Raise(std::vector<uint32_t>(static_cast<size_t>(mf.States()), kNoCode), 0, parts);
+  // Floors not worked out (too many states or inputs) are no bound at all.
+  if (settled.lowerBound == SopCost{}) return Finish(context, settled, false);
   settled.proven = !(settled.lowerBound < found.best);
   return Finish(context, settled, true);
 }
