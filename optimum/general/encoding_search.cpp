@@ -262,6 +262,16 @@ SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool 
   return total;
 }
 
+// A function's part of a bound rises to what its table now costs (never
+// falls: the part may be a floor); the total follows.
+static SopCost RaisePart(SopCost& part, SopCost got, SopCost& total) {
+  const SopCost c = std::max(got, part);
+  total = SopCost{total.literals - part.literals + c.literals,
+                  total.products - part.products + c.products};
+  part = c;
+  return total;
+}
+
 SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                          const std::vector<SopCost>& base, std::vector<SopCost>& parts) {
   ++evaluations_;
@@ -278,12 +288,7 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   for (int32_t i = 0; i < count; ++i) {
     const int32_t f = (i + next) % count;
     const SopCost got = FunctionCost(codes, f, complements, whole, nullptr, nullptr);
-    SopCost& part = parts[static_cast<size_t>(f)];
-    const SopCost c = std::max(got, part);
-    total = SopCost{total.literals - part.literals + c.literals,
-                    total.products - part.products + c.products};
-    part = c;
-    if (total > limit) return total;
+    if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) return total;
   }
   return total;
 }
@@ -369,12 +374,7 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
         got = std::min(got, flipped);
       }
     }
-    SopCost& part = parts[static_cast<size_t>(f)];
-    const SopCost c = std::max(got, part);
-    total = SopCost{total.literals - part.literals + c.literals,
-                    total.products - part.products + c.products};
-    part = c;
-    if (total > limit) return total;
+    if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) return total;
   }
   return total;
 }
