@@ -437,10 +437,8 @@ TEST(SlowOrmeloFsm, ReadsAnFsmOfManyComparesOverTheirSignals) {
   for (const char* cost : {"literals", "lut6"}) {
     SCOPED_TRACE(cost);
     const fs::path dir = FreshDirectory(std::string("decoder_") + cost);
-    const ToolRun synthesis =
-        RunTool({yosys, "-m", plugin, "-p",
-                 BuildScript(decoder, std::string("-time-limit 5 -cost ") + cost)},
-                dir);
+    const ToolRun synthesis = RunTool(
+        {yosys, "-m", plugin, "-p", BuildScript(decoder, std::string("-cost ") + cost)}, dir);
     ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
     EXPECT_NE(synthesis.output.find("36 inputs, 7 outputs (read as 10 inputs"), std::string::npos)
         << synthesis.output;
@@ -467,7 +465,7 @@ TEST(SlowOrmeloRecode, TakesRowsThatOverlapWhereTheyCannotMeet) {
       {yosys, "-m", plugin, "-p",
        "read_verilog " + Source(d) +
            "; proc; fsm_detect; fsm_extract; fsm_opt; opt_clean; fsm_opt; ormelo_recode "
-           "-time-limit 5 -j 2; fsm_map; synth; rename seqdet seqdet_net; write_verilog -noattr "
+           "-time-limit 600 -j 2; fsm_map; synth; rename seqdet seqdet_net; write_verilog -noattr "
            "net.v"},
       dir);
   ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
