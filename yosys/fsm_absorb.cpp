@@ -8,6 +8,8 @@
 
 #include "kernel/celltypes.h"
 #include "kernel/sigtools.h"
+#include "logic/cube_algebra.h"
+#include "logic/cube_sums.h"
 
 namespace ormelo::yosys {
 
@@ -309,6 +311,364 @@ struct Response {
   }
 };
 
+// The same reading as the points' without the points: every bit as the
+// sums of cubes over the leaves where it is 1 and where it is 0 (neither
+// where it is unknown), so that no complement is needed but where rows of
+// a state overlap.
+using Sum = std::vector<Cube>;
+struct Dual {
+  Sum on, off;
+};
+constexpr size_t kMaxCubes = 4096;
+
+struct SymbolicTable {
+  std::vector<int32_t> outputOf;  // per driven bit
+  std::vector<size_t> firstOf;    // per output, its first driven bit
+  std::vector<Transition> transitions;
+};
+
+struct SymbolicInput {
+  const FsmData& fsm;
+  int32_t states;
+  int32_t inputs;
+  const std::vector<Op>& ops;
+  size_t inputOps;
+  int32_t slots;
+  const std::vector<int32_t>& inSlot;
+  const std::vector<int32_t>& outSlot;
+  const std::vector<bool>& isMoore;
+  const std::vector<std::vector<RTLIL::State>>& moore;
+  const std::vector<int32_t>& drivenSlot;
+};
+
+class Symbolic {
+ public:
+  explicit Symbolic(const SymbolicInput& in) : in_(in) {}
+
+  std::optional<SymbolicTable> Run(std::string& why);
+
+ private:
+  Sum And(const Sum& a, const Sum& b) {
+    if (failed_) return {};
+    auto r = SumAnd(a, b, kMaxCubes);
+    if (!r) failed_ = true;
+    return r ? std::move(*r) : Sum{};
+  }
+  Sum Or(const Sum& a, const Sum& b) {
+    if (failed_) return {};
+    auto r = SumOr(a, b, kMaxCubes);
+    if (!r) failed_ = true;
+    return r ? std::move(*r) : Sum{};
+  }
+  Sum Minus(const Sum& a, const Sum& b) {
+    if (failed_) return {};
+    auto r = SumMinus(a, b, in_.inputs, kMaxCubes);
+    if (!r) failed_ = true;
+    return r ? std::move(*r) : Sum{};
+  }
+  Dual Eval(const Op& o) {
+    const Dual& a = d_[static_cast<size_t>(o.a)];
+    const Dual& b = d_[static_cast<size_t>(o.b)];
+    Dual y;
+    switch (o.gate) {
+      case Gate::Buf: return a;
+      case Gate::Not: return Dual{a.off, a.on};
+      case Gate::And:
+      case Gate::Nand:
+      case Gate::AndNot: {
+        const bool invert = o.gate == Gate::AndNot;
+        y = Dual{And(a.on, invert ? b.off : b.on), Or(a.off, invert ? b.on : b.off)};
+        if (o.gate == Gate::Nand) std::swap(y.on, y.off);
+        return y;
+      }
+      case Gate::Or:
+      case Gate::Nor:
+      case Gate::OrNot: {
+        const bool invert = o.gate == Gate::OrNot;
+        y = Dual{Or(a.on, invert ? b.off : b.on), And(a.off, invert ? b.on : b.off)};
+        if (o.gate == Gate::Nor) std::swap(y.on, y.off);
+        return y;
+      }
+      case Gate::Xor:
+      case Gate::Xnor:
+        y = Dual{Or(And(a.on, b.off), And(a.off, b.on)), Or(And(a.on, b.on), And(a.off, b.off))};
+        if (o.gate == Gate::Xnor) std::swap(y.on, y.off);
+        return y;
+      case Gate::Mux: {
+        // An unknown select still gives the value both data inputs agree on.
+        const Dual& sel = d_[static_cast<size_t>(o.s)];
+        y.on = Or(Or(And(sel.off, a.on), And(sel.on, b.on)), And(a.on, b.on));
+        y.off = Or(Or(And(sel.off, a.off), And(sel.on, b.off)), And(a.off, b.off));
+        return y;
+      }
+    }
+    return y;
+  }
+  void RunOps(size_t from, size_t to, bool varying) {
+    for (size_t i = from; i < to && !failed_; ++i)
+      if (varies_[i] == varying) d_[static_cast<size_t>(in_.ops[i].y)] = Eval(in_.ops[i]);
+  }
+
+  const SymbolicInput in_;
+  std::vector<Dual> d_;
+  std::vector<bool> varies_;  // per op: whether it reads the state's outputs
+  bool failed_ = false;
+};
+
+std::optional<SymbolicTable> Symbolic::Run(std::string& why) {
+  const FsmData& fsm = in_.fsm;
+  const size_t slots = static_cast<size_t>(in_.slots);
+  d_.assign(slots, Dual{});
+  const Sum one = {Cube{}};
+  d_[static_cast<size_t>(Program::kOne)].on = one;
+  d_[static_cast<size_t>(Program::kZero)].off = one;
+  for (int32_t i = 0; i < in_.inputs; ++i) {
+    const uint64_t bit = uint64_t{1} << i;
+    d_[static_cast<size_t>(3 + i)] = Dual{{Cube{bit, bit}}, {Cube{0, bit}}};
+  }
+  // What changes from state to state: the outputs the state alone decides
+  // before the rows are read, all of them after.
+  std::vector<bool> slotVaries(slots, false);
+  const int ctrlOutWidth = static_cast<int>(in_.outSlot.size());
+  for (int k = 0; k < ctrlOutWidth; ++k)
+    if (in_.outSlot[size_t(k)] >= 0 && in_.isMoore[size_t(k)])
+      slotVaries[size_t(in_.outSlot[size_t(k)])] = true;
+  varies_.assign(in_.ops.size(), false);
+  auto mark = [&](size_t i) {
+    const Op& o = in_.ops[i];
+    const bool v = slotVaries[size_t(o.a)] || slotVaries[size_t(o.b)] ||
+                   (o.gate == Gate::Mux && slotVaries[size_t(o.s)]);
+    varies_[i] = v;
+    slotVaries[size_t(o.y)] = v;
+  };
+  for (size_t i = 0; i < in_.inputOps; ++i) mark(i);
+  for (int k = 0; k < ctrlOutWidth; ++k)
+    if (in_.outSlot[size_t(k)] >= 0) slotVaries[size_t(in_.outSlot[size_t(k)])] = true;
+  for (size_t i = in_.inputOps; i < in_.ops.size(); ++i) mark(i);
+  RunOps(0, in_.ops.size(), false);
+
+  const size_t ctrlIns = in_.inSlot.size();
+  std::vector<bool> usedInput(ctrlIns, false);
+  for (const auto& tr : fsm.transition_table)
+    for (size_t j = 0; j < ctrlIns; ++j) {
+      const RTLIL::State b = tr.ctrl_in.bits.at(j);
+      if (b == RTLIL::State::S0 || b == RTLIL::State::S1) usedInput[j] = true;
+    }
+  std::vector<std::vector<size_t>> rowsOf(static_cast<size_t>(in_.states));
+  for (size_t r = 0; r < fsm.transition_table.size(); ++r) {
+    const int s = fsm.transition_table[r].state_in;
+    if (s >= 0 && s < in_.states) rowsOf[static_cast<size_t>(s)].push_back(r);
+  }
+
+  const size_t outs = in_.drivenSlot.size();
+  std::vector<std::vector<Dual>> driven(outs, std::vector<Dual>(size_t(in_.states)));
+  // Per state, the rows' cubes cut to where their next state holds: lines
+  // much like the source's rows.
+  std::vector<std::vector<std::pair<int32_t, Cube>>> pieces(static_cast<size_t>(in_.states));
+  for (int32_t s = 0; s < in_.states && !failed_; ++s) {
+    for (int k = 0; k < ctrlOutWidth; ++k) {
+      const int32_t slot = in_.outSlot[size_t(k)];
+      if (slot < 0 || !in_.isMoore[size_t(k)]) continue;
+      const RTLIL::State v = in_.moore[size_t(k)][size_t(s)];
+      d_[size_t(slot)] =
+          Dual{v == RTLIL::State::S1 ? one : Sum{}, v == RTLIL::State::S0 ? one : Sum{}};
+    }
+    RunOps(0, in_.inputOps, true);
+    // Where every control input a row reads is known.
+    Sum live = one;
+    for (size_t j = 0; j < ctrlIns; ++j) {
+      if (!usedInput[j]) continue;
+      const Dual& x = d_[size_t(in_.inSlot[j])];
+      Sum known = Or(x.on, x.off);
+      if (!IsTautology(known)) live = And(live, known);
+    }
+    const bool allLive = IsTautology(live);
+    std::map<int32_t, Sum> to;
+    std::vector<std::pair<int32_t, Sum>> matches;
+    std::vector<Sum> ones(static_cast<size_t>(ctrlOutWidth)), zeros(ones.size());
+    for (size_t r : rowsOf[size_t(s)]) {
+      const auto& tr = fsm.transition_table[r];
+      Sum match = live;
+      // Literals of one cube first: they cut the rest down.
+      for (const bool plain : {true, false})
+        for (size_t j = 0; j < ctrlIns && !match.empty(); ++j) {
+          const RTLIL::State b = tr.ctrl_in.bits.at(j);
+          const Dual& x = d_[size_t(in_.inSlot[j])];
+          if (plain && b == RTLIL::State::S1) match = And(match, x.on);
+          if (!plain && b == RTLIL::State::S0) match = And(match, x.off);
+        }
+      if (match.empty()) continue;
+      const int32_t t = tr.state_out >= 0 && tr.state_out < in_.states ? tr.state_out : kNoState;
+      if (t != kNoState) to[t] = Or(to[t], match);
+      matches.emplace_back(t, match);
+      for (int k = 0; k < ctrlOutWidth; ++k) {
+        const RTLIL::State b = tr.ctrl_out.bits.at(size_t(k));
+        if (b == RTLIL::State::S1) ones[size_t(k)] = Or(ones[size_t(k)], match);
+        if (b == RTLIL::State::S0) zeros[size_t(k)] = Or(zeros[size_t(k)], match);
+      }
+    }
+    // Rows that disagree where they overlap leave a don't-care there.
+    std::map<int32_t, Sum> next;
+    for (auto& [t, where] : to) {
+      Sum others;
+      for (const auto& [u, there] : to)
+        if (u != t) others.insert(others.end(), there.begin(), there.end());
+      next[t] = Minus(where, others);
+    }
+    std::set<std::pair<int32_t, Cube>> seen;
+    for (const auto& [t, match] : matches)
+      for (const Cube& c : t == kNoState ? match : And(match, next[t]))
+        if (seen.insert({t, c}).second) pieces[size_t(s)].emplace_back(t, c);
+    for (int k = 0; k < ctrlOutWidth; ++k) {
+      const int32_t slot = in_.outSlot[size_t(k)];
+      if (slot < 0) continue;
+      d_[size_t(slot)] =
+          Dual{Minus(ones[size_t(k)], zeros[size_t(k)]), Minus(zeros[size_t(k)], ones[size_t(k)])};
+    }
+    RunOps(in_.inputOps, in_.ops.size(), true);
+    for (size_t o = 0; o < outs; ++o) {
+      Dual y = d_[size_t(in_.drivenSlot[o])];
+      if (!allLive) y = Dual{And(y.on, live), And(y.off, live)};
+      driven[o][size_t(s)] = std::move(y);
+    }
+  }
+  if (failed_) {
+    why = stringf("its logic over %d signals takes more than %d cubes", in_.inputs,
+                  static_cast<int>(kMaxCubes));
+    return std::nullopt;
+  }
+
+  // Driven bits of the same function are one output: a few points tell
+  // most apart, and only equal ones are compared in full.
+  std::vector<uint32_t> probes(64);
+  uint64_t seed = 0x2545F4914F6CDD1Dull;
+  for (uint32_t& p : probes) {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    p = static_cast<uint32_t>(seed) & static_cast<uint32_t>(VariableMask(in_.inputs));
+  }
+  auto probe = [&](const Sum& f) {
+    uint64_t w = 0;
+    for (size_t i = 0; i < probes.size(); ++i)
+      for (const Cube& c : f)
+        if (c.Contains(probes[i])) {
+          w |= uint64_t{1} << i;
+          break;
+        }
+    return w;
+  };
+  SymbolicTable table;
+  std::map<std::vector<uint64_t>, std::vector<int32_t>> bySignature;
+  for (size_t o = 0; o < outs; ++o) {
+    std::vector<uint64_t> signature;
+    for (const Dual& y : driven[o]) {
+      signature.push_back(probe(y.on));
+      signature.push_back(probe(y.off));
+    }
+    std::vector<int32_t>& same = bySignature[signature];
+    int32_t found = -1;
+    for (int32_t c : same) {
+      const std::vector<Dual>& other = driven[table.firstOf[size_t(c)]];
+      bool equal = true;
+      for (int32_t s = 0; s < in_.states && equal; ++s)
+        equal = SameSum(driven[o][size_t(s)].on, other[size_t(s)].on) &&
+                SameSum(driven[o][size_t(s)].off, other[size_t(s)].off);
+      if (equal) {
+        found = c;
+        break;
+      }
+    }
+    if (found < 0) {
+      found = static_cast<int32_t>(table.firstOf.size());
+      table.firstOf.push_back(o);
+      same.push_back(found);
+    }
+    table.outputOf.push_back(found);
+  }
+  if (table.firstOf.size() > static_cast<size_t>(kMachineMaxOutputs)) {
+    why = stringf("%d distinct outputs", static_cast<int>(table.firstOf.size()));
+    return std::nullopt;
+  }
+
+  // Per state a line per cube of each next state, with the outputs that
+  // hold all over it; lines of no next state for the rest of the outputs.
+  int32_t line = 0;
+  auto add = [&](int32_t s, int32_t t, const Cube& c, uint64_t value, uint64_t care) {
+    Transition tr;
+    tr.from = s;
+    tr.to = t;
+    tr.input.value = static_cast<uint32_t>(c.value);
+    tr.input.care = static_cast<uint32_t>(c.care);
+    tr.outputValue = value;
+    tr.outputCare = care;
+    tr.line = ++line;
+    table.transitions.push_back(tr);
+  };
+  const size_t reps = table.firstOf.size();
+  for (int32_t s = 0; s < in_.states; ++s) {
+    std::vector<Sum> given1(reps), given0(reps);
+    // A piece over which an output changes is cut along that output's
+    // cubes while the cuts stay few, so that most lines give every output.
+    std::vector<std::pair<int32_t, Cube>> work(pieces[size_t(s)].rbegin(),
+                                               pieces[size_t(s)].rend());
+    size_t budget = 4 * work.size() + 64;
+    while (!work.empty()) {
+      const auto [t, c] = work.back();
+      work.pop_back();
+      uint64_t value = 0, care = 0;
+      int32_t cut = -1;
+      for (size_t d = 0; d < reps; ++d) {
+        const Dual& y = driven[table.firstOf[d]][size_t(s)];
+        if (CoversCube(y.on, c)) {
+          value |= uint64_t{1} << d;
+          care |= uint64_t{1} << d;
+        } else if (CoversCube(y.off, c)) {
+          care |= uint64_t{1} << d;
+        } else if (cut < 0 && std::any_of(y.on.begin(), y.on.end(),
+                                          [&](const Cube& e) { return e.Overlaps(c); })) {
+          cut = static_cast<int32_t>(d);
+        }
+      }
+      if (cut >= 0 && budget > 0) {
+        const Sum& on = driven[table.firstOf[size_t(cut)]][size_t(s)].on;
+        std::optional<Sum> outside = SumMinus({c}, on, in_.inputs, kMaxCubes);
+        Sum inside;
+        for (const Cube& e : on)
+          if (const auto x = Intersect(c, e)) inside.push_back(*x);
+        SimplifySum(inside);
+        const size_t parts = inside.size() + (outside ? outside->size() : 0);
+        if (outside && parts <= budget) {
+          budget -= parts;
+          for (const Cube& x : *outside) work.emplace_back(t, x);
+          for (const Cube& x : inside) work.emplace_back(t, x);
+          continue;
+        }
+      }
+      for (size_t d = 0; d < reps; ++d) {
+        if ((care >> d & 1) == 0) continue;
+        (value >> d & 1 ? given1 : given0)[d].push_back(c);
+      }
+      add(s, t, c, value, care);
+    }
+    std::map<Cube, std::pair<uint64_t, uint64_t>> rest;  // value, care
+    for (size_t d = 0; d < reps; ++d) {
+      const Dual& y = driven[table.firstOf[d]][size_t(s)];
+      for (const Cube& c : y.on)
+        if (!CoversCube(given1[d], c)) {
+          rest[c].first |= uint64_t{1} << d;
+          rest[c].second |= uint64_t{1} << d;
+        }
+      for (const Cube& c : y.off)
+        if (!CoversCube(given0[d], c)) rest[c].second |= uint64_t{1} << d;
+    }
+    for (const auto& [c, vc] : rest) add(s, kNoState, c, vc.first, vc.second);
+    if (table.transitions.size() > kMaxPieces) {
+      why = "its table splits into too many pieces";
+      return std::nullopt;
+    }
+  }
+  return table;
+}
+
 }  // namespace
 
 std::optional<AbsorbedFsm> AbsorbFsm(RTLIL::Module* module, Cell* cell, const FsmData& fsm,
@@ -349,63 +709,79 @@ std::optional<AbsorbedFsm> AbsorbFsm(RTLIL::Module* module, Cell* cell, const Fs
       mealy.append(ctrlOut[k]);
   }
   const pool<SigBit> dependent = net.Dependent(mealy);
+  // Few leaves: every point is evaluated. More: the cones are read as sums
+  // of cubes, which only a machine's input limit bounds.
+  bool wide = false;
   auto fits = [&](size_t n) {
+    if (wide) return n <= static_cast<size_t>(kMachineMaxInputs);
     return n <= static_cast<size_t>(kMaxLeaves) && (states << n) <= kMaxPoints;
   };
-  size_t limit = kMaxLeaves;
-  while (limit > 0 && !fits(limit)) --limit;
-
-  // Each control input by its cone while the leaves fit, else as itself.
   Leaves leaves;
   pool<Cell*> region;
-  for (const SigBit& b : ctrlIn) {
-    if (b.wire == nullptr) continue;
-    if (dependent.count(b)) {
-      why = std::string("the control input ") + log_signal(b) + " depends on its outputs";
+  std::set<Cell*, CellByName> absorbed;
+  for (;;) {
+    size_t limit = wide ? static_cast<size_t>(kMachineMaxInputs) : kMaxLeaves;
+    while (limit > 0 && !fits(limit)) --limit;
+    leaves.clear();
+    region.clear();
+    absorbed.clear();
+
+    // Each control input by its cone while the leaves fit, else as itself.
+    for (const SigBit& b : ctrlIn) {
+      if (b.wire == nullptr) continue;
+      if (dependent.count(b)) {
+        why = std::string("the control input ") + log_signal(b) + " depends on its outputs";
+        return std::nullopt;
+      }
+      Leaves more = leaves;
+      pool<Cell*> cone;
+      if (net.Cone(b, dependent, given, more, cone, limit)) {
+        leaves = std::move(more);
+        for (Cell* c : cone) region.insert(c);
+      } else {
+        leaves.insert(b);
+      }
+    }
+    if (!fits(leaves.size())) {
+      if (!wide) {
+        wide = true;
+        continue;
+      }
+      why = stringf("its control inputs come from %d signals, more than %d",
+                    static_cast<int>(leaves.size()), kMachineMaxInputs);
       return std::nullopt;
     }
-    Leaves more = leaves;
-    pool<Cell*> cone;
-    if (net.Cone(b, dependent, given, more, cone, limit)) {
-      leaves = std::move(more);
-      for (Cell* c : cone) region.insert(c);
-    } else {
-      leaves.insert(b);
-    }
-  }
-  if (!fits(leaves.size())) {
-    why = stringf("its control inputs come from %d signals", static_cast<int>(leaves.size()));
-    return std::nullopt;
-  }
 
-  // Cells that read the FSM's outputs (or what it drives) and otherwise
-  // signals of few leaves.
-  pool<SigBit> inside;
-  for (const SigBit& b : ctrlOut)
-    if (b.wire != nullptr) inside.insert(b);
-  std::set<Cell*, CellByName> queue, absorbed;
-  auto push = [&](const SigBit& b) {
-    for (Cell* r : net.Readers(b))
-      if (r != cell && net.Combinational(r) && !absorbed.count(r)) queue.insert(r);
-  };
-  for (const SigBit& b : inside) push(b);
-  while (!queue.empty()) {
-    Cell* c = *queue.begin();
-    queue.erase(queue.begin());
-    Leaves more = leaves;
-    pool<Cell*> cone;
-    bool ok = true;
-    for (const SigBit& b : net.Bits(c, false))
-      if (!inside.count(b) && !net.Cone(b, dependent, given, more, cone, limit)) {
-        ok = false;
-        break;
-      }
-    if (!ok || !fits(more.size())) continue;
-    absorbed.insert(c);
-    leaves = std::move(more);
-    for (Cell* x : cone) region.insert(x);
-    for (const SigBit& y : net.Bits(c, true))
-      if (inside.insert(y).second) push(y);
+    // Cells that read the FSM's outputs (or what it drives) and otherwise
+    // signals of few leaves.
+    pool<SigBit> inside;
+    for (const SigBit& b : ctrlOut)
+      if (b.wire != nullptr) inside.insert(b);
+    std::set<Cell*, CellByName> queue;
+    auto push = [&](const SigBit& b) {
+      for (Cell* r : net.Readers(b))
+        if (r != cell && net.Combinational(r) && !absorbed.count(r)) queue.insert(r);
+    };
+    for (const SigBit& b : inside) push(b);
+    while (!queue.empty()) {
+      Cell* c = *queue.begin();
+      queue.erase(queue.begin());
+      Leaves more = leaves;
+      pool<Cell*> cone;
+      bool ok = true;
+      for (const SigBit& b : net.Bits(c, false))
+        if (!inside.count(b) && !net.Cone(b, dependent, given, more, cone, limit)) {
+          ok = false;
+          break;
+        }
+      if (!ok || !fits(more.size())) continue;
+      absorbed.insert(c);
+      leaves = std::move(more);
+      for (Cell* x : cone) region.insert(x);
+      for (const SigBit& y : net.Bits(c, true))
+        if (inside.insert(y).second) push(y);
+    }
+    break;
   }
 
   // What the rest of the module reads of it.
@@ -471,6 +847,30 @@ std::optional<AbsorbedFsm> AbsorbFsm(RTLIL::Module* module, Cell* cell, const Fs
     drivenSlot.push_back(*s);
   }
   const std::vector<Op>& ops = program.Ops();
+  auto finish = [&](AbsorbedFsm& result, const std::vector<size_t>& firstOf) {
+    Machine& m = result.converted.machine;
+    for (const auto& code : fsm.state_table) m.stateNames.push_back(code.as_string());
+    m.resetState = fsm.reset_state >= 0 && fsm.reset_state < states ? fsm.reset_state : kNoState;
+    m.inputCount = inputs;
+    for (int32_t i = inputs - 1; i >= 0; --i)
+      m.inputNames.push_back(log_signal(leafBits[size_t(i)]));
+    m.outputCount = static_cast<int32_t>(firstOf.size());
+    for (size_t o : firstOf) m.outputNames.push_back(log_signal(driven[o]));
+    for (const SigBit& b : leafBits) result.inputs.append(b);
+    for (const SigBit& b : driven) result.outputs.append(b);
+    for (Cell* c : absorbed) result.cells.push_back(c->name);
+  };
+  if (wide) {
+    Symbolic symbolic(SymbolicInput{fsm, static_cast<int32_t>(states), inputs, ops, inputOps,
+                                    program.Slots(), inSlot, outSlot, isMoore, moore, drivenSlot});
+    std::optional<SymbolicTable> table = symbolic.Run(why);
+    if (!table) return std::nullopt;
+    AbsorbedFsm result;
+    result.converted.outputOf = std::move(table->outputOf);
+    result.converted.machine.transitions = std::move(table->transitions);
+    finish(result, table->firstOf);
+    return result;
+  }
 
   // Every state at every point.
   const int64_t points = int64_t{1} << inputs;
@@ -593,13 +993,8 @@ std::optional<AbsorbedFsm> AbsorbFsm(RTLIL::Module* module, Cell* cell, const Fs
     return std::nullopt;
   }
 
+  finish(result, firstOf);
   Machine& m = converted.machine;
-  for (const auto& code : fsm.state_table) m.stateNames.push_back(code.as_string());
-  m.resetState = fsm.reset_state >= 0 && fsm.reset_state < states ? fsm.reset_state : kNoState;
-  m.inputCount = inputs;
-  for (int32_t i = inputs - 1; i >= 0; --i) m.inputNames.push_back(log_signal(leafBits[size_t(i)]));
-  m.outputCount = static_cast<int32_t>(firstOf.size());
-  for (size_t o : firstOf) m.outputNames.push_back(log_signal(driven[o]));
 
   // Per state, the points cut into cubes of one response each.
   std::vector<Response> resp(static_cast<size_t>(points));
@@ -649,9 +1044,6 @@ std::optional<AbsorbedFsm> AbsorbFsm(RTLIL::Module* module, Cell* cell, const Fs
     }
   }
 
-  for (const SigBit& b : leafBits) result.inputs.append(b);
-  for (const SigBit& b : driven) result.outputs.append(b);
-  for (Cell* c : absorbed) result.cells.push_back(c->name);
   return result;
 }
 
