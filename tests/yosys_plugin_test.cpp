@@ -631,5 +631,81 @@ TEST(SlowOrmeloRecode, InstallsTheMinimisedMachine) {
   ExpectSameAsSource(d, dir, Source(d), codes, iverilog, vvp);
 }
 
+// Compares of more signals than every point can be run over, and more
+// compares than a machine takes inputs: the cones are read as sums of cubes
+// over the 20 signals and the reset, and the netlist still matches the
+// source, under the pass's own codes and under given ones.
+TEST(SlowOrmeloFsmCubes, ReadsAnFsmOfMoreSignalsThanItsPointsAllow) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  REQUIRE(iverilog, FindTool("iverilog"), "iverilog");
+  REQUIRE(vvp, FindTool("vvp"), "vvp");
+  const Design parser{"frame_parser",
+                      {{"field", 16}, {"valid"}, {"last"}, {"err"}, {"ready"}},
+                      {{"kind", 2}, {"take"}, {"drop"}, {"done"}, {"busy"}},
+                      "state",
+                      "0000",
+                      "",
+                      false};
+  const std::string given =
+      "0000 0001\n0001 0011\n0010 0010\n0011 0110\n0100 0111\n"
+      "0101 0101\n0110 0100\n0111 1100\n1000 1101\n";
+  for (const char* options : {"-cost literals", "-cost lut6 -codes codes.txt -codes-only"}) {
+    SCOPED_TRACE(options);
+    const fs::path dir = FreshDirectory("frame_parser_cubes");
+    std::ofstream(dir / "codes.txt") << given;
+    const ToolRun synthesis =
+        RunTool({yosys, "-m", plugin, "-p", BuildScript(parser, options)}, dir);
+    ASSERT_EQ(synthesis.exitCode, 0) << synthesis.output;
+    EXPECT_NE(synthesis.output.find("34 inputs, 9 outputs (read as 21 inputs"), std::string::npos)
+        << synthesis.output;
+    EXPECT_EQ(synthesis.output.find("mapped by Yosys"), std::string::npos) << synthesis.output;
+    const std::map<std::string, std::string> codes =
+        LoggedCodes(synthesis.output, parser.module, parser.state);
+    ASSERT_FALSE(codes.empty()) << synthesis.output;
+    ExpectSameAsSource(parser, dir, Source(parser), codes, iverilog, vvp);
+  }
+}
+
+// Compares of 34 signals and the reset are more than a machine takes
+// inputs, and the log says so.
+TEST(SlowOrmeloFsmCubes, SaysWhyItDoesNotReadAnFsmOfMoreThan32Signals) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  const fs::path dir = FreshDirectory("wide_compares");
+  {
+    std::ofstream v(dir / "wide.v");
+    v << "module wide (input wire clk, input wire rst, input wire [33:0] w, output reg [4:0] y);\n"
+         "  reg [1:0] state, next;\n"
+         "  always @(posedge clk) state <= rst ? 2'd0 : next;\n"
+         "  always @* begin\n    next = state;\n    y = 0;\n    case (state)\n";
+    // A pair of bits per compare, each state its own polarity of them.
+    for (int s = 0; s < 3; ++s) {
+      v << "      2'd" << s << ": casez (w)\n";
+      for (int i = 0; i < 17; ++i) {
+        std::string pattern(34, '?');
+        pattern[static_cast<size_t>(2 * i)] = s == 2 ? '0' : '1';
+        pattern[static_cast<size_t>(2 * i + 1)] = s == 1 ? '0' : '1';
+        v << "        34'b" << pattern << ": begin next = 2'd" << (i + s) % 3 << "; y = " << i
+          << "; end\n";
+      }
+      v << "      endcase\n";
+    }
+    v << "      default: next = 2'd0;\n";
+    v << "    endcase\n  end\nendmodule\n";
+  }
+  const ToolRun ran = RunTool({yosys, "-m", plugin, "-p",
+                               "read_verilog wide.v; proc; opt -nodffe -nosdff; ormelo_fsm "
+                               "-cost literals -j 1"},
+                              dir);
+  ASSERT_EQ(ran.exitCode, 0) << ran.output;
+  const std::regex why(
+      "not read over its inputs: its control inputs come from (\\d+) signals, "
+      "more than 32");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(ran.output, m, why)) << ran.output;
+  EXPECT_GT(std::stoi(m[1]), 32);
+}
+
 }  // namespace
 }  // namespace ormelo

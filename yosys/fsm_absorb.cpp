@@ -866,6 +866,7 @@ std::optional<AbsorbedFsm> AbsorbFsm(RTLIL::Module* module, Cell* cell, const Fs
     std::optional<SymbolicTable> table = symbolic.Run(why);
     if (!table) return std::nullopt;
     AbsorbedFsm result;
+    result.asCubes = true;
     result.converted.outputOf = std::move(table->outputOf);
     result.converted.machine.transitions = std::move(table->transitions);
     finish(result, table->firstOf);

@@ -28,6 +28,8 @@ struct AbsorbedFsm {
   Yosys::RTLIL::SigSpec outputs;  // the bits the machine's logic drives
   // Cells whose outputs the logic takes over (the FSM cell not among them).
   std::vector<Yosys::RTLIL::IdString> cells;
+  // Read as sums of cubes, past the leaves every point can be run over.
+  bool asCubes = false;
 };
 
 // nullopt, with `why`, when the leaves are too many or a cell on the way

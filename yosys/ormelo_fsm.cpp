@@ -470,17 +470,13 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     std::optional<ormelo::yosys::AbsorbedFsm> a;
     if (!settings.codesOnly || !expanded) a = ormelo::yosys::AbsorbFsm(module, cell, fsm, why);
     const View cellView{cell->getPort(ID::CTRL_IN), cell->getPort(ID::CTRL_OUT), {}};
-    if (expanded || !a)
-      readings.push_back(
-          {cellView,
-           MachineFromFsm(fsm, SignalNames(cellView.inputs), SignalNames(cellView.outputs)),
-           {},
-           {},
-           {},
-           "",
-           ""});
+    FsmMachine own =
+        MachineFromFsm(fsm, SignalNames(cellView.inputs), SignalNames(cellView.outputs));
+    // Over many signals the compares may still be the cheaper inputs.
+    const bool both = expanded || (a && a->asCubes && !settings.codesOnly && own.refusal.empty());
+    if (both || !a) readings.push_back({cellView, std::move(own), {}, {}, {}, "", ""});
     if (a) {
-      const char* how = expanded ? "also read" : "read";
+      const char* how = both ? "also read" : "read";
       shape += stringf(" (%s as %d inputs, %d outputs, %d cells taken in)", how, GetSize(a->inputs),
                        GetSize(a->outputs), GetSize(a->cells));
       readings.push_back({View{a->inputs, a->outputs, a->cells},
@@ -488,7 +484,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
                           {},
                           {},
                           {},
-                          expanded ? "inputs " : "",
+                          both ? "inputs " : "",
                           ""});
     } else if (!expanded) {
       shape += " (not read over its inputs: " + why + ")";
@@ -874,12 +870,14 @@ struct OrmeloFsmPass : public Pass {
     log("care. An FSM of more than 20 control inputs, or one whose expansion on a\n");
     log("scratch copy loses a transition, is not expanded: its control inputs (the\n");
     log("compares of a case statement) are evaluated over the signals they come\n");
-    log("from instead, up to 16 of them, and the cells that only combine its\n");
-    log("outputs with such signals are taken into its logic; the log line says\n");
-    log("'read as N inputs'. One whose fsm_encoding asks for something other than\n");
-    log("'auto', or one beyond what Ormelo takes (more than 32 control inputs that\n");
-    log("cannot be read so, 64 distinct control outputs or 256 states), is mapped\n");
-    log("by fsm_recode and fsm_map as fsm would, and the log says why.\n");
+    log("from instead, up to 32 of them (past 16 as sums of cubes), and the cells\n");
+    log("that only combine its outputs with such signals are taken into its logic;\n");
+    log("the log line says 'read as N inputs' (read as cubes, an FSM of at most 32\n");
+    log("control inputs is also read over them, and both compete). One whose\n");
+    log("fsm_encoding asks for something other than 'auto', or one beyond what\n");
+    log("Ormelo takes (more than 32 control inputs that cannot be read so, 64\n");
+    log("distinct control outputs or 256 states), is mapped by fsm_recode and\n");
+    log("fsm_map as fsm would, and the log says why.\n");
     log("\n");
     log("The same design gives the same netlist on every run and any -j, unless the\n");
     log("time limit cuts a search short or leaves a candidate unmeasured (the log\n");
