@@ -11,6 +11,7 @@
 
 #include "logic/cover.h"
 #include "logic/cube_algebra.h"
+#include "logic/cube_sums.h"
 #include "logic/exact.h"
 #include "logic/sop.h"
 #include "logic/word_primes.h"
@@ -317,6 +318,60 @@ TEST(CubeAlgebra, AgreesWithPoints) {
       ASSERT_EQ(*got, want);
     }
   }
+}
+
+// The sums a netlist's cones are read with: each operation's points, and
+// giving up rather than passing a wrong sum when it outgrows its limit.
+TEST(CubeSums, AgreeWithPointsOrGiveUp) {
+  std::mt19937_64 rng(34);
+  const int32_t n = 8;
+  auto random_sum = [&] {
+    std::vector<Cube> f;
+    const int32_t size = static_cast<int32_t>(rng() % 10);
+    for (int32_t k = 0; k < size; ++k)
+      f.push_back(RandomCube(n, 1 + static_cast<int32_t>(rng() % 5), rng));
+    return f;
+  };
+  int gave_up = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::vector<Cube> a = random_sum();
+    const std::vector<Cube> b = random_sum();
+    const size_t limit = i % 4 == 0 ? 3 : 4096;
+    const auto both = ormelo::SumAnd(a, b, limit);
+    const auto either = ormelo::SumOr(a, b, limit);
+    const auto rest = ormelo::SumMinus(a, b, n, limit);
+    std::vector<Cube> simple = a;
+    ormelo::SimplifySum(simple);
+    for (uint64_t p = 0; p < 256; ++p) {
+      const bool in_a = InAny(a, p);
+      const bool in_b = InAny(b, p);
+      ASSERT_EQ(InAny(simple, p), in_a) << "case " << i << " point " << p;
+      if (both) {
+        ASSERT_EQ(InAny(*both, p), in_a && in_b) << "case " << i << " point " << p;
+      }
+      if (either) {
+        ASSERT_EQ(InAny(*either, p), in_a || in_b) << "case " << i << " point " << p;
+      }
+      if (rest) {
+        ASSERT_EQ(InAny(*rest, p), in_a && !in_b) << "case " << i << " point " << p;
+      }
+    }
+    for (const auto* r : {&both, &either, &rest}) {
+      if (r->has_value()) {
+        ASSERT_LE((*r)->size(), std::max({limit, a.size(), b.size()})) << "case " << i;
+      } else {
+        ++gave_up;
+      }
+    }
+    ASSERT_TRUE(ormelo::SameSum(a, simple));
+    if (rest && both) {
+      std::vector<Cube> whole = *rest;
+      whole.insert(whole.end(), both->begin(), both->end());
+      ASSERT_TRUE(ormelo::SameSum(whole, a)) << "case " << i;
+      ASSERT_EQ(ormelo::SameSum(a, b), ormelo::SameSum(b, a));
+    }
+  }
+  EXPECT_GT(gave_up, 0) << "the small limits never cut a sum";
 }
 
 TEST(Implements, CatchesMissedAndWrongPoints) {
