@@ -72,11 +72,12 @@ constexpr int32_t kSmallLevelVariables = 8;
 // Under a time limit, the share of it the search may take before the
 // candidates are costed.
 constexpr double kSearchShare = 0.9;
-// The walk's temperature in rows: at the start of each walker of the
-// first stage and of the second, which goes on from the best; each cools
-// to kCooling of it.
-constexpr double kFirstHeat = 0.3;
-constexpr double kSecondHeat = 0.15;
+// The walk's temperature in rows at the start of each walker of the
+// second stage, which goes on from the best of the first; it cools to
+// kCooling of it. The first stage only improves: under a time limit it is
+// often all the walk there is, and hot walkers cut short end worse (s1 at
+// 20 s: 51 rows against 46).
+constexpr double kSecondHeat = 0.3;
 constexpr double kCooling = 0.02;
 
 struct Limits {
@@ -316,7 +317,7 @@ bool Accept(PlaScore s, PlaScore score, double t, std::mt19937_64& random) {
 // `heat` rows falling to a fiftieth of it, since the shared covers' rows
 // have wide plateaus walled by one or two rows (from random codes, at a
 // heat of one row, walks on kirkman, s1, dk16 and ex1 ended 1 to 11 rows
-// lower; from the starts here a third of that does). Stuck for a while, the walker goes back to its
+// lower than walks of improving moves alone). Stuck for a while, the walker goes back to its
 // best, kicked a few swaps. A move that breaks more of the groups' faces than it mends is mostly
 // refused before it is costed: few such moves keep the rows (on dk16, s1 and ex1 one in four to one
 // in eight of those that do, against a quarter to a half of those that do not), and the face count
@@ -362,10 +363,9 @@ Found Walk(const MachineFunctions& mf, const std::vector<Group>& groups, int32_t
     }
     const PlaScore s = scorer.Whole(codes);
     if (s == kNoScore) break;
-    if (s <= score ||
-        Accept(s, score,
-               heat * std::pow(kCooling, static_cast<double>(e) / static_cast<double>(evaluations)),
-               random)) {
+    const double t =
+        heat * std::pow(kCooling, static_cast<double>(e) / static_cast<double>(evaluations));
+    if (s <= score || (heat > 0 && Accept(s, score, t, random))) {
       if (s < score) stuck = 0;
       score = s;
       faces = movedFaces;
@@ -765,7 +765,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
       walked.push_back(f);
     }
   };
-  stage(starts, evaluations / 3, kFirstHeat, 0);
+  stage(starts, evaluations / 3, 0, 0);
   stage(std::vector<Codes>(static_cast<size_t>(kWalkers), best.codes),
         evaluations - evaluations / 3, kSecondHeat, 0xD1B54A32D192ED03ull);
 
