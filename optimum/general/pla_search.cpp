@@ -72,13 +72,6 @@ constexpr int32_t kSmallLevelVariables = 8;
 // Under a time limit, the share of it the search may take before the
 // candidates are costed.
 constexpr double kSearchShare = 0.9;
-// The walk's temperature in rows at the start of each walker of the
-// second stage, which goes on from the best of the first; it cools to
-// kCooling of it. The first stage only improves: under a time limit it is
-// often all the walk there is, and hot walkers cut short end worse (s1 at
-// 20 s: 51 rows against 46).
-constexpr double kSecondHeat = 0.3;
-constexpr double kCooling = 0.02;
 
 struct Limits {
   Clock::time_point deadline = Clock::time_point::max();  // max: no time limit
@@ -303,29 +296,15 @@ class Progress {
   int32_t lowerBound_ = 0;
 };
 
-// Whether the walk takes a step to s, worse than score, at temperature t:
-// a row counts as 64 input literals.
-bool Accept(PlaScore s, PlaScore score, double t, std::mt19937_64& random) {
-  const double rise = static_cast<double>(s.rows - score.rows) +
-                      static_cast<double>(s.literals - score.literals) / 64.0;
-  const double u = static_cast<double>(random() >> 11) * 0x1.0p-53;
-  return u < std::exp(-rise / t);
-}
-
-// Swaps and moves to free codes, kept when the rows do not rise, and now
-// and then when they do: by the Metropolis rule at a temperature of
-// `heat` rows falling to a fiftieth of it, since the shared covers' rows
-// have wide plateaus walled by one or two rows (from random codes, at a
-// heat of one row, walks on kirkman, s1, dk16 and ex1 ended 1 to 11 rows
-// lower than walks of improving moves alone). Stuck for a while, the walker goes back to its
-// best, kicked a few swaps. A move that breaks more of the groups' faces than it mends is mostly
-// refused before it is costed: few such moves keep the rows (on dk16, s1 and ex1 one in four to one
-// in eight of those that do, against a quarter to a half of those that do not), and the face count
-// costs next to nothing. Each refused move counts as an eighth of an evaluation, so the walk still
-// ends by its count.
+// Swaps and moves to free codes, kept when the rows do not rise; stuck for
+// a while, the walker goes back to its best, kicked a few swaps. A move
+// that breaks more of the groups' faces than it mends is mostly refused
+// before it is costed: few such moves keep the rows (on dk16, s1 and ex1
+// one in four to one in eight of those that do, against a quarter to a
+// half of those that do not), and the face count costs next to nothing. Each refused move counts as
+// an eighth of an evaluation, so the walk still ends by its count.
 Found Walk(const MachineFunctions& mf, const std::vector<Group>& groups, int32_t reset, Codes codes,
-           uint64_t seed, int64_t evaluations, double heat, const Limits& limits,
-           Progress& progress) {
+           uint64_t seed, int64_t evaluations, const Limits& limits, Progress& progress) {
   Scorer scorer(mf, &limits);
   std::mt19937_64 random(seed);
   std::vector<size_t> movable;
@@ -362,10 +341,7 @@ Found Walk(const MachineFunctions& mf, const std::vector<Group>& groups, int32_t
       continue;
     }
     const PlaScore s = scorer.Whole(codes);
-    if (s == kNoScore) break;
-    const double t =
-        heat * std::pow(kCooling, static_cast<double>(e) / static_cast<double>(evaluations));
-    if (s <= score || (heat > 0 && Accept(s, score, t, random))) {
+    if (s <= score) {
       if (s < score) stuck = 0;
       score = s;
       faces = movedFaces;
@@ -749,7 +725,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   // goes on from the best of them, so the work gathers where it pays.
   std::vector<Found> walked;
   Found best;
-  auto stage = [&](const std::vector<Codes>& from, int64_t work, double heat, uint64_t salt) {
+  auto stage = [&](const std::vector<Codes>& from, int64_t work, uint64_t salt) {
     std::vector<Found> out(from.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
@@ -757,7 +733,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
       workers.emplace_back([&] {
         for (size_t w = next.fetch_add(1); w < from.size(); w = next.fetch_add(1))
           out[w] = Walk(mf, groups, reset, from[w], 0x9E3779B97F4A7C15ull * (w + 1) + salt, work,
-                        heat, search, progress);
+                        search, progress);
       });
     for (auto& w : workers) w.join();
     for (const Found& f : out) {
@@ -765,9 +741,9 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
       walked.push_back(f);
     }
   };
-  stage(starts, evaluations / 3, 0, 0);
+  stage(starts, evaluations / 3, 0);
   stage(std::vector<Codes>(static_cast<size_t>(kWalkers), best.codes),
-        evaluations - evaluations / 3, kSecondHeat, 0xD1B54A32D192ED03ull);
+        evaluations - evaluations / 3, 0xD1B54A32D192ED03ull);
 
   std::optional<ProofOutcome> proof;
   if (provable && !search.Stopped()) {
