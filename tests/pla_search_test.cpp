@@ -132,6 +132,13 @@ TEST(SlowPlaSearch, NeverMoreRowsThanTheLiteralCodes) {
     ASSERT_TRUE(one);
     EXPECT_EQ(one->encoding, pla->encoding);
     EXPECT_EQ(one->plaLowerBound, pla->plaLowerBound);
+    // A cap the search never reaches, though it keeps a share of it for
+    // the costing, changes nothing and is not named as the end.
+    options.timeLimitSeconds = 1e6;
+    const auto capped = ormelo::FindBestEncoding(m, options);
+    ASSERT_TRUE(capped);
+    EXPECT_EQ(capped->encoding, pla->encoding);
+    EXPECT_EQ(capped->stoppedBy, ormelo::StoppedBy::Effort);
   }
 }
 

@@ -69,6 +69,9 @@ constexpr double kMostProofLeaves = 20000;
 // hold, and a tenth of it for functions of more variables than this.
 constexpr int64_t kMostLevelNodes = 25000;
 constexpr int32_t kSmallLevelVariables = 8;
+// Under a time limit, the share of it the search may take before the
+// candidates are costed.
+constexpr double kSearchShare = 0.9;
 
 struct Limits {
   Clock::time_point deadline = Clock::time_point::max();  // max: no time limit
@@ -665,6 +668,12 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
     limits.deadline =
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(limit));
   limits.stop = options.stop;
+  // The walk and the bounds stop a tenth early: the candidates' covers
+  // need that time, and cut short they lose every row the walk won.
+  Limits search = limits;
+  if (limit > 0)
+    search.deadline = start + std::chrono::duration_cast<Clock::duration>(
+                                  std::chrono::duration<double>(limit * kSearchShare));
 
   // The literal search first: its codes are a strong start, and the result
   // never has more rows than they give.
@@ -688,7 +697,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   // face embeddings from them and from a shuffle of them, and the shuffle.
   const std::vector<Group> groups = SymbolicGroups(machine);
   std::vector<Codes> starts(static_cast<size_t>(kWalkers), seed->encoding.codes);
-  starts[1] = FaceEmbedding(groups, seed->encoding.codes, bits, reset, 11, limits);
+  starts[1] = FaceEmbedding(groups, seed->encoding.codes, bits, reset, 11, search);
   {
     Codes shuffled = seed->encoding.codes;
     std::mt19937_64 random(12);
@@ -697,7 +706,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
       if (static_cast<int32_t>(s) != reset) movable.push_back(s);
     for (size_t i = movable.size(); i > 1; --i)
       std::swap(shuffled[movable[i - 1]], shuffled[movable[random() % i]]);
-    starts[3] = FaceEmbedding(groups, shuffled, bits, reset, 13, limits);
+    starts[3] = FaceEmbedding(groups, shuffled, bits, reset, 13, search);
     starts[5] = shuffled;
   }
 
@@ -724,7 +733,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
       workers.emplace_back([&] {
         for (size_t w = next.fetch_add(1); w < from.size(); w = next.fetch_add(1))
           out[w] = Walk(mf, groups, reset, from[w], 0x9E3779B97F4A7C15ull * (w + 1) + salt, work,
-                        limits, progress);
+                        search, progress);
       });
     for (auto& w : workers) w.join();
     for (const Found& f : out) {
@@ -737,15 +746,15 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
         evaluations - evaluations / 3, 0xD1B54A32D192ED03ull);
 
   std::optional<ProofOutcome> proof;
-  if (provable && !limits.Stopped()) {
-    proof = Proof(mf, reset, threads, best, limits, progress).Run();
+  if (provable && !search.Stopped()) {
+    proof = Proof(mf, reset, threads, best, search, progress).Run();
     best = proof->best;
   }
   // A bound from the first states alone, also where the proof ran, so
   // that every proof checks it.
   int32_t levelBound = 0;
   if (mf.TablesFit() && mf.FunctionCount() <= kMaxExactMultiFunctions && bits <= 6 &&
-      !limits.Stopped()) {
+      !search.Stopped()) {
     int32_t orderedReset = reset;
     const Machine ordered = ForLevelBound(machine, orderedReset);
     const MachineFunctions orderedFunctions(ordered, options.kind, bits);
@@ -755,9 +764,11 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
         std::max<int64_t>(30, nodes * std::min(options.effort, kDefaultEffort) / kDefaultEffort);
     Found incumbent;
     incumbent.score = best.score;
-    levelBound = Proof(orderedFunctions, orderedReset, threads, incumbent, limits, progress)
+    levelBound = Proof(orderedFunctions, orderedReset, threads, incumbent, search, progress)
                      .LevelBound(static_cast<size_t>(scaled));
   }
+
+  const bool searchCut = search.Stopped();
 
   // The candidates, each costed as the result is; the fewest rows win,
   // then fewer input literals, literals, and the smaller code list.
@@ -813,7 +824,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   // The clock or Ctrl-C, on the literal start or later, may change the
   // result; else the counted work ends an unproven search, repeatably.
   chosen.stoppedBy = seed->stoppedBy == StoppedBy::Effort ? StoppedBy::Nothing : seed->stoppedBy;
-  if (chosen.stoppedBy == StoppedBy::Nothing && limits.Stopped())
+  if (chosen.stoppedBy == StoppedBy::Nothing && (searchCut || limits.Stopped()))
     chosen.stoppedBy = limits.Interrupted() ? StoppedBy::Interrupt : StoppedBy::TimeLimit;
   if (chosen.stoppedBy == StoppedBy::Nothing && !proven) chosen.stoppedBy = StoppedBy::Effort;
   chosen.lowerBound = SopCost{};
