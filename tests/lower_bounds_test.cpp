@@ -107,7 +107,10 @@ TEST(CostFloors, NoEncodingCostsLessThanAFloor) {
     std::vector<int32_t> order(static_cast<size_t>(states));
     for (int32_t s = 0; s < states; ++s) order[static_cast<size_t>(s)] = s;
     std::shuffle(order.begin(), order.end(), random);
-    const CostFloors floors(mf, order, 2);
+    // Some with fewer inputs read and a small budget, so inputs are held.
+    ormelo::detail::FloorLimits limits;
+    if (round % 4 == 3) limits = {std::max(1, inputs - 2), int64_t{1} << 14};
+    const CostFloors floors(mf, order, 2, {}, limits);
     EXPECT_GT(floors.Work(), 0);
     for (const SopCost& c : floors.PerFunction()) raised += c.literals > 0 ? 1 : 0;
     SCOPED_TRACE("round " + std::to_string(round));

@@ -25,11 +25,6 @@
 namespace ormelo::detail {
 namespace {
 
-// Beyond this many inputs the 3^n input cubes are not worth listing.
-constexpr int32_t kMostInputs = 12;
-// The next-state floors try every set of states a code bit may have, if
-// that takes at most about this many operations.
-constexpr int64_t kNextStateOperations = int64_t{1} << 30;
 constexpr SopCost kNoFloor{INT32_MAX, INT32_MAX};
 
 // The least code literals of a product whose face holds `states` of the
@@ -224,6 +219,66 @@ class SymbolicFloor {
 
 namespace {
 
+// The machine at `inputs` of its inputs, the others held at one value
+// each: per point of those inputs and state, where the line goes and its
+// outputs. A cover of a function so restricted is the function's cover
+// with those inputs set, which has no more literals or products. Held are
+// the inputs fewest lines care for, at the value most of those give them.
+struct Restriction {
+  std::vector<int32_t> next;          // [x * states + s], kNoState where open
+  std::vector<uint64_t> care, value;  // the outputs, alike
+};
+
+Restriction Restrict(const Machine& m, int32_t inputs, int64_t& work) {
+  const int32_t all = m.inputCount;
+  const auto states = static_cast<size_t>(m.StateCount());
+  std::vector<int32_t> cared(static_cast<size_t>(all), 0), ones(static_cast<size_t>(all), 0);
+  for (const Transition& t : m.transitions)
+    for (int32_t i = 0; i < all; ++i)
+      if ((t.input.care >> i) & 1u) {
+        ++cared[static_cast<size_t>(i)];
+        ones[static_cast<size_t>(i)] += static_cast<int32_t>((t.input.value >> i) & 1u);
+      }
+  work += static_cast<int64_t>(m.transitions.size()) * all;
+  std::vector<int32_t> rank(static_cast<size_t>(all));
+  std::iota(rank.begin(), rank.end(), 0);
+  std::stable_sort(rank.begin(), rank.end(), [&](int32_t a, int32_t b) {
+    return cared[static_cast<size_t>(a)] > cared[static_cast<size_t>(b)];
+  });
+  std::vector<int32_t> kept(rank.begin(), rank.begin() + inputs);
+  std::sort(kept.begin(), kept.end());
+  uint32_t heldMask = 0, heldValue = 0;
+  for (size_t k = static_cast<size_t>(inputs); k < rank.size(); ++k) {
+    const auto i = static_cast<size_t>(rank[k]);
+    heldMask |= 1u << i;
+    if (2 * ones[i] > cared[i]) heldValue |= 1u << i;
+  }
+  const size_t points = size_t{1} << inputs;
+  Restriction r;
+  r.next.assign(points * states, kNoState);
+  r.care.assign(points * states, 0);
+  r.value.assign(points * states, 0);
+  for (const Transition& t : m.transitions) {
+    if (((t.input.value ^ heldValue) & t.input.care & heldMask) != 0) continue;
+    uint32_t care = 0, value = 0;
+    for (size_t j = 0; j < kept.size(); ++j) {
+      care |= ((t.input.care >> kept[j]) & 1u) << j;
+      value |= ((t.input.value >> kept[j]) & 1u) << j;
+    }
+    const uint32_t free = ~care & static_cast<uint32_t>(points - 1);
+    uint32_t sub = 0;
+    do {
+      const size_t at = (value | sub) * states + static_cast<size_t>(t.from);
+      if (t.to != kNoState) r.next[at] = t.to;
+      r.care[at] |= t.outputCare;
+      r.value[at] |= t.outputValue & t.outputCare;
+      sub = (sub - free) & free;
+    } while (sub != 0);
+    work += int64_t{1} << std::popcount(free);
+  }
+  return r;
+}
+
 // body on `count` threads, this one among them.
 template <typename Body>
 void RunThreads(size_t count, Body body) {
@@ -293,7 +348,7 @@ int32_t LeastSeparating(std::vector<std::pair<int32_t, uint32_t>> pairs, int32_t
 }  // namespace
 
 CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int32_t>& order,
-                       int32_t threads, const std::function<bool()>& stopped)
+                       int32_t threads, const std::function<bool()>& stopped, FloorLimits limits)
     : floors_(static_cast<size_t>(functions.FunctionCount())),
       nextStateCount_(functions.NextStateCount()),
       bits_(functions.Bits()),
@@ -306,16 +361,12 @@ CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int3
   const Machine& m = functions.GetMachine();
   const int32_t states = functions.States();
   const int32_t bits = functions.Bits();
-  if (!functions.TablesFit() || m.inputCount > kMostInputs || bits < 1 || states > 32 ||
-      states > (1 << bits))
-    return;
-  // Each state its own code, so every state's rows can be read apart.
-  std::vector<uint32_t> codes(static_cast<size_t>(states));
-  std::iota(codes.begin(), codes.end(), 0u);
-  std::vector<TruthTable> tables;
-  work_ += functions.Tables(codes, tables);
-  const uint32_t points = 1u << m.inputCount;
-  SymbolicFloor symbolic(m.inputCount, bits, states);
+  if (bits < 1 || states > 32 || states > (1 << bits)) return;
+  // Beyond a dozen inputs the 3^n input cubes are not worth listing.
+  const int32_t inputs = std::min(m.inputCount, limits.inputs);
+  const Restriction at = Restrict(m, inputs, work_);
+  const uint32_t points = 1u << inputs;
+  SymbolicFloor symbolic(inputs, bits, states);
   work_ += symbolic.SetUpWork();
   // Each output on its own, over the threads: its floor and its work depend
   // on it alone. Once stopped, those not yet worked out stay at zero.
@@ -328,14 +379,13 @@ CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int3
     std::vector<uint32_t> allowed(points), on(points);
     for (size_t k = taken.fetch_add(1); k < outputs; k = taken.fetch_add(1)) {
       if (stopped && stopped()) return;
-      const TruthTable& t = tables[static_cast<size_t>(first) + k];
       std::fill(allowed.begin(), allowed.end(), 0u);
       std::fill(on.begin(), on.end(), 0u);
       for (uint32_t x = 0; x < points; ++x)
         for (int32_t s = 0; s < states; ++s) {
-          const uint64_t point = uint64_t{x} << bits | static_cast<uint64_t>(s);
-          const bool cared = (t.care[point / 64] >> (point % 64)) & 1u;
-          const bool one = (t.on[point / 64] >> (point % 64)) & 1u;
+          const size_t i = size_t{x} * static_cast<size_t>(states) + static_cast<size_t>(s);
+          const bool cared = (at.care[i] >> k) & 1u;
+          const bool one = (at.value[i] >> k) & 1u;
           if (!cared || one) allowed[x] |= 1u << s;
           if (cared && one) on[x] |= 1u << s;
         }
@@ -345,15 +395,14 @@ CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int3
   };
   RunThreads(std::min(outputs, static_cast<size_t>(std::max(1, threads))), body);
   for (const int64_t w : spent) work_ += w;
-  NextStateFloors(functions, symbolic, threads, stopped);
+  NextStateFloors(functions, threads, stopped, limits);
 }
 
-void CostFloors::NextStateFloors(const MachineFunctions& functions, const SymbolicFloor& symbolic,
-                                 int32_t threads, const std::function<bool()>& stopped) {
+void CostFloors::NextStateFloors(const MachineFunctions& functions, int32_t threads,
+                                 const std::function<bool()>& stopped, const FloorLimits& limits) {
   const Machine& m = functions.GetMachine();
   const int32_t states = functions.States();
   const int32_t bits = functions.Bits();
-  const uint32_t points = 1u << m.inputCount;
   if (states > 16) return;  // too many sets to try
   // Each code bit's 1s are a set A of states; with distinct codes neither
   // A nor its complement holds more than half the codes.
@@ -365,27 +414,21 @@ void CostFloors::NextStateFloors(const MachineFunctions& functions, const Symbol
     const int32_t size = std::popcount(a);
     if (size >= fewest && size <= most) sets.push_back(a);
   }
+  // As many inputs as the budget allows, the others held.
   const int32_t kinds = functions.Kind() == FlipFlopKind::JK ? 2 : 1;
-  const auto cubes = static_cast<int64_t>(symbolic.CubeCount());
-  const int64_t perSet = 8 * kinds * (cubes + static_cast<int64_t>(points) * states);
-  if (sets.empty() || perSet * static_cast<int64_t>(sets.size()) > kNextStateOperations) return;
-  // Where the next state leads from each state at each input.
-  const MachineFunctions asD(m, FlipFlopKind::D, bits);
-  std::vector<uint32_t> codes(static_cast<size_t>(states));
-  std::iota(codes.begin(), codes.end(), 0u);
-  std::vector<TruthTable> tables;
-  work_ += asD.Tables(codes, tables);
-  std::vector<int32_t> next(static_cast<size_t>(points) * static_cast<size_t>(states), kNoState);
-  for (uint32_t x = 0; x < points; ++x)
-    for (int32_t s = 0; s < states; ++s) {
-      const uint64_t point = uint64_t{x} << bits | static_cast<uint64_t>(s);
-      if (((tables[0].care[point / 64] >> (point % 64)) & 1u) == 0) continue;
-      int32_t to = 0;
-      for (int32_t b = 0; b < bits; ++b)
-        to = to << 1 | static_cast<int32_t>(
-                           (tables[static_cast<size_t>(b)].on[point / 64] >> (point % 64)) & 1u);
-      next[static_cast<size_t>(x) * static_cast<size_t>(states) + static_cast<size_t>(s)] = to;
-    }
+  auto operations = [&](int32_t inputs) {
+    int64_t cubes = 1;
+    for (int32_t i = 0; i < inputs; ++i) cubes *= 3;
+    return 8 * kinds * (cubes + (int64_t{1} << inputs) * states) *
+           static_cast<int64_t>(sets.size());
+  };
+  int32_t inputs = std::min(m.inputCount, limits.inputs);
+  while (inputs > 0 && operations(inputs) > limits.nextStateOperations) --inputs;
+  if (sets.empty() || operations(inputs) > limits.nextStateOperations) return;
+  const std::vector<int32_t> next = Restrict(m, inputs, work_).next;
+  const uint32_t points = 1u << inputs;
+  const SymbolicFloor symbolic(inputs, bits, states);
+  work_ += symbolic.SetUpWork();
   // Every set's floors, split over threads in fixed blocks: each set's
   // figure and work depend on it alone.
   std::vector<std::array<SopCost, 2>> of(sets.size());

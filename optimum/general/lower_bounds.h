@@ -12,7 +12,13 @@
 
 namespace ormelo::detail {
 
-class SymbolicFloor;
+// How far the floors go: the inputs they read (the others held at one
+// value), and the simple operations the next-state floors may take, which
+// hold more inputs where they would take more.
+struct FloorLimits {
+  int32_t inputs = 12;
+  int64_t nextStateOperations = int64_t{1} << 30;
+};
 
 class CostFloors {
  public:
@@ -20,7 +26,7 @@ class CostFloors {
   // `order`: the states in the order they get codes (empty: by index).
   // The floors use `threads`; once stopped, those not worked out are zero.
   CostFloors(const MachineFunctions& functions, const std::vector<int32_t>& order, int32_t threads,
-             const std::function<bool()>& stopped = {});
+             const std::function<bool()>& stopped = {}, FloorLimits limits = {});
 
   // Per function, in MachineFunctions order: a cost no cover of it under
   // any encoding goes below, literals and products each.
@@ -38,8 +44,8 @@ class CostFloors {
                 std::vector<SopCost>& parts) const;
 
  private:
-  void NextStateFloors(const MachineFunctions& functions, const SymbolicFloor& symbolic,
-                       int32_t threads, const std::function<bool()>& stopped);
+  void NextStateFloors(const MachineFunctions& functions, int32_t threads,
+                       const std::function<bool()>& stopped, const FloorLimits& limits);
 
   static constexpr int64_t kOperationsPerStep = 32;
 
