@@ -125,6 +125,30 @@ TEST(CostFloors, NoEncodingCostsLessThanAFloor) {
   EXPECT_GT(raised, 10);
 }
 
+// Past 64 states the outputs' floors read those of most lines and count
+// the others' codes as unused: still below every encoding, not all zero.
+TEST(CostFloors, PastSixtyFourStatesBelowEveryEncoding) {
+  std::mt19937 random(70);
+  const Machine m = SplitMachine(random, 70, 3, 2);
+  const MachineFunctions mf(m, FlipFlopKind::D, 7);
+  const CostFloors floors(mf, {}, 2);
+  SopCost sum;
+  for (const SopCost& c : floors.PerFunction()) sum += c;
+  EXPECT_GT(sum.literals, 0);
+  std::vector<uint32_t> codes(128);
+  std::iota(codes.begin(), codes.end(), 0u);
+  std::vector<TruthTable> tables;
+  for (int32_t trial = 0; trial < 10; ++trial) {
+    std::shuffle(codes.begin(), codes.end(), random);
+    mf.Tables(std::vector<uint32_t>(codes.begin(), codes.begin() + 70), tables);
+    for (int32_t f = mf.NextStateCount(); f < mf.FunctionCount(); ++f) {
+      const SopCost cost = ormelo::ExactMinimumCost(tables[static_cast<size_t>(f)]);
+      EXPECT_GE(cost.literals, floors.PerFunction()[static_cast<size_t>(f)].literals);
+      EXPECT_GE(cost.products, floors.PerFunction()[static_cast<size_t>(f)].products);
+    }
+  }
+}
+
 // Machines whose optimum the search proves: the floors stay at or below
 // each function of it.
 TEST(CostFloors, BelowProvenOptima) {

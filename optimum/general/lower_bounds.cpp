@@ -37,6 +37,9 @@ int32_t CodeLiterals(int32_t states, int32_t bits, int32_t unused) {
 
 }  // namespace
 
+// A set of up to 64 states, bit s for state s.
+using StateSet = uint64_t;
+
 class SymbolicFloor {
  public:
   SymbolicFloor(int32_t inputs, int32_t bits, int32_t states)
@@ -68,7 +71,7 @@ class SymbolicFloor {
 
   // allowed[x]: the states where the function may be 1 at input x;
   // on[x]: those where it must be.
-  SopCost Floor(const std::vector<uint32_t>& allowed, const std::vector<uint32_t>& on,
+  SopCost Floor(const std::vector<StateSet>& allowed, const std::vector<StateSet>& on,
                 int64_t& work) {
     Implicants(allowed, work);
     Lists(on, work);
@@ -90,7 +93,8 @@ class SymbolicFloor {
 
  private:
   struct Implicant {
-    uint32_t care, value, states;
+    uint32_t care, value;
+    StateSet states;
     int32_t weight;
   };
   struct Point {
@@ -103,7 +107,7 @@ class SymbolicFloor {
   // S(I) for every input cube, by its base-3 digits (2: free); kept are
   // those no cube one literal larger has the same S of (the others are
   // implied), with their weights.
-  void Implicants(const std::vector<uint32_t>& allowed, int64_t& work) {
+  void Implicants(const std::vector<StateSet>& allowed, int64_t& work) {
     const auto size = static_cast<uint32_t>(cubes_.size());
     states_.resize(size);
     implicants_.clear();
@@ -133,7 +137,7 @@ class SymbolicFloor {
 
   // Per input point the implicants that hold it and one of its on states;
   // the on points with how many implicants cover each and the least weight.
-  void Lists(const std::vector<uint32_t>& on, int64_t& work) {
+  void Lists(const std::vector<StateSet>& on, int64_t& work) {
     const size_t points = on.size();
     start_.assign(points + 1, 0);
     const uint32_t all = static_cast<uint32_t>(points - 1);
@@ -157,7 +161,7 @@ class SymbolicFloor {
     each([&](uint32_t x, uint32_t k) { holding_[fill[x]++] = k; });
     points_.clear();
     for (uint32_t x = 0; x < points; ++x)
-      for (uint32_t m = on[x]; m != 0; m &= m - 1) {
+      for (StateSet m = on[x]; m != 0; m &= m - 1) {
         Point p{x, std::countr_zero(m)};
         p.least = INT32_MAX;
         for (uint32_t i = start_[x]; i < start_[x + 1]; ++i) {
@@ -209,7 +213,7 @@ class SymbolicFloor {
   int32_t inputs_, bits_, unused_;
   std::vector<uint32_t> pow3_;
   std::vector<Cube3> cubes_;
-  std::vector<uint32_t> states_;
+  std::vector<StateSet> states_;
   std::vector<Implicant> implicants_;
   std::vector<uint32_t> start_, holding_;
   std::vector<Point> points_;
@@ -229,9 +233,14 @@ struct Restriction {
   std::vector<uint64_t> care, value;  // the outputs, alike
 };
 
-Restriction Restrict(const Machine& m, int32_t inputs, int64_t& work) {
+// Only the states of `kept` are read, each at its place there.
+Restriction Restrict(const Machine& m, int32_t inputs, const std::vector<int32_t>& kept,
+                     int64_t& work) {
   const int32_t all = m.inputCount;
-  const auto states = static_cast<size_t>(m.StateCount());
+  const auto states = kept.size();
+  std::vector<int32_t> place(static_cast<size_t>(m.StateCount()), kNoState);
+  for (size_t k = 0; k < kept.size(); ++k)
+    place[static_cast<size_t>(kept[k])] = static_cast<int32_t>(k);
   std::vector<int32_t> cared(static_cast<size_t>(all), 0), ones(static_cast<size_t>(all), 0);
   for (const Transition& t : m.transitions)
     for (int32_t i = 0; i < all; ++i)
@@ -245,8 +254,8 @@ Restriction Restrict(const Machine& m, int32_t inputs, int64_t& work) {
   std::stable_sort(rank.begin(), rank.end(), [&](int32_t a, int32_t b) {
     return cared[static_cast<size_t>(a)] > cared[static_cast<size_t>(b)];
   });
-  std::vector<int32_t> kept(rank.begin(), rank.begin() + inputs);
-  std::sort(kept.begin(), kept.end());
+  std::vector<int32_t> read(rank.begin(), rank.begin() + inputs);
+  std::sort(read.begin(), read.end());
   uint32_t heldMask = 0, heldValue = 0;
   for (size_t k = static_cast<size_t>(inputs); k < rank.size(); ++k) {
     const auto i = static_cast<size_t>(rank[k]);
@@ -259,16 +268,17 @@ Restriction Restrict(const Machine& m, int32_t inputs, int64_t& work) {
   r.care.assign(points * states, 0);
   r.value.assign(points * states, 0);
   for (const Transition& t : m.transitions) {
-    if (((t.input.value ^ heldValue) & t.input.care & heldMask) != 0) continue;
+    const int32_t from = place[static_cast<size_t>(t.from)];
+    if (from == kNoState || ((t.input.value ^ heldValue) & t.input.care & heldMask) != 0) continue;
     uint32_t care = 0, value = 0;
-    for (size_t j = 0; j < kept.size(); ++j) {
-      care |= ((t.input.care >> kept[j]) & 1u) << j;
-      value |= ((t.input.value >> kept[j]) & 1u) << j;
+    for (size_t j = 0; j < read.size(); ++j) {
+      care |= ((t.input.care >> read[j]) & 1u) << j;
+      value |= ((t.input.value >> read[j]) & 1u) << j;
     }
     const uint32_t free = ~care & static_cast<uint32_t>(points - 1);
     uint32_t sub = 0;
     do {
-      const size_t at = (value | sub) * states + static_cast<size_t>(t.from);
+      const size_t at = (value | sub) * states + static_cast<size_t>(from);
       if (t.to != kNoState) r.next[at] = t.to;
       r.care[at] |= t.outputCare;
       r.value[at] |= t.outputValue & t.outputCare;
@@ -361,12 +371,26 @@ CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int3
   const Machine& m = functions.GetMachine();
   const int32_t states = functions.States();
   const int32_t bits = functions.Bits();
-  if (bits < 1 || states > 32 || states > (1 << bits)) return;
+  if (bits < 1 || states > (1 << bits)) return;
   // Beyond a dozen inputs the 3^n input cubes are not worth listing.
   const int32_t inputs = std::min(m.inputCount, limits.inputs);
-  const Restriction at = Restrict(m, inputs, work_);
+  // Past 64 states, the outputs' floors read the 64 of most lines: the
+  // others' rows become don't-cares, their codes as good as unused.
+  std::vector<int32_t> kept(static_cast<size_t>(states));
+  std::iota(kept.begin(), kept.end(), 0);
+  if (states > 64) {
+    std::vector<int32_t> lines(static_cast<size_t>(states), 0);
+    for (const Transition& t : m.transitions) ++lines[static_cast<size_t>(t.from)];
+    std::stable_sort(kept.begin(), kept.end(), [&](int32_t a, int32_t b) {
+      return lines[static_cast<size_t>(a)] > lines[static_cast<size_t>(b)];
+    });
+    kept.resize(64);
+    std::sort(kept.begin(), kept.end());
+  }
+  const Restriction at = Restrict(m, inputs, kept, work_);
   const uint32_t points = 1u << inputs;
-  SymbolicFloor symbolic(inputs, bits, states);
+  const auto read = static_cast<int32_t>(kept.size());
+  SymbolicFloor symbolic(inputs, bits, read);
   work_ += symbolic.SetUpWork();
   // Each output on its own, over the threads: its floor and its work depend
   // on it alone. Once stopped, those not yet worked out stay at zero.
@@ -376,20 +400,20 @@ CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int3
   std::atomic<size_t> taken{0};
   auto body = [&] {
     SymbolicFloor mine = symbolic;
-    std::vector<uint32_t> allowed(points), on(points);
+    std::vector<StateSet> allowed(points), on(points);
     for (size_t k = taken.fetch_add(1); k < outputs; k = taken.fetch_add(1)) {
       if (stopped && stopped()) return;
       std::fill(allowed.begin(), allowed.end(), 0u);
       std::fill(on.begin(), on.end(), 0u);
       for (uint32_t x = 0; x < points; ++x)
-        for (int32_t s = 0; s < states; ++s) {
-          const size_t i = size_t{x} * static_cast<size_t>(states) + static_cast<size_t>(s);
+        for (int32_t s = 0; s < read; ++s) {
+          const size_t i = size_t{x} * static_cast<size_t>(read) + static_cast<size_t>(s);
           const bool cared = (at.care[i] >> k) & 1u;
           const bool one = (at.value[i] >> k) & 1u;
-          if (!cared || one) allowed[x] |= 1u << s;
-          if (cared && one) on[x] |= 1u << s;
+          if (!cared || one) allowed[x] |= StateSet{1} << s;
+          if (cared && one) on[x] |= StateSet{1} << s;
         }
-      spent[k] += static_cast<int64_t>(points) * states;
+      spent[k] += static_cast<int64_t>(points) * read;
       floors_[static_cast<size_t>(first) + k] = mine.Floor(allowed, on, spent[k]);
     }
   };
@@ -425,7 +449,9 @@ void CostFloors::NextStateFloors(const MachineFunctions& functions, int32_t thre
   int32_t inputs = std::min(m.inputCount, limits.inputs);
   while (inputs > 0 && operations(inputs) > limits.nextStateOperations) --inputs;
   if (sets.empty() || operations(inputs) > limits.nextStateOperations) return;
-  const std::vector<int32_t> next = Restrict(m, inputs, work_).next;
+  std::vector<int32_t> every(static_cast<size_t>(states));
+  std::iota(every.begin(), every.end(), 0);
+  const std::vector<int32_t> next = Restrict(m, inputs, every, work_).next;
   const uint32_t points = 1u << inputs;
   const SymbolicFloor symbolic(inputs, bits, states);
   work_ += symbolic.SetUpWork();
@@ -438,7 +464,7 @@ void CostFloors::NextStateFloors(const MachineFunctions& functions, int32_t thre
   constexpr size_t kBlock = 64;
   auto body = [&] {
     SymbolicFloor mine = symbolic;
-    std::vector<uint32_t> allowed(points), on(points);
+    std::vector<StateSet> allowed(points), on(points);
     for (size_t first = taken.fetch_add(kBlock); first < sets.size();
          first = taken.fetch_add(kBlock)) {
       if (stopped && stopped()) {
@@ -449,15 +475,15 @@ void CostFloors::NextStateFloors(const MachineFunctions& functions, int32_t thre
         const uint32_t a = sets[k];
         for (int32_t which = 0; which < kinds; ++which) {
           for (uint32_t x = 0; x < points; ++x) {
-            uint32_t may = 0, must = 0;
+            StateSet may = 0, must = 0;
             for (int32_t s = 0; s < states; ++s) {
               const int32_t to = next[static_cast<size_t>(x) * static_cast<size_t>(states) +
                                       static_cast<size_t>(s)];
               const int v = to == kNoState
                                 ? -1
                                 : NextValue(functions.Kind(), which, (a >> s) & 1u, (a >> to) & 1u);
-              if (v != 0) may |= 1u << s;
-              if (v == 1) must |= 1u << s;
+              if (v != 0) may |= StateSet{1} << s;
+              if (v == 1) must |= StateSet{1} << s;
             }
             allowed[x] = may;
             on[x] = must;
