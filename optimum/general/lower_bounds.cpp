@@ -26,6 +26,9 @@ namespace ormelo::detail {
 namespace {
 
 constexpr SopCost kNoFloor{INT32_MAX, INT32_MAX};
+// An output's floor under partial codes is kept where its implicants hold
+// its on points this many times at most.
+constexpr size_t kMostModelEntries = size_t{1} << 20;
 
 // The least code literals of a product whose face holds `states` of the
 // machine's states and perhaps some of the `unused` codes.
@@ -36,9 +39,6 @@ int32_t CodeLiterals(int32_t states, int32_t bits, int32_t unused) {
 }
 
 }  // namespace
-
-// A set of up to 64 states, bit s for state s.
-using StateSet = uint64_t;
 
 class SymbolicFloor {
  public:
@@ -66,6 +66,31 @@ class SymbolicFloor {
   }
 
   int64_t CubeCount() const { return static_cast<int64_t>(cubes_.size()); }
+
+  // The last Floor's implicants and points, for the floor under partial
+  // codes; false where they hold more than `most` entries.
+  bool Keep(CostFloors::OutputModel& out, size_t most, int64_t& work) const {
+    size_t entries = 0;
+    for (const Point& p : points_) entries += static_cast<size_t>(p.count);
+    if (entries > most) return false;
+    std::vector<const Point*> order;
+    for (const Point& p : points_) order.push_back(&p);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Point* a, const Point* b) { return a->count < b->count; });
+    for (const Implicant& m : implicants_) {
+      out.states.push_back(m.states);
+      out.literals.push_back(std::popcount(m.care));
+    }
+    out.start.push_back(0);
+    for (const Point* p : order) {
+      out.pointState.push_back(p->state);
+      for (uint32_t i = start_[p->x]; i < start_[p->x + 1]; ++i)
+        if ((implicants_[holding_[i]].states >> p->state) & 1u) out.holding.push_back(holding_[i]);
+      out.start.push_back(static_cast<uint32_t>(out.holding.size()));
+    }
+    work += static_cast<int64_t>(entries + implicants_.size() + points_.size());
+    return true;
+  }
   // Steps of the work done once, for the cube table.
   int64_t SetUpWork() const { return static_cast<int64_t>(cubes_.size()) * (inputs_ + 1); }
 
@@ -391,6 +416,52 @@ CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int3
   const uint32_t points = 1u << inputs;
   const auto read = static_cast<int32_t>(kept.size());
   SymbolicFloor symbolic(inputs, bits, read);
+  // The outputs' floors under partial codes, for the branch and bound's
+  // few bits.
+  const bool keep = states <= 16 && bits <= 5;
+  if (keep) {
+    outputModels_.resize(
+        static_cast<size_t>(functions.FunctionCount() - functions.NextStateCount()));
+    int32_t pow3 = 1;
+    for (int32_t b = 0; b < bits; ++b) pow3 *= 3;
+    for (int32_t f = 0; f < pow3; ++f) {
+      uint32_t care = 0, value = 0;
+      for (int32_t b = 0, t = f; b < bits; ++b, t /= 3) {
+        care |= (t % 3 != 2 ? 1u : 0u) << b;
+        value |= (t % 3 == 1 ? 1u : 0u) << b;
+      }
+      uint32_t mask = 0;
+      for (uint32_t c = 0; c < (1u << bits); ++c)
+        if ((c & care) == value) mask |= 1u << c;
+      faces_.emplace_back(mask, std::popcount(care));
+    }
+    std::stable_sort(faces_.begin(), faces_.end(),
+                     [](const auto& a, const auto& b) { return a.second < b.second; });
+    insideStart_.assign(faces_.size() + 1, 0);
+    for (size_t j = 0; j < faces_.size(); ++j) {
+      for (size_t k = 0; k < faces_.size(); ++k)
+        if ((faces_[k].first & ~faces_[j].first) == 0) inside_.push_back(static_cast<uint8_t>(k));
+      insideStart_[j + 1] = static_cast<uint32_t>(inside_.size());
+    }
+    work_ += static_cast<int64_t>(faces_.size() * faces_.size());
+    if (bits <= 4) {
+      const uint32_t masks = 1u << (1u << bits);
+      avoidStart_.assign(masks + 1, 0);
+      for (uint32_t barred = 0; barred < masks; ++barred) {
+        const size_t first = avoiding_.size();
+        for (size_t j = 0; j < faces_.size(); ++j) {
+          const uint32_t face = faces_[j].first;
+          if ((face & barred) != 0) continue;
+          bool inside = false;
+          for (size_t k = first; k < avoiding_.size() && !inside; ++k)
+            inside = (faces_[avoiding_[k]].first & face) == face;
+          if (!inside) avoiding_.push_back(static_cast<uint8_t>(j));
+        }
+        avoidStart_[barred + 1] = static_cast<uint32_t>(avoiding_.size());
+      }
+      work_ += static_cast<int64_t>(masks) * static_cast<int64_t>(faces_.size()) * 2;
+    }
+  }
   work_ += symbolic.SetUpWork();
   // Each output on its own, over the threads: its floor and its work depend
   // on it alone. Once stopped, those not yet worked out stay at zero.
@@ -415,6 +486,7 @@ CostFloors::CostFloors(const MachineFunctions& functions, const std::vector<int3
         }
       spent[k] += static_cast<int64_t>(points) * read;
       floors_[static_cast<size_t>(first) + k] = mine.Floor(allowed, on, spent[k]);
+      if (keep) mine.Keep(outputModels_[k], kMostModelEntries, spent[k]);
     }
   };
   RunThreads(std::min(outputs, static_cast<size_t>(std::max(1, threads))), body);
@@ -565,8 +637,9 @@ void CostFloors::NextStateFloors(const MachineFunctions& functions, int32_t thre
 }
 
 SopCost CostFloors::Raise(const std::vector<uint32_t>& codes, int32_t depth,
-                          std::vector<SopCost>& parts) const {
+                          std::vector<SopCost>& parts, int64_t* work) const {
   SopCost total, next;
+  int64_t operations = 0;
   for (size_t f = 0; f < parts.size() && f < floors_.size(); ++f) {
     SopCost floor = floors_[f];
     if (static_cast<int32_t>(f) < nextStateCount_ && !byDepth_.empty()) {
@@ -581,6 +654,13 @@ SopCost CostFloors::Raise(const std::vector<uint32_t>& codes, int32_t depth,
           byDepth_[static_cast<size_t>(which)][(size_t{1} << depth) - 1 + pattern];
       if (known != kNoFloor) floor = known;
     }
+    // Under partial codes an output's literals, with its products' floor:
+    // no less in the order costs rank by.
+    const auto output = static_cast<int32_t>(f) - nextStateCount_;
+    if (work != nullptr && output >= 0 && static_cast<size_t>(output) < outputModels_.size() &&
+        depth > 0 && depth < static_cast<int32_t>(order_.size()) &&
+        !outputModels_[static_cast<size_t>(output)].start.empty())
+      floor = std::max(floor, SopCost{OutputFloor(output, codes, operations), floors_[f].products});
     // Costs rank by literals, then products. A part and a floor each stay
     // at or below the function's cost in that order, and so does the larger
     // of the two; one's literals with the other's products need not (a
@@ -593,6 +673,104 @@ SopCost CostFloors::Raise(const std::vector<uint32_t>& codes, int32_t depth,
   const SopCost group = std::max(next, joint_);
   total.literals += group.literals - next.literals;
   total.products += group.products - next.products;
+  if (work != nullptr) *work += (operations + kOperationsPerStep - 1) / kOperationsPerStep;
+  return total;
+}
+
+// The output's symbolic floor with the codes given so far: a product of
+// input cube I and code face F covers the coded states of its implicant
+// whose codes lie in F, and may cover any uncoded one where F has a free
+// code. F holds no code of a coded state that does not allow 1 on I, and
+// no more free codes than the uncoded states that allow it and the codes
+// left unused. Only the largest such faces count (a smaller one costs more
+// and covers less); dual ascent over them bounds the literals.
+int32_t CostFloors::OutputFloor(int32_t function, const std::vector<uint32_t>& codes,
+                                int64_t& operations) const {
+  const OutputModel& model = outputModels_[static_cast<size_t>(function)];
+  const auto states = static_cast<int32_t>(codes.size());
+  uint32_t used = 0;
+  StateSet coded = 0;
+  for (int32_t s = 0; s < states; ++s)
+    if (codes[static_cast<size_t>(s)] != kNoCode) {
+      used |= 1u << codes[static_cast<size_t>(s)];
+      coded |= StateSet{1} << s;
+    }
+  const uint32_t everyCode = bits_ >= 5 ? ~0u : (1u << (1 << bits_)) - 1;
+  const uint32_t free = everyCode & ~used;
+  const int32_t unused = (1 << bits_) - states;
+  // Each implicant's largest faces, as columns.
+  // Working memory a thread, so a node allocates nothing.
+  thread_local std::vector<uint32_t> columnStart, columnFace;
+  thread_local std::vector<int32_t> slack;
+  columnStart.assign(model.states.size() + 1, 0);
+  columnFace.clear();
+  slack.clear();
+  for (size_t i = 0; i < model.states.size(); ++i) {
+    const StateSet allows = model.states[i];
+    uint32_t barred = 0;
+    for (StateSet out = coded & ~allows; out != 0; out &= out - 1)
+      barred |= 1u << codes[static_cast<size_t>(std::countr_zero(out))];
+    const int32_t room = std::popcount(~coded & allows) + unused;
+    const auto first = static_cast<uint32_t>(columnFace.size());
+    // Among the faces inside face `within`, the largest that fit the room.
+    auto add = [&](uint32_t within) {
+      for (uint32_t j = insideStart_[within]; j < insideStart_[within + 1]; ++j) {
+        const auto& [face, literals] = faces_[inside_[j]];
+        ++operations;
+        if ((face & barred) != 0 || std::popcount(face & free) > room) continue;
+        bool inside = false;
+        for (uint32_t k = first; k < columnFace.size() && !inside; ++k)
+          inside = (columnFace[k] & face) == face;
+        operations += static_cast<int64_t>(columnFace.size() - first);
+        if (inside) continue;
+        columnFace.push_back(face);
+        slack.push_back(model.literals[i] + literals);
+      }
+    };
+    if (avoidStart_.empty()) {
+      add(0);  // the whole code space
+    } else {
+      // The largest faces that avoid the barred codes, from the table; one
+      // with too many free codes for the room gives way to its largest
+      // faces that fit.
+      for (uint32_t k = avoidStart_[barred]; k < avoidStart_[barred + 1]; ++k) {
+        const auto& [face, literals] = faces_[avoiding_[k]];
+        ++operations;
+        if (std::popcount(face & free) <= room) {
+          columnFace.push_back(face);
+          slack.push_back(model.literals[i] + literals);
+        }
+      }
+      for (uint32_t k = avoidStart_[barred]; k < avoidStart_[barred + 1]; ++k)
+        if (std::popcount(faces_[avoiding_[k]].first & free) > room) add(avoiding_[k]);
+    }
+    columnStart[i + 1] = static_cast<uint32_t>(columnFace.size());
+  }
+  int32_t total = 0;
+  for (size_t p = 0; p + 1 < model.start.size(); ++p) {
+    const int32_t s = model.pointState[p];
+    const uint32_t code = codes[static_cast<size_t>(s)];
+    // Which columns cover the point: those whose face holds its code, or
+    // for an uncoded state, has a free one.
+    auto covers = [&](uint32_t face) {
+      return code != kNoCode ? ((face >> code) & 1u) != 0 : (face & free) != 0;
+    };
+    int32_t price = INT32_MAX;
+    for (uint32_t h = model.start[p]; h < model.start[p + 1]; ++h) {
+      const uint32_t i = model.holding[h];
+      for (uint32_t k = columnStart[i]; k < columnStart[i + 1]; ++k)
+        if (covers(columnFace[k])) price = std::min(price, slack[k]);
+      operations += columnStart[i + 1] - columnStart[i];
+    }
+    if (price == INT32_MAX || price == 0) continue;
+    for (uint32_t h = model.start[p]; h < model.start[p + 1]; ++h) {
+      const uint32_t i = model.holding[h];
+      for (uint32_t k = columnStart[i]; k < columnStart[i + 1]; ++k)
+        if (covers(columnFace[k])) slack[k] -= price;
+      operations += columnStart[i + 1] - columnStart[i];
+    }
+    total += price;
+  }
   return total;
 }
 
