@@ -20,6 +20,7 @@
 #include <atomic>
 #include <bit>
 #include <numeric>
+#include <set>
 #include <thread>
 
 namespace ormelo::detail {
@@ -81,11 +82,19 @@ class SymbolicFloor {
       out.states.push_back(m.states);
       out.literals.push_back(std::popcount(m.care));
     }
+    // A point held by the same implicants as an earlier one of its state
+    // is covered by the same columns under any codes, one of which the
+    // earlier point left without slack: it adds nothing, and is left out.
+    std::set<std::vector<uint32_t>> seen;
+    std::vector<uint32_t> key;
     out.start.push_back(0);
     for (const Point* p : order) {
-      out.pointState.push_back(p->state);
+      key.assign(1, static_cast<uint32_t>(p->state));
       for (uint32_t i = start_[p->x]; i < start_[p->x + 1]; ++i)
-        if ((implicants_[holding_[i]].states >> p->state) & 1u) out.holding.push_back(holding_[i]);
+        if ((implicants_[holding_[i]].states >> p->state) & 1u) key.push_back(holding_[i]);
+      if (!seen.insert(key).second) continue;
+      out.pointState.push_back(p->state);
+      out.holding.insert(out.holding.end(), key.begin() + 1, key.end());
       out.start.push_back(static_cast<uint32_t>(out.holding.size()));
     }
     work += static_cast<int64_t>(entries + implicants_.size() + points_.size());
