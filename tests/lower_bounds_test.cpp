@@ -58,8 +58,11 @@ Machine SplitMachine(std::mt19937& random, int32_t states, int32_t inputs, int32
 // Every function's exact cost under codes is at least its floor, literals
 // and products each, and the next-state functions' sum at least theirs;
 // so with the codes of the first states of the order only.
+// outputsRaised counts the parts the outputs' floors under partial codes
+// raised.
 void ExpectAboveFloors(const MachineFunctions& mf, const CostFloors& floors,
-                       const std::vector<int32_t>& order, const std::vector<uint32_t>& codes) {
+                       const std::vector<int32_t>& order, const std::vector<uint32_t>& codes,
+                       int64_t& outputsRaised) {
   std::vector<TruthTable> tables;
   mf.Tables(codes, tables);
   std::vector<SopCost> costs;
@@ -86,9 +89,15 @@ void ExpectAboveFloors(const MachineFunctions& mf, const CostFloors& floors,
     mf.Tables(partial, tables);
     std::vector<SopCost> parts;
     for (const TruthTable& t : tables) parts.push_back(ormelo::ExactMinimumCost(t));
-    const SopCost raised = floors.Raise(partial, depth, parts);
-    for (size_t f = 0; f < costs.size(); ++f)
+    // With work, the outputs' floors under the codes so far as well.
+    std::vector<SopCost> plain = parts;
+    floors.Raise(partial, depth, plain);
+    int64_t work = 0;
+    const SopCost raised = floors.Raise(partial, depth, parts, &work);
+    for (size_t f = 0; f < costs.size(); ++f) {
       EXPECT_LE(parts[f], costs[f]) << mf.Name(static_cast<int32_t>(f)) << " at depth " << depth;
+      outputsRaised += parts[f] > plain[f] ? 1 : 0;
+    }
     EXPECT_LE(raised, all) << "depth " << depth;
   }
 }
@@ -98,6 +107,7 @@ void ExpectAboveFloors(const MachineFunctions& mf, const CostFloors& floors,
 TEST(CostFloors, NoEncodingCostsLessThanAFloor) {
   std::mt19937 random(24);
   int32_t raised = 0;
+  int64_t outputsRaised = 0;
   for (int32_t round = 0; round < 24; ++round) {
     const int32_t states = 3 + round % 4;
     const int32_t inputs = 1 + round % 4;
@@ -107,7 +117,10 @@ TEST(CostFloors, NoEncodingCostsLessThanAFloor) {
     std::vector<int32_t> order(static_cast<size_t>(states));
     for (int32_t s = 0; s < states; ++s) order[static_cast<size_t>(s)] = s;
     std::shuffle(order.begin(), order.end(), random);
-    const CostFloors floors(mf, order, 2);
+    // Some with fewer inputs read and a small budget, so inputs are held.
+    ormelo::detail::FloorLimits limits;
+    if (round % 4 == 3) limits = {std::max(1, inputs - 2), int64_t{1} << 14};
+    const CostFloors floors(mf, order, 2, {}, limits);
     EXPECT_GT(floors.Work(), 0);
     for (const SopCost& c : floors.PerFunction()) raised += c.literals > 0 ? 1 : 0;
     SCOPED_TRACE("round " + std::to_string(round));
@@ -116,10 +129,36 @@ TEST(CostFloors, NoEncodingCostsLessThanAFloor) {
     for (int32_t trial = 0; trial < 300; ++trial) {
       std::shuffle(codes.begin(), codes.end(), random);
       ExpectAboveFloors(mf, floors, order,
-                        std::vector<uint32_t>(codes.begin(), codes.begin() + states));
+                        std::vector<uint32_t>(codes.begin(), codes.begin() + states),
+                        outputsRaised);
     }
   }
   EXPECT_GT(raised, 10);
+  EXPECT_GT(outputsRaised, 100);
+}
+
+// Past 64 states the outputs' floors read those of most lines and count
+// the others' codes as unused: still below every encoding, not all zero.
+TEST(CostFloors, PastSixtyFourStatesBelowEveryEncoding) {
+  std::mt19937 random(70);
+  const Machine m = SplitMachine(random, 70, 3, 2);
+  const MachineFunctions mf(m, FlipFlopKind::D, 7);
+  const CostFloors floors(mf, {}, 2);
+  SopCost sum;
+  for (const SopCost& c : floors.PerFunction()) sum += c;
+  EXPECT_GT(sum.literals, 0);
+  std::vector<uint32_t> codes(128);
+  std::iota(codes.begin(), codes.end(), 0u);
+  std::vector<TruthTable> tables;
+  for (int32_t trial = 0; trial < 10; ++trial) {
+    std::shuffle(codes.begin(), codes.end(), random);
+    mf.Tables(std::vector<uint32_t>(codes.begin(), codes.begin() + 70), tables);
+    for (int32_t f = mf.NextStateCount(); f < mf.FunctionCount(); ++f) {
+      const SopCost cost = ormelo::ExactMinimumCost(tables[static_cast<size_t>(f)]);
+      EXPECT_GE(cost.literals, floors.PerFunction()[static_cast<size_t>(f)].literals);
+      EXPECT_GE(cost.products, floors.PerFunction()[static_cast<size_t>(f)].products);
+    }
+  }
 }
 
 // Machines whose optimum the search proves: the floors stay at or below
@@ -153,7 +192,8 @@ TEST(CostFloors, BelowProvenOptima) {
     EXPECT_LE(sum.products, best->cost.products);
     std::vector<int32_t> order(static_cast<size_t>(mf.States()));
     for (int32_t s = 0; s < mf.States(); ++s) order[static_cast<size_t>(s)] = s;
-    ExpectAboveFloors(mf, floors, order, best->encoding.codes);
+    int64_t outputsRaised = 0;
+    ExpectAboveFloors(mf, floors, order, best->encoding.codes, outputsRaised);
   }
 }
 

@@ -295,10 +295,16 @@ class BranchAndBound::Search {
       child.used = n.used | 1u << c;
       child.depth = n.depth + 1;
       raised = n.parts;  // the child's floors first: past the limit, nothing is minimised
-      floors_.Raise(child.codes, child.depth, raised);
-      child.bound =
-          evaluator.Bound(child.codes, limit, dual_, raised, child.parts, n.covers, child.covers);
-      child.bound = floors_.Raise(child.codes, child.depth, child.parts);
+      int64_t floorWork = 0;
+      const SopCost floor = floors_.Raise(child.codes, child.depth, raised, &floorWork);
+      evaluator.Charge(floorWork);
+      if (floor > limit) {
+        child.parts = std::move(raised);
+        child.bound = floor;
+      } else {
+        evaluator.Bound(child.codes, limit, dual_, raised, child.parts, n.covers, child.covers);
+        child.bound = floors_.Raise(child.codes, child.depth, child.parts);
+      }
       emit(std::move(child));
     }
   }

@@ -918,11 +918,10 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   Settled settled;
   settled.codes = found.codes;
   settled.spent = found.spent;
-  if (!context.exact || options.figure != CostFigure::Literals)
-    return Finish(context, settled, false);
+  if (options.figure != CostFigure::Literals) return Finish(context, settled, false);
   // No branch and bound here, but the floors that hold under every encoding
-  // still bound it from below: where they meet the best found, it is the
-  // optimum.
+  // still bound it from below: where they meet the best found with exact
+  // covers, it is the optimum.
   const detail::CostFloors floors(mf, {}, context.threads,
                                   [&context] { return context.Stopped(); });
   std::vector<SopCost> parts(static_cast<size_t>(mf.FunctionCount()));
@@ -930,7 +929,7 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
       floors.Raise(std::vector<uint32_t>(static_cast<size_t>(mf.States()), kNoCode), 0, parts);
   // Floors not worked out (too many states or inputs) are no bound at all.
   if (settled.lowerBound == SopCost{}) return Finish(context, settled, false);
-  settled.proven = !(settled.lowerBound < found.best);
+  settled.proven = context.exact && !(settled.lowerBound < found.best);
   return Finish(context, settled, true);
 }
 

@@ -122,6 +122,8 @@ class Evaluator {
   // Steps of work so far, counted from what was computed (never from what
   // the memo saved), so the same calls give the same count on any thread.
   int64_t Work() const { return work_; }
+  // Counts steps done outside the evaluator on its behalf.
+  void Charge(int64_t steps) { work_ += steps; }
   // Whether some function went past the exact minimiser's budget.
   bool Inexact() const { return inexact_; }
   // Whether the clock or the stop flag cut the covers short.
