@@ -37,12 +37,14 @@ using ormelo::Encoding;
 using ormelo::EncodingOptions;
 using ormelo::kNoState;
 using ormelo::yosys::AddLogic;
+using ormelo::yosys::Apart;
 using ormelo::yosys::CodeConst;
 using ormelo::yosys::CodeText;
 using ormelo::yosys::Figure;
 using ormelo::yosys::FigureName;
 using ormelo::yosys::FsmLogic;
 using ormelo::yosys::FsmMachine;
+using ormelo::yosys::HandedOutNames;
 using ormelo::yosys::LogicSignals;
 using ormelo::yosys::MachineFromFsm;
 using ormelo::yosys::MeasureScratch;
@@ -403,12 +405,15 @@ void MapByYosys(RTLIL::Module* module, RTLIL::Cell* cell, const std::string& enc
     state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
 }
 
-int64_t MeasureYosysMapping(RTLIL::Module* module, RTLIL::Cell* cell, const char* encoding,
-                            Figure figure) {
-  const auto scratch = ScratchCopy(module);
-  RTLIL::Module* copy = scratch->module(module->name);
-  MapByYosys(copy, copy->cell(cell->name), encoding);
-  return MeasureScratch(scratch.get(), figure);
+// nullopt: the run failed.
+std::optional<int64_t> MeasureYosysMapping(RTLIL::Module* module, RTLIL::Cell* cell,
+                                           const char* encoding, Figure figure) {
+  return Apart([&] {
+    const auto scratch = ScratchCopy(module);
+    RTLIL::Module* copy = scratch->module(module->name);
+    MapByYosys(copy, copy->cell(cell->name), encoding);
+    return MeasureScratch(scratch.get(), figure);
+  });
 }
 
 struct Scored {
@@ -449,6 +454,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   }
   FsmData fsm;
   fsm.copy_from_cell(cell);
+  const HandedOutNames names;
   // The ways to read the cell: over its control inputs and outputs, and
   // over the signals they come from (AbsorbFsm). An FSM fsm_expand took is
   // read both ways and the candidates of both compete; one it could not
@@ -469,6 +475,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     std::string why;
     std::optional<ormelo::yosys::AbsorbedFsm> a;
     if (!settings.codesOnly || !expanded) a = ormelo::yosys::AbsorbFsm(module, cell, fsm, why);
+    names.Restore();
     const View cellView{cell->getPort(ID::CTRL_IN), cell->getPort(ID::CTRL_OUT), {}};
     if (expanded || !a)
       readings.push_back(
@@ -506,7 +513,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     const char* chosen = nullptr;
     int64_t least = INT64_MAX;
     for (const char* encoding : {"binary", "one-hot"}) {
-      const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
+      const int64_t figure =
+          MeasureYosysMapping(module, cell, encoding, settings.figure).value_or(INT64_MAX);
       figures += stringf("%sfsm_map %s %lld", figures.empty() ? "" : ", ", encoding,
                          static_cast<long long>(figure));
       if (figure < least) {
@@ -611,7 +619,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   const auto measureYosys = [&] {
     if (settings.figure == Figure::Literals || settings.codesOnly) return;
     for (const char* encoding : {"binary", "one-hot"}) {
-      const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
+      const int64_t figure =
+          MeasureYosysMapping(module, cell, encoding, settings.figure).value_or(INT64_MAX);
       const std::string name = std::string("fsm_map ") + encoding;
       yosysFigures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
       scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure, SIZE_MAX});
@@ -636,11 +645,19 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       if (!logic) continue;
       int64_t figure = logic->cost.literals;
       if (settings.figure != Figure::Literals) {
-        const auto scratch = ScratchCopy(module);
-        RTLIL::Module* copy = scratch->module(module->name);
-        Install(copy, copy->cell(cell->name), fsm, source.reading->view, stateOfSource(c.source),
-                source.reading->converted.outputOf, *logic, asyncReset, false);
-        figure = MeasureScratch(scratch.get(), settings.figure);
+        const std::optional<int64_t> mapped = Apart([&] {
+          const auto scratch = ScratchCopy(module);
+          RTLIL::Module* copy = scratch->module(module->name);
+          Install(copy, copy->cell(cell->name), fsm, source.reading->view, stateOfSource(c.source),
+                  source.reading->converted.outputOf, *logic, asyncReset, false);
+          return MeasureScratch(scratch.get(), settings.figure);
+        });
+        if (!mapped) {
+          log_warning("%s: the synthesis of the %s codes' logic failed.\n", where.c_str(),
+                      c.name.c_str());
+          continue;
+        }
+        figure = *mapped;
       }
       spent += Clock::now() - begun;
       ++built;
@@ -805,15 +822,18 @@ RTLIL::Selection ExpandSelection(RTLIL::Design* design) {
         selection.selected_members[module->name].insert(cell->name);
     }
     for (RTLIL::Cell* fsm : fsms) {
-      const auto scratch = ScratchCopy(module);
-      RTLIL::Selection trial(false);
-      trial.selected_members[module->name] = selection.selected_members[module->name];
-      trial.selected_members[module->name].insert(fsm->name);
-      Pass::call_on_selection(scratch.get(), trial, "tee -q fsm_expand");
-      Pass::call(scratch.get(), "tee -q opt_clean");
-      Pass::call(scratch.get(), "tee -q fsm_opt");
-      RTLIL::Cell* expanded = scratch->module(module->name)->cell(fsm->name);
-      if (expanded != nullptr && Edges(expanded) == Edges(fsm))
+      const std::optional<int64_t> keeps = Apart([&] {
+        const auto scratch = ScratchCopy(module);
+        RTLIL::Selection trial(false);
+        trial.selected_members[module->name] = selection.selected_members[module->name];
+        trial.selected_members[module->name].insert(fsm->name);
+        Pass::call_on_selection(scratch.get(), trial, "tee -q fsm_expand");
+        Pass::call(scratch.get(), "tee -q opt_clean");
+        Pass::call(scratch.get(), "tee -q fsm_opt");
+        RTLIL::Cell* expanded = scratch->module(module->name)->cell(fsm->name);
+        return int64_t{expanded != nullptr && Edges(expanded) == Edges(fsm)};
+      });
+      if (keeps.value_or(0) == 1)
         selection.selected_members[module->name].insert(fsm->name);
       else
         log("FSM %s.%s: not expanded: fsm_expand would lose some of its transitions.\n",
@@ -992,11 +1012,19 @@ struct OrmeloFsmPass : public Pass {
     Pass::call(design, "fsm_opt");
     const RTLIL::Selection expand = ExpandSelection(design);
     pool<std::pair<RTLIL::IdString, RTLIL::IdString>> expanded;
+    bool anyFsm = false;
     for (const auto& [module, cells] : expand.selected_members)
-      for (const RTLIL::IdString& name : cells) expanded.insert({module, name});
-    Pass::call_on_selection(design, expand, "fsm_expand");
-    Pass::call(design, "opt_clean");
-    Pass::call(design, "fsm_opt");
+      for (const RTLIL::IdString& name : cells) {
+        expanded.insert({module, name});
+        const RTLIL::Cell* cell = design->module(module)->cell(name);
+        anyFsm = anyFsm || (cell != nullptr && cell->type == ID($fsm));
+      }
+    // With no FSM to expand, the steps are fsm's own up to fsm_recode.
+    if (anyFsm) {
+      Pass::call_on_selection(design, expand, "fsm_expand");
+      Pass::call(design, "opt_clean");
+      Pass::call(design, "fsm_opt");
+    }
 
     std::vector<RTLIL::Cell*> leftToYosys;
     for (auto module : design->selected_modules()) {
