@@ -174,9 +174,9 @@ Encoding Counted(const ormelo::Machine& m, bool oneHot) {
 // every run and on any thread count (the threads cost the next moves in
 // the order together; those after an improvement are costed again from
 // it, and only the moves taken in order count). Stops early at the
-// deadline.
+// deadline. widest: raised to the most costings run at once.
 Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::time_point deadline,
-               int32_t threads, bool& cut) {
+               int32_t threads, bool& cut, int32_t& widest) {
   EncodingOptions options;
   options.resetState = m.resetState;
   options.sharedCover = false;
@@ -207,6 +207,7 @@ Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::
         }
         const size_t batch = std::min<size_t>(
             {tries.size() - t, static_cast<size_t>(threads), static_cast<size_t>(budget)});
+        widest = std::max(widest, static_cast<int32_t>(batch));
         std::vector<Encoding> trials(batch, codes);
         for (size_t k = 0; k < batch; ++k) {
           Encoding& trial = trials[k];
@@ -244,9 +245,9 @@ Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::
 // Ormelo's codes of fewest literals: the proven optimum where the search
 // finishes, else the climb from binary codes; and, for a machine of up to
 // 16 states, the climb with one code bit more, whose free codes let states
-// move apart.
+// move apart. widest: as Climb's.
 std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& settings,
-                                   Clock::time_point deadline) {
+                                   Clock::time_point deadline, int32_t& widest) {
   std::vector<Candidate> found;
   const int32_t bits = ormelo::MinimumCodeBits(m.StateCount());
   bool proven = false;
@@ -272,7 +273,7 @@ std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& set
         settings.threads > 0
             ? settings.threads
             : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
-    const Encoding codes = Climb(m, start, budget, deadline, threads, cut);
+    const Encoding codes = Climb(m, start, budget, deadline, threads, cut, widest);
     found.push_back({name, codes, cut ? kClimbCut : "climb"});
   };
   if (!proven) climb("ormelo", bits, settings.climbBudget);
@@ -676,6 +677,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   // They search the machines of one reading: the one whose codes so far
   // came out smallest, the first on a tie.
   const size_t searched = candidates.size();
+  int32_t widest = 0;
   if (!settings.codesOnly) {
     const Reading* chosen = &readings[0];
     int64_t least = INT64_MAX;
@@ -700,7 +702,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
           now >= searchEnd ? now
                            : now + (searchEnd - now) / static_cast<int64_t>(searching.size() - k);
       try {
-        for (Candidate& c : OrmeloCodes(sources[static_cast<size_t>(s)].Machine(), settings, end)) {
+        for (Candidate& c :
+             OrmeloCodes(sources[static_cast<size_t>(s)].Machine(), settings, end, widest)) {
           c.name = sources[static_cast<size_t>(s)].Prefix() + c.name;
           c.source = s;
           candidates.push_back(std::move(c));
@@ -749,9 +752,13 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   distinct += best->logic
                   ? sources[static_cast<size_t>(best->candidate.source)].reading->minimisedText
                   : minimisedText;
+  // The threads the climb used, to show that -j reaches them.
+  const std::string climbed =
+      widest == 0 ? "" : stringf("; climbed on %d thread%s", widest, widest == 1 ? "" : "s");
   if (!best->logic) {
-    log("%s: %s%s; %s: %s; chose %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
-        FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str());
+    log("%s: %s%s; %s: %s; chose %s%s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
+        FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str(),
+        climbed.c_str());
     MapByYosys(module, cell, best->candidate.note);
     return;
   }
@@ -775,10 +782,10 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
                         log_signal(source.reading->view.inputs[reset.input]));
   std::string note = best->candidate.note.empty() ? "" : " (" + best->candidate.note + ")";
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  log("%s: %s%s; %s: %s; chose %s%s; codes %s; %d literals%s; %.1f s.\n", where.c_str(),
+  log("%s: %s%s; %s: %s; chose %s%s; codes %s; %d literals%s%s; %.1f s.\n", where.c_str(),
       shape.c_str(), distinct.c_str(), FigureName(settings.figure), figures.c_str(),
       best->candidate.name.c_str(), note.c_str(), codes.c_str(), best->logic->cost.literals,
-      resetText.c_str(), seconds);
+      resetText.c_str(), climbed.c_str(), seconds);
 
   Install(module, cell, fsm, source.reading->view, stateOf, source.reading->converted.outputOf,
           *best->logic, asyncReset, true);
@@ -882,7 +889,7 @@ struct OrmeloFsmPass : public Pass {
     log("One line is logged per FSM: its states, control inputs and outputs, each\n");
     log("candidate's figure, the winner, every state's code in the design and the\n");
     log("new one, the literals of the installed logic, a synchronous reset if the\n");
-    log("register took one, and the time.\n");
+    log("register took one, the most threads the climb ran at once, and the time.\n");
     log("\n");
     log("The register gets fsm_encoding \"none\", so that the fsm pass inside synth\n");
     log("leaves it alone. An asynchronous reset stays one; an input that sends every\n");
