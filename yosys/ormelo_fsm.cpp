@@ -417,11 +417,36 @@ std::optional<int64_t> MeasureYosysMapping(RTLIL::Module* module, RTLIL::Cell* c
   });
 }
 
+// An FSM that fsm_expand took, as it was before: fsm maps it so, and its
+// mapping competes as Yosys's own flow.
+struct Unexpanded {
+  // The module then, as clone() leaves it: in the reverse order, which
+  // cloneInto turns back.
+  std::unique_ptr<RTLIL::Module> before;
+  std::optional<int64_t> figures[2];  // binary, one-hot
+};
+
+constexpr const char* kYosysEncodings[] = {"binary", "one-hot"};
+
+// The module's contents put back as they were.
+void PutBack(RTLIL::Module* module, const Unexpanded& unexpanded) {
+  std::vector<RTLIL::Cell*> cells;
+  for (auto cell : module->cells()) cells.push_back(cell);
+  for (RTLIL::Cell* cell : cells) module->remove(cell);
+  pool<RTLIL::Wire*> wires;
+  for (auto wire : module->wires()) wires.insert(wire);
+  module->new_connections({});
+  module->remove(wires);
+  unexpanded.before->cloneInto(module);
+  module->fixup_ports();
+}
+
 struct Scored {
   Candidate candidate;
   std::optional<FsmLogic> logic;  // none: fsm_map's, under candidate.name's codes
   int64_t figure = 0;
-  size_t index = 0;  // in the candidate list; SIZE_MAX for fsm_map's
+  size_t index = 0;         // in the candidate list; SIZE_MAX for fsm_map's
+  bool unexpanded = false;  // fsm_map's of the FSM before fsm_expand
   int64_t Literals() const { return logic ? logic->cost.literals : INT64_MAX; }
 };
 
@@ -438,8 +463,10 @@ pool<RTLIL::SigBit> ReadBits(RTLIL::Module* module, const SigMap& sigmap) {
   return read;
 }
 
-void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, bool expanded,
-         std::vector<RTLIL::Cell*>& leftToYosys) {
+// The encoding under which fsm should map the FSM before fsm_expand took it
+// (unexpanded), where that wins; else "".
+std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, bool expanded,
+                const Unexpanded* unexpanded, std::vector<RTLIL::Cell*>& leftToYosys) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline =
       start + std::chrono::duration_cast<Clock::duration>(
@@ -451,7 +478,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   if (!encodingAttr.empty() && encodingAttr != "auto") {
     log("%s: mapped by Yosys: its fsm_encoding is `%s'.\n", where.c_str(), encodingAttr.c_str());
     leftToYosys.push_back(cell);
-    return;
+    return "";
   }
   FsmData fsm;
   fsm.copy_from_cell(cell);
@@ -508,7 +535,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     if (settings.figure == Figure::Literals) {
       log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(), refusal.c_str());
       leftToYosys.push_back(cell);
-      return;
+      return "";
     }
     std::string figures;
     const char* chosen = nullptr;
@@ -526,7 +553,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     log("%s: %s; mapped by Yosys: %s; %s: %s; chose fsm_map %s.\n", where.c_str(), shape.c_str(),
         refusal.c_str(), FigureName(settings.figure), figures.c_str(), chosen);
     MapByYosys(module, cell, chosen);
-    return;
+    return "";
   }
   const bool asyncReset = !cell->getPort(ID::ARST).is_fully_const();
   {
@@ -587,7 +614,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     log("%s: %s; mapped by Yosys: -codes-only, and no codes for it.\n", where.c_str(),
         shape.c_str());
     leftToYosys.push_back(cell);
-    return;
+    return "";
   }
   // The minimised machine's codes join the list: they win only by the
   // same figure as the others. Codes that need no search are measured
@@ -625,6 +652,14 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       const std::string name = std::string("fsm_map ") + encoding;
       yosysFigures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
       scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure, SIZE_MAX});
+    }
+    if (unexpanded == nullptr) return;
+    for (int k = 0; k < 2; ++k) {
+      const int64_t figure = unexpanded->figures[k].value_or(INT64_MAX);
+      const std::string name = std::string("fsm ") + kYosysEncodings[k];
+      yosysFigures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
+      scored.push_back(
+          {Candidate{name, {}, kYosysEncodings[k]}, std::nullopt, figure, SIZE_MAX, true});
     }
   };
   const auto measure = [&](size_t from) {
@@ -737,7 +772,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     log("%s: %s%s; mapped by Yosys: no codes fit the logic builder.\n", where.c_str(),
         shape.c_str(), minimisedText.c_str());
     leftToYosys.push_back(cell);
-    return;
+    return "";
   }
   // The figure, then literals; on a tie the earlier candidate, the design's
   // own codes first.
@@ -759,8 +794,9 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     log("%s: %s%s; %s: %s; chose %s%s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
         FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str(),
         climbed.c_str());
+    if (best->unexpanded) return best->candidate.note;
     MapByYosys(module, cell, best->candidate.note);
-    return;
+    return "";
   }
 
   const Source& source = sources[static_cast<size_t>(best->candidate.source)];
@@ -789,6 +825,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
 
   Install(module, cell, fsm, source.reading->view, stateOf, source.reading->converted.outputOf,
           *best->logic, asyncReset, true);
+  return "";
 }
 
 // Which state goes to which, by their codes.
@@ -880,11 +917,17 @@ struct OrmeloFsmPass : public Pass {
     log("from (below), and the same codes under that reading compete as 'inputs\n");
     log("own', 'inputs binary' and so on; Ormelo's searches run on the reading\n");
     log("whose codes without a search came out smallest. fsm_map's own\n");
-    log("logic under binary and one-hot codes competes too. Each candidate is\n");
-    log("installed in a scratch copy of the module and run through synth, and the\n");
-    log("one with the least of the figure -cost names wins; on a tie the fewer\n");
-    log("literals, then the earlier in the list above. So nothing is installed that\n");
-    log("maps larger than the design's own codes, or than fsm would.\n");
+    log("logic under binary and one-hot codes competes too, and where fsm_expand\n");
+    log("took a module's one FSM, fsm's mapping of it unexpanded ('fsm binary',\n");
+    log("'fsm one-hot'): should that win, the module is put back as it was and\n");
+    log("mapped so. Each candidate is installed in a scratch copy of the module,\n");
+    log("in a copy of the process, and run through synth, and the one with the\n");
+    log("least of the figure -cost names wins; on a tie the fewer literals, then\n");
+    log("the earlier in the list above. The copies leave the names Yosys hands out\n");
+    log("as they were, so a single module's figure is what the same synth gives\n");
+    log("after the pass, and fsm_map's netlist is the one fsm gives. So nothing is\n");
+    log("installed that maps larger than the design's own codes, or than fsm\n");
+    log("-encoding binary or one-hot would.\n");
     log("\n");
     log("One line is logged per FSM: its states, control inputs and outputs, each\n");
     log("candidate's figure, the winner, every state's code in the design and the\n");
@@ -1026,6 +1069,23 @@ struct OrmeloFsmPass : public Pass {
         const RTLIL::Cell* cell = design->module(module)->cell(name);
         anyFsm = anyFsm || (cell != nullptr && cell->type == ID($fsm));
       }
+    // A module's one FSM that fsm_expand takes is mapped by Yosys first as
+    // fsm would, unexpanded; that competes and can be put back.
+    dict<RTLIL::IdString, Unexpanded> unexpanded;
+    if (anyFsm && settings.figure != Figure::Literals && !settings.codesOnly)
+      for (auto module : design->selected_modules()) {
+        std::vector<RTLIL::Cell*> fsms;
+        for (auto cell : module->cells())
+          if (cell->type == ID($fsm)) fsms.push_back(cell);
+        if (fsms.size() != 1 || !expanded.count({module->name, fsms[0]->name}) ||
+            !module->memories.empty() || !module->processes.empty())
+          continue;
+        Unexpanded& u = unexpanded[module->name];
+        u.before.reset(module->clone());
+        for (int k = 0; k < 2; ++k)
+          u.figures[k] = MeasureYosysMapping(module, fsms[0], kYosysEncodings[k], settings.figure);
+      }
+    const HandedOutNames beforeExpansion;
     // With no FSM to expand, the steps are fsm's own up to fsm_recode.
     if (anyFsm) {
       Pass::call_on_selection(design, expand, "fsm_expand");
@@ -1038,8 +1098,18 @@ struct OrmeloFsmPass : public Pass {
       std::vector<RTLIL::Cell*> cells;
       for (auto cell : module->selected_cells())
         if (cell->type == ID($fsm)) cells.push_back(cell);
-      for (auto cell : cells)
-        Map(module, cell, settings, expanded.count({module->name, cell->name}) != 0, leftToYosys);
+      const auto before = unexpanded.find(module->name);
+      const Unexpanded* u = before == unexpanded.end() ? nullptr : &before->second;
+      for (auto cell : cells) {
+        const RTLIL::IdString name = cell->name;
+        const std::string encoding =
+            Map(module, cell, settings, expanded.count({module->name, name}) != 0, u, leftToYosys);
+        if (encoding.empty()) continue;
+        // The module as fsm would have had it, and the names it would hand out.
+        beforeExpansion.Restore();
+        PutBack(module, *u);
+        if (RTLIL::Cell* fsm = module->cell(name)) MapByYosys(module, fsm, encoding);
+      }
     }
     if (!leftToYosys.empty()) {
       Pass::call(design, "fsm_recode");
