@@ -963,7 +963,7 @@ struct OrmeloFsmPass : public Pass {
     log("    -time-limit <seconds>\n");
     log("        the most one FSM may take (default: 20). The searches stop at half\n");
     log("        of it; candidates not measured by the end are left out (the log\n");
-    log("        line counts them), the first and fsm_map's always measured.\n");
+    log("        line counts them), the first, fsm_map's and fsm's always measured.\n");
     log("\n");
     log("    -j <threads>\n");
     log("        threads of Ormelo's search (default: 0, every core).\n");
