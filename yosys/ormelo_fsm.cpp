@@ -538,20 +538,29 @@ std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settin
       return "";
     }
     std::string figures;
-    const char* chosen = nullptr;
+    std::string chosen;
+    bool chosenUnexpanded = false;
     int64_t least = INT64_MAX;
-    for (const char* encoding : {"binary", "one-hot"}) {
-      const int64_t figure =
-          MeasureYosysMapping(module, cell, encoding, settings.figure).value_or(INT64_MAX);
-      figures += stringf("%sfsm_map %s %lld", figures.empty() ? "" : ", ", encoding,
-                         static_cast<long long>(figure));
-      if (figure < least) {
+    const auto consider = [&](const char* encoding, int64_t figure, bool before) {
+      figures += stringf("%s%s %s %lld", figures.empty() ? "" : ", ", before ? "fsm" : "fsm_map",
+                         encoding, static_cast<long long>(figure));
+      if (chosen.empty() || figure < least) {
         least = figure;
         chosen = encoding;
+        chosenUnexpanded = before;
       }
-    }
-    log("%s: %s; mapped by Yosys: %s; %s: %s; chose fsm_map %s.\n", where.c_str(), shape.c_str(),
-        refusal.c_str(), FigureName(settings.figure), figures.c_str(), chosen);
+    };
+    for (const char* encoding : kYosysEncodings)
+      consider(encoding,
+               MeasureYosysMapping(module, cell, encoding, settings.figure).value_or(INT64_MAX),
+               false);
+    if (unexpanded != nullptr)
+      for (int k = 0; k < 2; ++k)
+        consider(kYosysEncodings[k], unexpanded->figures[k].value_or(INT64_MAX), true);
+    log("%s: %s; mapped by Yosys: %s; %s: %s; chose %s %s.\n", where.c_str(), shape.c_str(),
+        refusal.c_str(), FigureName(settings.figure), figures.c_str(),
+        chosenUnexpanded ? "fsm" : "fsm_map", chosen.c_str());
+    if (chosenUnexpanded) return chosen;
     MapByYosys(module, cell, chosen);
     return "";
   }
