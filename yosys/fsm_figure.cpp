@@ -20,15 +20,6 @@ const char* FigureName(Figure figure) {
   return "?";
 }
 
-std::unique_ptr<RTLIL::Design> ScratchCopy(const RTLIL::Module* module) {
-  // clone() adds the wires and cells in the reverse of their order: twice
-  // gives it back.
-  const std::unique_ptr<RTLIL::Module> reversed(module->clone());
-  auto scratch = std::make_unique<RTLIL::Design>();
-  scratch->add(reversed->clone());
-  return scratch;
-}
-
 std::optional<int64_t> Apart(const std::function<int64_t()>& work) {
   // Whatever waits in the buffers would be written twice.
   log_flush();
@@ -94,9 +85,9 @@ void HandedOutNames::Restore() const {
   RTLIL::IdString::global_free_idx_list_ = std::move(free);
 }
 
-int64_t MeasureScratch(RTLIL::Design* scratch, Figure figure) {
-  // synth's steps after its first label (hierarchy would miss the modules
-  // this one instantiates); its fsm maps any other FSM of the module.
+int64_t MeasureModule(RTLIL::Module* module, Figure figure) {
+  // synth's steps after its first label (hierarchy would pick a top of its
+  // own); its fsm maps any other FSM of the module.
   std::string script;
   IdString counted = ID($lut);
   switch (figure) {
@@ -107,11 +98,26 @@ int64_t MeasureScratch(RTLIL::Design* scratch, Figure figure) {
     case Figure::Lut4: script = "tee -q synth -lut 4 -run coarse:check"; break;
     default: script = "tee -q synth -lut 6 -run coarse:check"; break;
   }
-  Pass::call(scratch, script);
+  // synth takes only a whole design: the modules this one does not reach
+  // go, the rest are mapped along.
+  RTLIL::Design* design = module->design;
+  pool<RTLIL::IdString> reached = {module->name};
+  std::vector<RTLIL::Module*> todo = {module};
+  while (!todo.empty()) {
+    RTLIL::Module* m = todo.back();
+    todo.pop_back();
+    for (auto cell : m->cells())
+      if (RTLIL::Module* sub = design->module(cell->type))
+        if (reached.insert(sub->name).second) todo.push_back(sub);
+  }
+  std::vector<RTLIL::Module*> unreached;
+  for (auto m : design->modules())
+    if (!reached.count(m->name)) unreached.push_back(m);
+  for (RTLIL::Module* m : unreached) design->remove(m);
+  Pass::call(design, script);
   int64_t count = 0;
-  for (auto module : scratch->modules())
-    for (auto cell : module->cells())
-      if (cell->type == counted) ++count;
+  for (auto cell : module->cells())
+    if (cell->type == counted) ++count;
   return count;
 }
 

@@ -47,8 +47,7 @@ using ormelo::yosys::FsmMachine;
 using ormelo::yosys::HandedOutNames;
 using ormelo::yosys::LogicSignals;
 using ormelo::yosys::MachineFromFsm;
-using ormelo::yosys::MeasureScratch;
-using ormelo::yosys::ScratchCopy;
+using ormelo::yosys::MeasureModule;
 using ormelo::yosys::SyncReset;
 
 using Clock = std::chrono::steady_clock;
@@ -330,7 +329,9 @@ std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm
 struct View {
   RTLIL::SigSpec inputs;
   RTLIL::SigSpec outputs;
-  std::vector<RTLIL::IdString> cells;
+  // By name, not IdString: a name held here would outlive its cell, and a
+  // scratch run would see its slot taken where the real flow finds it free.
+  std::vector<std::string> cells;
 };
 
 // The same signal in another copy of the module, by its wires' names.
@@ -352,8 +353,8 @@ void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm, const
   const SyncReset& reset = logic.reset;
   const RTLIL::SigSpec ctrlIn = InModule(module, view.inputs);
   const RTLIL::SigSpec ctrlOut = InModule(module, view.outputs);
-  for (const RTLIL::IdString& name : view.cells)
-    if (RTLIL::Cell* taken = module->cell(name)) module->remove(taken);
+  for (const std::string& name : view.cells)
+    if (RTLIL::Cell* taken = module->cell(RTLIL::IdString(name))) module->remove(taken);
   RTLIL::Wire* state =
       module->addWire(module->uniquify(cell->parameters[ID::NAME].decode_string()), e.bits);
   state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
@@ -406,25 +407,31 @@ void MapByYosys(RTLIL::Module* module, RTLIL::Cell* cell, const std::string& enc
     state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
 }
 
-// nullopt: the run failed.
-std::optional<int64_t> MeasureYosysMapping(RTLIL::Module* module, RTLIL::Cell* cell,
-                                           const char* encoding, Figure figure) {
-  return Apart([&] {
-    const auto scratch = ScratchCopy(module);
-    RTLIL::Module* copy = scratch->module(module->name);
-    MapByYosys(copy, copy->cell(cell->name), encoding);
-    return MeasureScratch(scratch.get(), figure);
-  });
-}
-
 // An FSM that fsm_expand took, as it was before: fsm maps it so, and its
 // mapping competes as Yosys's own flow.
 struct Unexpanded {
   // The module then, as clone() leaves it: in the reverse order, which
-  // cloneInto turns back.
+  // cloneInto turns back. It holds the names of cells fsm_expand removed:
+  // every run and the install let it go first, so that their slots are
+  // free as in the real flow after the pass.
   std::unique_ptr<RTLIL::Module> before;
   std::optional<int64_t> figures[2];  // binary, one-hot
 };
+
+void LetGo(Unexpanded* unexpanded) {
+  if (unexpanded != nullptr) unexpanded->before.reset();
+}
+
+// nullopt: the run failed.
+std::optional<int64_t> MeasureYosysMapping(RTLIL::Module* module, RTLIL::Cell* cell,
+                                           const char* encoding, Figure figure,
+                                           Unexpanded* unexpanded) {
+  return Apart([&] {
+    LetGo(unexpanded);
+    MapByYosys(module, cell, encoding);
+    return MeasureModule(module, figure);
+  });
+}
 
 constexpr const char* kYosysEncodings[] = {"binary", "one-hot"};
 
@@ -466,7 +473,7 @@ pool<RTLIL::SigBit> ReadBits(RTLIL::Module* module, const SigMap& sigmap) {
 // The encoding under which fsm should map the FSM before fsm_expand took it
 // (unexpanded), where that wins; else "".
 std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, bool expanded,
-                const Unexpanded* unexpanded, std::vector<RTLIL::Cell*>& leftToYosys) {
+                Unexpanded* unexpanded, std::vector<RTLIL::Cell*>& leftToYosys) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline =
       start + std::chrono::duration_cast<Clock::duration>(
@@ -518,7 +525,9 @@ std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settin
       const char* how = expanded ? "also read" : "read";
       shape += stringf(" (%s as %d inputs, %d outputs, %d cells taken in)", how, GetSize(a->inputs),
                        GetSize(a->outputs), GetSize(a->cells));
-      readings.push_back({View{a->inputs, a->outputs, a->cells},
+      std::vector<std::string> taken;
+      for (const RTLIL::IdString& name : a->cells) taken.push_back(name.str());
+      readings.push_back({View{a->inputs, a->outputs, std::move(taken)},
                           std::move(a->converted),
                           {},
                           {},
@@ -552,7 +561,8 @@ std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settin
     };
     for (const char* encoding : kYosysEncodings)
       consider(encoding,
-               MeasureYosysMapping(module, cell, encoding, settings.figure).value_or(INT64_MAX),
+               MeasureYosysMapping(module, cell, encoding, settings.figure, unexpanded)
+                   .value_or(INT64_MAX),
                false);
     if (unexpanded != nullptr)
       for (int k = 0; k < 2; ++k)
@@ -561,6 +571,7 @@ std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settin
         refusal.c_str(), FigureName(settings.figure), figures.c_str(),
         chosenUnexpanded ? "fsm" : "fsm_map", chosen.c_str());
     if (chosenUnexpanded) return chosen;
+    LetGo(unexpanded);
     MapByYosys(module, cell, chosen);
     return "";
   }
@@ -657,7 +668,8 @@ std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settin
     if (settings.figure == Figure::Literals || settings.codesOnly) return;
     for (const char* encoding : {"binary", "one-hot"}) {
       const int64_t figure =
-          MeasureYosysMapping(module, cell, encoding, settings.figure).value_or(INT64_MAX);
+          MeasureYosysMapping(module, cell, encoding, settings.figure, unexpanded)
+              .value_or(INT64_MAX);
       const std::string name = std::string("fsm_map ") + encoding;
       yosysFigures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
       scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure, SIZE_MAX});
@@ -691,11 +703,10 @@ std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settin
       int64_t figure = logic->cost.literals;
       if (settings.figure != Figure::Literals) {
         const std::optional<int64_t> mapped = Apart([&] {
-          const auto scratch = ScratchCopy(module);
-          RTLIL::Module* copy = scratch->module(module->name);
-          Install(copy, copy->cell(cell->name), fsm, source.reading->view, stateOfSource(c.source),
+          LetGo(unexpanded);
+          Install(module, cell, fsm, source.reading->view, stateOfSource(c.source),
                   source.reading->converted.outputOf, *logic, asyncReset, false);
-          return MeasureScratch(scratch.get(), settings.figure);
+          return MeasureModule(module, settings.figure);
         });
         if (!mapped) {
           log_warning("%s: the synthesis of the %s codes' logic failed.\n", where.c_str(),
@@ -804,6 +815,7 @@ std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settin
         FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str(),
         climbed.c_str());
     if (best->unexpanded) return best->candidate.note;
+    LetGo(unexpanded);
     MapByYosys(module, cell, best->candidate.note);
     return "";
   }
@@ -832,6 +844,7 @@ std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settin
       best->candidate.name.c_str(), note.c_str(), codes.c_str(), best->logic->cost.literals,
       resetText.c_str(), climbed.c_str(), seconds);
 
+  LetGo(unexpanded);
   Install(module, cell, fsm, source.reading->view, stateOf, source.reading->converted.outputOf,
           *best->logic, asyncReset, true);
   return "";
@@ -854,7 +867,8 @@ std::set<std::pair<std::string, std::string>> Edges(RTLIL::Cell* cell) {
 // table-like designs the table grows past any memory. So it sees only the
 // cells of few input bits, and no FSM that already has many inputs. And
 // its fsm_opt drops rows whose merged outputs are x, which loses
-// transitions of the source: each FSM is expanded on a scratch copy first,
+// transitions of the source: each FSM is expanded in a copy of the process
+// first,
 // and left unexpanded if a transition between two states went missing.
 RTLIL::Selection ExpandSelection(RTLIL::Design* design) {
   RTLIL::Selection selection(false);
@@ -875,16 +889,17 @@ RTLIL::Selection ExpandSelection(RTLIL::Design* design) {
         selection.selected_members[module->name].insert(cell->name);
     }
     for (RTLIL::Cell* fsm : fsms) {
+      const std::set<std::pair<std::string, std::string>> edges = Edges(fsm);
+      const RTLIL::IdString name = fsm->name;
       const std::optional<int64_t> keeps = Apart([&] {
-        const auto scratch = ScratchCopy(module);
         RTLIL::Selection trial(false);
         trial.selected_members[module->name] = selection.selected_members[module->name];
-        trial.selected_members[module->name].insert(fsm->name);
-        Pass::call_on_selection(scratch.get(), trial, "tee -q fsm_expand");
-        Pass::call(scratch.get(), "tee -q opt_clean");
-        Pass::call(scratch.get(), "tee -q fsm_opt");
-        RTLIL::Cell* expanded = scratch->module(module->name)->cell(fsm->name);
-        return int64_t{expanded != nullptr && Edges(expanded) == Edges(fsm)};
+        trial.selected_members[module->name].insert(name);
+        Pass::call_on_selection(design, trial, "tee -q fsm_expand");
+        Pass::call_on_module(design, module, "tee -q opt_clean");
+        Pass::call_on_module(design, module, "tee -q fsm_opt");
+        RTLIL::Cell* expanded = module->cell(name);
+        return int64_t{expanded != nullptr && Edges(expanded) == edges};
       });
       if (keeps.value_or(0) == 1)
         selection.selected_members[module->name].insert(fsm->name);
@@ -929,12 +944,12 @@ struct OrmeloFsmPass : public Pass {
     log("logic under binary and one-hot codes competes too, and where fsm_expand\n");
     log("took a module's one FSM, fsm's mapping of it unexpanded ('fsm binary',\n");
     log("'fsm one-hot'): should that win, the module is put back as it was and\n");
-    log("mapped so. Each candidate is installed in a scratch copy of the module,\n");
-    log("in a copy of the process, and run through synth, and the one with the\n");
-    log("least of the figure -cost names wins; on a tie the fewer literals, then\n");
-    log("the earlier in the list above. The copies leave the names Yosys hands out\n");
-    log("as they were, so a single module's figure is what the same synth gives\n");
-    log("after the pass, and fsm_map's netlist is the one fsm gives. So nothing is\n");
+    log("mapped so. Each candidate is installed in the module in a copy of the\n");
+    log("process (fork) and run through synth there, and the one with the least\n");
+    log("of the figure -cost names wins; on a tie the fewer literals, then the\n");
+    log("earlier in the list above. The copies leave the names Yosys hands out as\n");
+    log("they were, so a single module's figure is what the same synth gives after\n");
+    log("the pass, and fsm_map's netlist is the one fsm gives. So nothing is\n");
     log("installed that maps larger than the design's own codes, or than fsm\n");
     log("-encoding binary or one-hot would.\n");
     log("\n");
@@ -950,11 +965,11 @@ struct OrmeloFsmPass : public Pass {
     log("\n");
     log("Where rows of the transition table overlap and disagree (fsm_extract\n");
     log("widens rows over the exclusive selects of one $pmux), the logic does not\n");
-    log("care. An FSM of more than 20 control inputs, or one whose expansion on a\n");
-    log("scratch copy loses a transition, is not expanded: its control inputs (the\n");
-    log("compares of a case statement) are evaluated over the signals they come\n");
-    log("from instead, up to 16 of them, and the cells that only combine its\n");
-    log("outputs with such signals are taken into its logic; the log line says\n");
+    log("care. An FSM of more than 20 control inputs, or one whose expansion (in\n");
+    log("a copy of the process) loses a transition, is not expanded: its control\n");
+    log("inputs (the compares of a case statement) are evaluated over the signals\n");
+    log("they come from instead, up to 16 of them, and the cells that only combine\n");
+    log("its outputs with such signals are taken into its logic; the log line says\n");
     log("'read as N inputs'. One whose fsm_encoding asks for something other than\n");
     log("'auto', or one beyond what Ormelo takes (more than 32 control inputs that\n");
     log("cannot be read so, 64 distinct control outputs or 256 states), is mapped\n");
@@ -1069,12 +1084,13 @@ struct OrmeloFsmPass : public Pass {
     Pass::call(design, "fsm_opt");
     Pass::call(design, "opt_clean");
     Pass::call(design, "fsm_opt");
-    const RTLIL::Selection expand = ExpandSelection(design);
-    pool<std::pair<RTLIL::IdString, RTLIL::IdString>> expanded;
+    // Names as strings: a selection holds its cells' names, and those that
+    // synth removes would keep their slots in every scratch run.
+    std::set<std::pair<std::string, std::string>> expanded;
     bool anyFsm = false;
-    for (const auto& [module, cells] : expand.selected_members)
+    for (const auto& [module, cells] : ExpandSelection(design).selected_members)
       for (const RTLIL::IdString& name : cells) {
-        expanded.insert({module, name});
+        expanded.emplace(module.str(), name.str());
         const RTLIL::Cell* cell = design->module(module)->cell(name);
         anyFsm = anyFsm || (cell != nullptr && cell->type == ID($fsm));
       }
@@ -1086,18 +1102,24 @@ struct OrmeloFsmPass : public Pass {
         std::vector<RTLIL::Cell*> fsms;
         for (auto cell : module->cells())
           if (cell->type == ID($fsm)) fsms.push_back(cell);
-        if (fsms.size() != 1 || !expanded.count({module->name, fsms[0]->name}) ||
+        if (fsms.size() != 1 || !expanded.count({module->name.str(), fsms[0]->name.str()}) ||
             !module->memories.empty() || !module->processes.empty())
           continue;
         Unexpanded& u = unexpanded[module->name];
-        u.before.reset(module->clone());
         for (int k = 0; k < 2; ++k)
-          u.figures[k] = MeasureYosysMapping(module, fsms[0], kYosysEncodings[k], settings.figure);
+          u.figures[k] =
+              MeasureYosysMapping(module, fsms[0], kYosysEncodings[k], settings.figure, nullptr);
+        u.before.reset(module->clone());
       }
     const HandedOutNames beforeExpansion;
     // With no FSM to expand, the steps are fsm's own up to fsm_recode.
     if (anyFsm) {
-      Pass::call_on_selection(design, expand, "fsm_expand");
+      {
+        RTLIL::Selection expand(false);
+        for (const auto& [module, name] : expanded)
+          expand.selected_members[RTLIL::IdString(module)].insert(RTLIL::IdString(name));
+        Pass::call_on_selection(design, expand, "fsm_expand");
+      }
       Pass::call(design, "opt_clean");
       Pass::call(design, "fsm_opt");
     }
@@ -1107,19 +1129,22 @@ struct OrmeloFsmPass : public Pass {
       std::vector<RTLIL::Cell*> cells;
       for (auto cell : module->selected_cells())
         if (cell->type == ID($fsm)) cells.push_back(cell);
-      const auto before = unexpanded.find(module->name);
-      const Unexpanded* u = before == unexpanded.end() ? nullptr : &before->second;
+      Unexpanded* u = unexpanded.count(module->name) ? &unexpanded.at(module->name) : nullptr;
       for (auto cell : cells) {
-        const RTLIL::IdString name = cell->name;
+        const std::string name = cell->name.str();
         const std::string encoding =
-            Map(module, cell, settings, expanded.count({module->name, name}) != 0, u, leftToYosys);
+            Map(module, cell, settings, expanded.count({module->name.str(), name}) != 0, u,
+                leftToYosys);
         if (encoding.empty()) continue;
         // The module as fsm would have had it, and the names it would hand out.
         beforeExpansion.Restore();
         PutBack(module, *u);
-        if (RTLIL::Cell* fsm = module->cell(name)) MapByYosys(module, fsm, encoding);
+        LetGo(u);
+        if (RTLIL::Cell* fsm = module->cell(RTLIL::IdString(name)))
+          MapByYosys(module, fsm, encoding);
       }
     }
+    for (auto& [name, u] : unexpanded) LetGo(&u);
     if (!leftToYosys.empty()) {
       Pass::call(design, "fsm_recode");
       Pass::call(design, "fsm_map");
