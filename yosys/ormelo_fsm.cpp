@@ -1136,10 +1136,11 @@ struct OrmeloFsmPass : public Pass {
             Map(module, cell, settings, expanded.count({module->name.str(), name}) != 0, u,
                 leftToYosys);
         if (encoding.empty()) continue;
-        // The module as fsm would have had it, and the names it would hand out.
-        beforeExpansion.Restore();
+        // The module as fsm would have had it, then the names it would hand
+        // out (putting back frees the expansion's).
         PutBack(module, *u);
         LetGo(u);
+        beforeExpansion.Restore();
         if (RTLIL::Cell* fsm = module->cell(RTLIL::IdString(name)))
           MapByYosys(module, fsm, encoding);
       }
