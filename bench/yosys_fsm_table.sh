@@ -153,15 +153,20 @@ for m in "${machines[@]}"; do
   fi
   if [ -s "$work/$name.codes" ]; then
     out="$work/$name.jedi"
-    script="design -save fsm; synth -nofsm; tee -q -o $out.cells stat; abc -g AND; \
-      tee -q -o $out.and stat; design -load fsm; synth -nofsm -lut 4; tee -q -o $out.lut4 stat; \
-      design -load fsm; synth -nofsm -lut 6; tee -q -o $out.lut6 stat"
-    if ! timeout "$timeout_s" yosys -q -m "$plugin" -l "$out.log" \
-      -p "read_verilog $src; $front; ormelo_fsm -codes $work/$name.codes -codes-only -cost literals; $script" \
-      >/dev/null 2>&1 || ! grep -q "chose given" "$out.log"; then
-      echo "  $name: JEDI's codes failed or were not used" >&2
-      rm -f "$out".{cells,and,lut4,lut6}
-    fi
+    for run in "and" lut4 lut6; do
+      case "$run" in
+        and) script="synth -nofsm; tee -q -o $out.cells stat; abc -g AND; tee -q -o $out.and stat" ;;
+        lut4) script="synth -nofsm -lut 4; tee -q -o $out.lut4 stat" ;;
+        lut6) script="synth -nofsm -lut 6; tee -q -o $out.lut6 stat" ;;
+      esac
+      if ! timeout "$timeout_s" yosys -q -m "$plugin" -l "$out.$run.log" \
+        -p "read_verilog $src; $front; ormelo_fsm -codes $work/$name.codes -codes-only -cost literals; $script" \
+        >/dev/null 2>&1 || ! grep -q "chose given" "$out.$run.log"; then
+        echo "  $name: JEDI's codes failed or were not used ($run)" >&2
+        rm -f "$out".{cells,and,lut4,lut6}
+        break
+      fi
+    done
     fig[$name.jedi.cells]="$( [ -f "$out.cells" ] && cells "$out.cells" || echo -)"
     fig[$name.jedi.and]="$( [ -f "$out.and" ] && count "$out.and" '$_AND_' || echo -)"
     fig[$name.jedi.lut4]="$( [ -f "$out.lut4" ] && count "$out.lut4" '$lut' || echo -)"
