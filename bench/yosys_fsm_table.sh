@@ -2,7 +2,8 @@
 # Yosys's FSM flows against ormelo_fsm, machine by machine: cells after
 # `synth`, AND nodes after `abc -g AND`, and LUTs after `synth -lut 4` and
 # `synth -lut 6`. Prints one Markdown table, its totals and how often
-# ormelo_fsm is at most the fewest of Yosys's three.
+# ormelo_fsm is at most the fewest of Yosys's three, and how often the figure
+# the pass measured for its choice is the final netlist's.
 #
 #   bash bench/yosys_fsm_table.sh [time limit per FSM, seconds] [machines...]
 #
@@ -12,7 +13,9 @@
 #
 # Yosys's flows are `fsm [-encoding E]; synth -nofsm`, so that synth's own
 # fsm pass does not recode the mapped machine once more; ormelo_fsm marks its
-# registers itself. Every flow starts with `proc -norom`: proc's ROM
+# registers itself. Each figure comes from a Yosys run of its own, in every
+# flow: ABC's result moves with the names earlier runs in the same process
+# handed out. Every flow starts with `proc -norom`: proc's ROM
 # inference would otherwise turn a table-like case statement into a ROM
 # before any FSM pass sees it. ormelo_fsm runs with -cost and for the cells
 # and AND columns, -cost lut4 and -cost lut6 for the LUT columns.
@@ -46,6 +49,31 @@ trap 'rm -rf "$work"' EXIT
 flows=(auto binary one-hot ormelo)
 front="proc -norom; opt -nodffe -nosdff"
 
+# measured LOG FIGURE: the figure the log line of the design's one FSM gives
+# the candidate it chose; nothing where the log has no such line or more.
+measured() {
+  awk -v f="$2" '
+    /^FSM .*; chose / {
+      lines++
+      chosen = $0
+      sub(/.*; chose /, "", chosen)
+      match(chosen, /^[^(;]*/)
+      chosen = substr(chosen, 1, RLENGTH)
+      sub(/[ .]*$/, "", chosen)
+      at = index($0, "; " f ": ")
+      list = at == 0 ? "" : substr($0, at + length(f) + 4)
+      sub(/; (chose|[0-9]+ not measured).*/, "", list)
+      n = split(list, items, ", ")
+      for (k = 1; k <= n; k++)
+        if (index(items[k], chosen " ") == 1) {
+          rest = substr(items[k], length(chosen) + 2)
+          if (match(rest, /^[0-9]+/)) figure = substr(rest, 1, RLENGTH)
+        }
+    }
+    END { if (lines == 1 && figure != "") print figure }
+  ' "$1"
+}
+
 # cells FILE / count FILE TYPE: figures from a `stat` output.
 cells() { awk '/Number of cells:/ { n = $NF } END { print n + 0 }' "$1"; }
 count() { awk -v p="$2" '$1 == p { n = $NF } END { print n + 0 }' "$1"; }
@@ -68,6 +96,9 @@ jedi_codes() {
 }
 
 declare -A fig states
+agreement_runs=0
+agreement_same=0
+agreement_apart=""
 start=$(date +%s)
 total=${#machines[@]}
 done_count=0
@@ -81,23 +112,15 @@ for m in "${machines[@]}"; do
   fi
   for flow in "${flows[@]}"; do
     out="$work/$name.$flow"
-    if [ "$flow" = ormelo ]; then
-      runs=("and" lut4 lut6)
-    else
-      runs=(all)
-    fi
+    runs=("and" lut4 lut6)
     for run in "${runs[@]}"; do
-      case "$flow.$run" in
-        auto.all) fsm="fsm" ;;
-        binary.all) fsm="fsm -encoding binary" ;;
-        one-hot.all) fsm="fsm -encoding one-hot" ;;
-        ormelo.*) fsm="ormelo_fsm -cost $run -time-limit $limit -j ${ORMELO_BENCH_THREADS:-4} ${ORMELO_BENCH_FSM_OPTIONS:-}" ;;
+      case "$flow" in
+        auto) fsm="fsm" ;;
+        binary) fsm="fsm -encoding binary" ;;
+        one-hot) fsm="fsm -encoding one-hot" ;;
+        ormelo) fsm="ormelo_fsm -cost $run -time-limit $limit -j ${ORMELO_BENCH_THREADS:-4} ${ORMELO_BENCH_FSM_OPTIONS:-}" ;;
       esac
       case "$run" in
-        all)
-          script="design -save fsm; synth -nofsm; tee -q -o $out.cells stat; abc -g AND; \
-            tee -q -o $out.and stat; design -load fsm; synth -nofsm -lut 4; tee -q -o $out.lut4 stat; \
-            design -load fsm; synth -nofsm -lut 6; tee -q -o $out.lut6 stat" ;;
         and) script="synth -nofsm; tee -q -o $out.cells stat; abc -g AND; tee -q -o $out.and stat" ;;
         lut4) script="synth -nofsm -lut 4; tee -q -o $out.lut4 stat" ;;
         lut6) script="synth -nofsm -lut 6; tee -q -o $out.lut6 stat" ;;
@@ -111,6 +134,18 @@ for m in "${machines[@]}"; do
     fig[$name.$flow.and]="$( [ -f "$out.and" ] && count "$out.and" '$_AND_' || echo -)"
     fig[$name.$flow.lut4]="$( [ -f "$out.lut4" ] && count "$out.lut4" '$lut' || echo -)"
     fig[$name.$flow.lut6]="$( [ -f "$out.lut6" ] && count "$out.lut6" '$lut' || echo -)"
+    if [ "$flow" = ormelo ]; then
+      for run in "${runs[@]}"; do
+        m_fig="$( [ -f "$out.$run.log" ] && measured "$out.$run.log" "$run" || true)"
+        [ -n "$m_fig" ] && [[ "${fig[$name.ormelo.$run]}" =~ ^[0-9]+$ ]] || continue
+        agreement_runs=$((agreement_runs + 1))
+        if [ "$m_fig" = "${fig[$name.ormelo.$run]}" ]; then
+          agreement_same=$((agreement_same + 1))
+        else
+          agreement_apart+=" $name ($run: measured $m_fig, final ${fig[$name.ormelo.$run]})"
+        fi
+      done
+    fi
   done
   jedi="$(dirname "$m")/codes/$name.jedi"
   if [[ "$m" == *.kiss2 ]] && [ -f "$jedi" ]; then
@@ -118,15 +153,20 @@ for m in "${machines[@]}"; do
   fi
   if [ -s "$work/$name.codes" ]; then
     out="$work/$name.jedi"
-    script="design -save fsm; synth -nofsm; tee -q -o $out.cells stat; abc -g AND; \
-      tee -q -o $out.and stat; design -load fsm; synth -nofsm -lut 4; tee -q -o $out.lut4 stat; \
-      design -load fsm; synth -nofsm -lut 6; tee -q -o $out.lut6 stat"
-    if ! timeout "$timeout_s" yosys -q -m "$plugin" -l "$out.log" \
-      -p "read_verilog $src; $front; ormelo_fsm -codes $work/$name.codes -codes-only -cost literals; $script" \
-      >/dev/null 2>&1 || ! grep -q "chose given" "$out.log"; then
-      echo "  $name: JEDI's codes failed or were not used" >&2
-      rm -f "$out".{cells,and,lut4,lut6}
-    fi
+    for run in "and" lut4 lut6; do
+      case "$run" in
+        and) script="synth -nofsm; tee -q -o $out.cells stat; abc -g AND; tee -q -o $out.and stat" ;;
+        lut4) script="synth -nofsm -lut 4; tee -q -o $out.lut4 stat" ;;
+        lut6) script="synth -nofsm -lut 6; tee -q -o $out.lut6 stat" ;;
+      esac
+      if ! timeout "$timeout_s" yosys -q -m "$plugin" -l "$out.$run.log" \
+        -p "read_verilog $src; $front; ormelo_fsm -codes $work/$name.codes -codes-only -cost literals; $script" \
+        >/dev/null 2>&1 || ! grep -q "chose given" "$out.$run.log"; then
+        echo "  $name: JEDI's codes failed or were not used ($run)" >&2
+        rm -f "$out".{cells,and,lut4,lut6}
+        break
+      fi
+    done
     fig[$name.jedi.cells]="$( [ -f "$out.cells" ] && cells "$out.cells" || echo -)"
     fig[$name.jedi.and]="$( [ -f "$out.and" ] && count "$out.and" '$_AND_' || echo -)"
     fig[$name.jedi.lut4]="$( [ -f "$out.lut4" ] && count "$out.lut4" '$lut' || echo -)"
@@ -179,6 +219,8 @@ for f in cells and lut4 lut6; do
   pct=$(awk -v b="$b" -v o="$o" 'BEGIN { if (b > 0) printf "%.1f", 100 * (b - o) / b; else print "0" }')
   echo "$f: ormelo_fsm at most the fewest of Yosys's three on ${wins[$f]:-0} of $total machines; total $o against $b for the fewest of Yosys's per machine (${pct}% fewer)."
 done
+
+echo "measured: the chosen candidate's figure in the log line equals the final netlist's on $agreement_same of $agreement_runs runs${agreement_apart:+; apart:$agreement_apart}."
 
 jedi_rows=0
 jedi_compared=0

@@ -398,7 +398,8 @@ TEST(SlowOrmeloFsm, BuildsTheGivenCodes) {
   ExpectSameAsSource(*seqdet, dir, Source(*seqdet), given, iverilog, vvp);
 }
 
-// The same netlist on one thread and on four, run after run.
+// The same netlist on one thread and on three, run after run; the climb
+// runs on as many as -j gives it.
 TEST(SlowOrmeloFsm, GivesTheSameNetlistOnAnyThreadCount) {
   REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
   REQUIRE(yosys, FindTool("yosys"), "yosys");
@@ -406,10 +407,12 @@ TEST(SlowOrmeloFsm, GivesTheSameNetlistOnAnyThreadCount) {
     if (d.module != "packet_rx" && d.module != "serial_rx") continue;
     SCOPED_TRACE(d.module);
     std::string first;
-    for (const char* threads : {"-j 1", "-j 4"}) {
+    for (const auto& [threads, climbed] :
+         {std::pair{"-j 1", "; climbed on 1 thread;"}, {"-j 3", "; climbed on 3 threads;"}}) {
       const fs::path dir = FreshDirectory(d.module + "_threads");
-      const ToolRun ran = RunTool({yosys, "-q", "-m", plugin, "-p", BuildScript(d, threads)}, dir);
+      const ToolRun ran = RunTool({yosys, "-m", plugin, "-p", BuildScript(d, threads)}, dir);
       ASSERT_EQ(ran.exitCode, 0) << ran.output;
+      EXPECT_NE(ran.output.find(climbed), std::string::npos) << threads << ":\n" << ran.output;
       const std::string net = test::ReadFile(dir / "net.v");
       if (first.empty())
         first = net;
@@ -417,6 +420,59 @@ TEST(SlowOrmeloFsm, GivesTheSameNetlistOnAnyThreadCount) {
         EXPECT_EQ(net, first) << threads;
     }
   }
+}
+
+// Where fsm_map's own mapping wins, the netlist is the one Yosys's fsm gives
+// under that encoding, name for name, and the LUTs the pass measured for it
+// are the final ones: the scratch runs leave no trace on what Yosys hands
+// out (they used to shift its names, and ABC's result moved with them).
+TEST(SlowOrmeloFsm, InstallsFsmMapsNetlistAsFsmWould) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  const fs::path dir = FreshDirectory("fsm_map_wins");
+  // 34 control inputs: more than Ormelo's logic takes, and too many to
+  // expand, so only fsm_map's candidates compete.
+  std::ofstream(dir / "fsm.v")
+      << R"(module fsm(input clk, input rst, input [32:0] go, output reg on);
+  reg [1:0] state, next;
+  integer i;
+  always @(posedge clk) state <= rst ? 2'd0 : next;
+  always @* begin
+    next = state;
+    on = state == 2'd2;
+    case (state)
+      2'd0: for (i = 0; i < 33; i = i + 1) if (go[i]) next = 2'd1;
+      2'd1: next = 2'd2;
+      default: next = 2'd0;
+    endcase
+  end
+endmodule
+)";
+  const std::string front = "read_verilog fsm.v; proc; opt -nodffe -nosdff; ";
+  const std::string back = "; synth -nofsm -lut 6; stat; write_verilog -noattr net.v";
+  const ToolRun ours = RunTool({yosys, "-m", plugin, "-p", front + "ormelo_fsm" + back}, dir);
+  ASSERT_EQ(ours.exitCode, 0) << ours.output;
+  std::smatch chose;
+  ASSERT_TRUE(std::regex_search(ours.output, chose,
+                                std::regex("fsm_map (binary|one-hot) ([0-9]+)[^\\n]*; chose "
+                                           "fsm_map ([a-z-]+)")))
+      << ours.output;
+  // The figure logged for the encoding chosen.
+  std::smatch figure;
+  const std::string encoding = chose[3].str();
+  ASSERT_TRUE(
+      std::regex_search(ours.output, figure, std::regex("fsm_map " + encoding + " ([0-9]+)")))
+      << ours.output;
+  std::smatch luts;
+  ASSERT_TRUE(std::regex_search(ours.output, luts, std::regex("\\$lut +([0-9]+)"))) << ours.output;
+  EXPECT_EQ(luts[1].str(), figure[1].str()) << ours.output;
+  fs::rename(dir / "net.v", dir / "ours.v");
+
+  const ToolRun theirs =
+      RunTool({yosys, "-m", plugin, "-p", front + "fsm -encoding " + encoding + back}, dir);
+  ASSERT_EQ(theirs.exitCode, 0) << theirs.output;
+  EXPECT_TRUE(test::ReadFile(dir / "net.v") == test::ReadFile(dir / "ours.v"))
+      << "the netlists differ: " << (dir / "ours.v") << " and " << (dir / "net.v");
 }
 
 // A casez per state gives the FSM a control input per pattern, more than a

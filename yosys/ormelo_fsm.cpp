@@ -37,16 +37,17 @@ using ormelo::Encoding;
 using ormelo::EncodingOptions;
 using ormelo::kNoState;
 using ormelo::yosys::AddLogic;
+using ormelo::yosys::Apart;
 using ormelo::yosys::CodeConst;
 using ormelo::yosys::CodeText;
 using ormelo::yosys::Figure;
 using ormelo::yosys::FigureName;
 using ormelo::yosys::FsmLogic;
 using ormelo::yosys::FsmMachine;
+using ormelo::yosys::HandedOutNames;
 using ormelo::yosys::LogicSignals;
 using ormelo::yosys::MachineFromFsm;
-using ormelo::yosys::MeasureScratch;
-using ormelo::yosys::ScratchCopy;
+using ormelo::yosys::MeasureModule;
 using ormelo::yosys::SyncReset;
 
 using Clock = std::chrono::steady_clock;
@@ -172,9 +173,9 @@ Encoding Counted(const ormelo::Machine& m, bool oneHot) {
 // every run and on any thread count (the threads cost the next moves in
 // the order together; those after an improvement are costed again from
 // it, and only the moves taken in order count). Stops early at the
-// deadline.
+// deadline. widest: raised to the most costings run at once.
 Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::time_point deadline,
-               int32_t threads, bool& cut) {
+               int32_t threads, bool& cut, int32_t& widest) {
   EncodingOptions options;
   options.resetState = m.resetState;
   options.sharedCover = false;
@@ -205,6 +206,7 @@ Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::
         }
         const size_t batch = std::min<size_t>(
             {tries.size() - t, static_cast<size_t>(threads), static_cast<size_t>(budget)});
+        widest = std::max(widest, static_cast<int32_t>(batch));
         std::vector<Encoding> trials(batch, codes);
         for (size_t k = 0; k < batch; ++k) {
           Encoding& trial = trials[k];
@@ -242,9 +244,9 @@ Encoding Climb(const ormelo::Machine& m, Encoding codes, int64_t budget, Clock::
 // Ormelo's codes of fewest literals: the proven optimum where the search
 // finishes, else the climb from binary codes; and, for a machine of up to
 // 16 states, the climb with one code bit more, whose free codes let states
-// move apart.
+// move apart. widest: as Climb's.
 std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& settings,
-                                   Clock::time_point deadline) {
+                                   Clock::time_point deadline, int32_t& widest) {
   std::vector<Candidate> found;
   const int32_t bits = ormelo::MinimumCodeBits(m.StateCount());
   bool proven = false;
@@ -270,7 +272,7 @@ std::vector<Candidate> OrmeloCodes(const ormelo::Machine& m, const Settings& set
         settings.threads > 0
             ? settings.threads
             : std::max(1, static_cast<int32_t>(std::thread::hardware_concurrency()));
-    const Encoding codes = Climb(m, start, budget, deadline, threads, cut);
+    const Encoding codes = Climb(m, start, budget, deadline, threads, cut, widest);
     found.push_back({name, codes, cut ? kClimbCut : "climb"});
   };
   if (!proven) climb("ormelo", bits, settings.climbBudget);
@@ -327,7 +329,9 @@ std::optional<Fewer> Minimise(const ormelo::Machine& machine, const FsmData& fsm
 struct View {
   RTLIL::SigSpec inputs;
   RTLIL::SigSpec outputs;
-  std::vector<RTLIL::IdString> cells;
+  // By name, not IdString: a name held here would outlive its cell, and a
+  // scratch run would see its slot taken where the real flow finds it free.
+  std::vector<std::string> cells;
 };
 
 // The same signal in another copy of the module, by its wires' names.
@@ -349,8 +353,8 @@ void Install(RTLIL::Module* module, RTLIL::Cell* cell, const FsmData& fsm, const
   const SyncReset& reset = logic.reset;
   const RTLIL::SigSpec ctrlIn = InModule(module, view.inputs);
   const RTLIL::SigSpec ctrlOut = InModule(module, view.outputs);
-  for (const RTLIL::IdString& name : view.cells)
-    if (RTLIL::Cell* taken = module->cell(name)) module->remove(taken);
+  for (const std::string& name : view.cells)
+    if (RTLIL::Cell* taken = module->cell(RTLIL::IdString(name))) module->remove(taken);
   RTLIL::Wire* state =
       module->addWire(module->uniquify(cell->parameters[ID::NAME].decode_string()), e.bits);
   state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
@@ -403,19 +407,53 @@ void MapByYosys(RTLIL::Module* module, RTLIL::Cell* cell, const std::string& enc
     state->attributes[ID::fsm_encoding] = RTLIL::Const("none");
 }
 
-int64_t MeasureYosysMapping(RTLIL::Module* module, RTLIL::Cell* cell, const char* encoding,
-                            Figure figure) {
-  const auto scratch = ScratchCopy(module);
-  RTLIL::Module* copy = scratch->module(module->name);
-  MapByYosys(copy, copy->cell(cell->name), encoding);
-  return MeasureScratch(scratch.get(), figure);
+// An FSM that fsm_expand took, as it was before: fsm maps it so, and its
+// mapping competes as Yosys's own flow.
+struct Unexpanded {
+  // The module then, as clone() leaves it: in the reverse order, which
+  // cloneInto turns back. It holds the names of cells fsm_expand removed:
+  // every run and the install let it go first, so that their slots are
+  // free as in the real flow after the pass.
+  std::unique_ptr<RTLIL::Module> before;
+  std::optional<int64_t> figures[2];  // binary, one-hot
+};
+
+void LetGo(Unexpanded* unexpanded) {
+  if (unexpanded != nullptr) unexpanded->before.reset();
+}
+
+// nullopt: the run failed.
+std::optional<int64_t> MeasureYosysMapping(RTLIL::Module* module, RTLIL::Cell* cell,
+                                           const char* encoding, Figure figure,
+                                           Unexpanded* unexpanded) {
+  return Apart([&] {
+    LetGo(unexpanded);
+    MapByYosys(module, cell, encoding);
+    return MeasureModule(module, figure);
+  });
+}
+
+constexpr const char* kYosysEncodings[] = {"binary", "one-hot"};
+
+// The module's contents put back as they were.
+void PutBack(RTLIL::Module* module, const Unexpanded& unexpanded) {
+  std::vector<RTLIL::Cell*> cells;
+  for (auto cell : module->cells()) cells.push_back(cell);
+  for (RTLIL::Cell* cell : cells) module->remove(cell);
+  pool<RTLIL::Wire*> wires;
+  for (auto wire : module->wires()) wires.insert(wire);
+  module->new_connections({});
+  module->remove(wires);
+  unexpanded.before->cloneInto(module);
+  module->fixup_ports();
 }
 
 struct Scored {
   Candidate candidate;
   std::optional<FsmLogic> logic;  // none: fsm_map's, under candidate.name's codes
   int64_t figure = 0;
-  size_t index = 0;  // in the candidate list; SIZE_MAX for fsm_map's
+  size_t index = 0;         // in the candidate list; SIZE_MAX for fsm_map's
+  bool unexpanded = false;  // fsm_map's of the FSM before fsm_expand
   int64_t Literals() const { return logic ? logic->cost.literals : INT64_MAX; }
 };
 
@@ -432,8 +470,10 @@ pool<RTLIL::SigBit> ReadBits(RTLIL::Module* module, const SigMap& sigmap) {
   return read;
 }
 
-void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, bool expanded,
-         std::vector<RTLIL::Cell*>& leftToYosys) {
+// The encoding under which fsm should map the FSM before fsm_expand took it
+// (unexpanded), where that wins; else "".
+std::string Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, bool expanded,
+                Unexpanded* unexpanded, std::vector<RTLIL::Cell*>& leftToYosys) {
   const Clock::time_point start = Clock::now();
   const Clock::time_point deadline =
       start + std::chrono::duration_cast<Clock::duration>(
@@ -445,10 +485,11 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   if (!encodingAttr.empty() && encodingAttr != "auto") {
     log("%s: mapped by Yosys: its fsm_encoding is `%s'.\n", where.c_str(), encodingAttr.c_str());
     leftToYosys.push_back(cell);
-    return;
+    return "";
   }
   FsmData fsm;
   fsm.copy_from_cell(cell);
+  const HandedOutNames names;
   // The ways to read the cell: over its control inputs and outputs, and
   // over the signals they come from (AbsorbFsm). An FSM fsm_expand took is
   // read both ways and the candidates of both compete; one it could not
@@ -469,6 +510,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     std::string why;
     std::optional<ormelo::yosys::AbsorbedFsm> a;
     if (!settings.codesOnly || !expanded) a = ormelo::yosys::AbsorbFsm(module, cell, fsm, why);
+    names.Restore();
     const View cellView{cell->getPort(ID::CTRL_IN), cell->getPort(ID::CTRL_OUT), {}};
     FsmMachine own =
         MachineFromFsm(fsm, SignalNames(cellView.inputs), SignalNames(cellView.outputs));
@@ -479,7 +521,9 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       const char* how = both ? "also read" : "read";
       shape += stringf(" (%s as %d inputs, %d outputs, %d cells taken in)", how, GetSize(a->inputs),
                        GetSize(a->outputs), GetSize(a->cells));
-      readings.push_back({View{a->inputs, a->outputs, a->cells},
+      std::vector<std::string> taken;
+      for (const RTLIL::IdString& name : a->cells) taken.push_back(name.str());
+      readings.push_back({View{a->inputs, a->outputs, std::move(taken)},
                           std::move(a->converted),
                           {},
                           {},
@@ -496,24 +540,36 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     if (settings.figure == Figure::Literals) {
       log("%s: %s; mapped by Yosys: %s.\n", where.c_str(), shape.c_str(), refusal.c_str());
       leftToYosys.push_back(cell);
-      return;
+      return "";
     }
     std::string figures;
-    const char* chosen = nullptr;
+    std::string chosen;
+    bool chosenUnexpanded = false;
     int64_t least = INT64_MAX;
-    for (const char* encoding : {"binary", "one-hot"}) {
-      const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
-      figures += stringf("%sfsm_map %s %lld", figures.empty() ? "" : ", ", encoding,
-                         static_cast<long long>(figure));
-      if (figure < least) {
+    const auto consider = [&](const char* encoding, int64_t figure, bool before) {
+      figures += stringf("%s%s %s %lld", figures.empty() ? "" : ", ", before ? "fsm" : "fsm_map",
+                         encoding, static_cast<long long>(figure));
+      if (chosen.empty() || figure < least) {
         least = figure;
         chosen = encoding;
+        chosenUnexpanded = before;
       }
-    }
-    log("%s: %s; mapped by Yosys: %s; %s: %s; chose fsm_map %s.\n", where.c_str(), shape.c_str(),
-        refusal.c_str(), FigureName(settings.figure), figures.c_str(), chosen);
+    };
+    for (const char* encoding : kYosysEncodings)
+      consider(encoding,
+               MeasureYosysMapping(module, cell, encoding, settings.figure, unexpanded)
+                   .value_or(INT64_MAX),
+               false);
+    if (unexpanded != nullptr)
+      for (int k = 0; k < 2; ++k)
+        consider(kYosysEncodings[k], unexpanded->figures[k].value_or(INT64_MAX), true);
+    log("%s: %s; mapped by Yosys: %s; %s: %s; chose %s %s.\n", where.c_str(), shape.c_str(),
+        refusal.c_str(), FigureName(settings.figure), figures.c_str(),
+        chosenUnexpanded ? "fsm" : "fsm_map", chosen.c_str());
+    if (chosenUnexpanded) return chosen;
+    LetGo(unexpanded);
     MapByYosys(module, cell, chosen);
-    return;
+    return "";
   }
   const bool asyncReset = !cell->getPort(ID::ARST).is_fully_const();
   {
@@ -574,7 +630,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     log("%s: %s; mapped by Yosys: -codes-only, and no codes for it.\n", where.c_str(),
         shape.c_str());
     leftToYosys.push_back(cell);
-    return;
+    return "";
   }
   // The minimised machine's codes join the list: they win only by the
   // same figure as the others. Codes that need no search are measured
@@ -607,10 +663,20 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   const auto measureYosys = [&] {
     if (settings.figure == Figure::Literals || settings.codesOnly) return;
     for (const char* encoding : {"binary", "one-hot"}) {
-      const int64_t figure = MeasureYosysMapping(module, cell, encoding, settings.figure);
+      const int64_t figure =
+          MeasureYosysMapping(module, cell, encoding, settings.figure, unexpanded)
+              .value_or(INT64_MAX);
       const std::string name = std::string("fsm_map ") + encoding;
       yosysFigures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
       scored.push_back({Candidate{name, {}, encoding}, std::nullopt, figure, SIZE_MAX});
+    }
+    if (unexpanded == nullptr) return;
+    for (int k = 0; k < 2; ++k) {
+      const int64_t figure = unexpanded->figures[k].value_or(INT64_MAX);
+      const std::string name = std::string("fsm ") + kYosysEncodings[k];
+      yosysFigures += stringf(", %s %lld", name.c_str(), static_cast<long long>(figure));
+      scored.push_back(
+          {Candidate{name, {}, kYosysEncodings[k]}, std::nullopt, figure, SIZE_MAX, true});
     }
   };
   const auto measure = [&](size_t from) {
@@ -632,11 +698,18 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
       if (!logic) continue;
       int64_t figure = logic->cost.literals;
       if (settings.figure != Figure::Literals) {
-        const auto scratch = ScratchCopy(module);
-        RTLIL::Module* copy = scratch->module(module->name);
-        Install(copy, copy->cell(cell->name), fsm, source.reading->view, stateOfSource(c.source),
-                source.reading->converted.outputOf, *logic, asyncReset, false);
-        figure = MeasureScratch(scratch.get(), settings.figure);
+        const std::optional<int64_t> mapped = Apart([&] {
+          LetGo(unexpanded);
+          Install(module, cell, fsm, source.reading->view, stateOfSource(c.source),
+                  source.reading->converted.outputOf, *logic, asyncReset, false);
+          return MeasureModule(module, settings.figure);
+        });
+        if (!mapped) {
+          log_warning("%s: the synthesis of the %s codes' logic failed.\n", where.c_str(),
+                      c.name.c_str());
+          continue;
+        }
+        figure = *mapped;
       }
       spent += Clock::now() - begun;
       ++built;
@@ -655,6 +728,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   // They search the machines of one reading: the one whose codes so far
   // came out smallest, the first on a tie.
   const size_t searched = candidates.size();
+  int32_t widest = 0;
   if (!settings.codesOnly) {
     const Reading* chosen = &readings[0];
     int64_t least = INT64_MAX;
@@ -679,7 +753,8 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
           now >= searchEnd ? now
                            : now + (searchEnd - now) / static_cast<int64_t>(searching.size() - k);
       try {
-        for (Candidate& c : OrmeloCodes(sources[static_cast<size_t>(s)].Machine(), settings, end)) {
+        for (Candidate& c :
+             OrmeloCodes(sources[static_cast<size_t>(s)].Machine(), settings, end, widest)) {
           c.name = sources[static_cast<size_t>(s)].Prefix() + c.name;
           c.source = s;
           candidates.push_back(std::move(c));
@@ -713,7 +788,7 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
     log("%s: %s%s; mapped by Yosys: no codes fit the logic builder.\n", where.c_str(),
         shape.c_str(), minimisedText.c_str());
     leftToYosys.push_back(cell);
-    return;
+    return "";
   }
   // The figure, then literals; on a tie the earlier candidate, the design's
   // own codes first.
@@ -728,11 +803,17 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
   distinct += best->logic
                   ? sources[static_cast<size_t>(best->candidate.source)].reading->minimisedText
                   : minimisedText;
+  // The threads the climb used, to show that -j reaches them.
+  const std::string climbed =
+      widest == 0 ? "" : stringf("; climbed on %d thread%s", widest, widest == 1 ? "" : "s");
   if (!best->logic) {
-    log("%s: %s%s; %s: %s; chose %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
-        FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str());
+    log("%s: %s%s; %s: %s; chose %s%s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
+        FigureName(settings.figure), figures.c_str(), best->candidate.name.c_str(),
+        climbed.c_str());
+    if (best->unexpanded) return best->candidate.note;
+    LetGo(unexpanded);
     MapByYosys(module, cell, best->candidate.note);
-    return;
+    return "";
   }
 
   const Source& source = sources[static_cast<size_t>(best->candidate.source)];
@@ -754,13 +835,15 @@ void Map(RTLIL::Module* module, RTLIL::Cell* cell, const Settings& settings, boo
                         log_signal(source.reading->view.inputs[reset.input]));
   std::string note = best->candidate.note.empty() ? "" : " (" + best->candidate.note + ")";
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  log("%s: %s%s; %s: %s; chose %s%s; codes %s; %d literals%s; %.1f s.\n", where.c_str(),
+  log("%s: %s%s; %s: %s; chose %s%s; codes %s; %d literals%s%s; %.1f s.\n", where.c_str(),
       shape.c_str(), distinct.c_str(), FigureName(settings.figure), figures.c_str(),
       best->candidate.name.c_str(), note.c_str(), codes.c_str(), best->logic->cost.literals,
-      resetText.c_str(), seconds);
+      resetText.c_str(), climbed.c_str(), seconds);
 
+  LetGo(unexpanded);
   Install(module, cell, fsm, source.reading->view, stateOf, source.reading->converted.outputOf,
           *best->logic, asyncReset, true);
+  return "";
 }
 
 // Which state goes to which, by their codes.
@@ -780,7 +863,8 @@ std::set<std::pair<std::string, std::string>> Edges(RTLIL::Cell* cell) {
 // table-like designs the table grows past any memory. So it sees only the
 // cells of few input bits, and no FSM that already has many inputs. And
 // its fsm_opt drops rows whose merged outputs are x, which loses
-// transitions of the source: each FSM is expanded on a scratch copy first,
+// transitions of the source: each FSM is expanded in a copy of the process
+// first,
 // and left unexpanded if a transition between two states went missing.
 RTLIL::Selection ExpandSelection(RTLIL::Design* design) {
   RTLIL::Selection selection(false);
@@ -801,15 +885,19 @@ RTLIL::Selection ExpandSelection(RTLIL::Design* design) {
         selection.selected_members[module->name].insert(cell->name);
     }
     for (RTLIL::Cell* fsm : fsms) {
-      const auto scratch = ScratchCopy(module);
-      RTLIL::Selection trial(false);
-      trial.selected_members[module->name] = selection.selected_members[module->name];
-      trial.selected_members[module->name].insert(fsm->name);
-      Pass::call_on_selection(scratch.get(), trial, "tee -q fsm_expand");
-      Pass::call(scratch.get(), "tee -q opt_clean");
-      Pass::call(scratch.get(), "tee -q fsm_opt");
-      RTLIL::Cell* expanded = scratch->module(module->name)->cell(fsm->name);
-      if (expanded != nullptr && Edges(expanded) == Edges(fsm))
+      const std::set<std::pair<std::string, std::string>> edges = Edges(fsm);
+      const RTLIL::IdString name = fsm->name;
+      const std::optional<int64_t> keeps = Apart([&] {
+        RTLIL::Selection trial(false);
+        trial.selected_members[module->name] = selection.selected_members[module->name];
+        trial.selected_members[module->name].insert(name);
+        Pass::call_on_selection(design, trial, "tee -q fsm_expand");
+        Pass::call_on_module(design, module, "tee -q opt_clean");
+        Pass::call_on_module(design, module, "tee -q fsm_opt");
+        RTLIL::Cell* expanded = module->cell(name);
+        return int64_t{expanded != nullptr && Edges(expanded) == edges};
+      });
+      if (keeps.value_or(0) == 1)
         selection.selected_members[module->name].insert(fsm->name);
       else
         log("FSM %s.%s: not expanded: fsm_expand would lose some of its transitions.\n",
@@ -849,16 +937,22 @@ struct OrmeloFsmPass : public Pass {
     log("from (below), and the same codes under that reading compete as 'inputs\n");
     log("own', 'inputs binary' and so on; Ormelo's searches run on the reading\n");
     log("whose codes without a search came out smallest. fsm_map's own\n");
-    log("logic under binary and one-hot codes competes too. Each candidate is\n");
-    log("installed in a scratch copy of the module and run through synth, and the\n");
-    log("one with the least of the figure -cost names wins; on a tie the fewer\n");
-    log("literals, then the earlier in the list above. So nothing is installed that\n");
-    log("maps larger than the design's own codes, or than fsm would.\n");
+    log("logic under binary and one-hot codes competes too, and where fsm_expand\n");
+    log("took a module's one FSM, fsm's mapping of it unexpanded ('fsm binary',\n");
+    log("'fsm one-hot'): should that win, the module is put back as it was and\n");
+    log("mapped so. Each candidate is installed in the module in a copy of the\n");
+    log("process (fork) and run through synth there, and the one with the least\n");
+    log("of the figure -cost names wins; on a tie the fewer literals, then the\n");
+    log("earlier in the list above. The copies leave the names Yosys hands out as\n");
+    log("they were, so a single module's figure is what the same synth gives after\n");
+    log("the pass, and fsm_map's netlist is the one fsm gives. So nothing is\n");
+    log("installed that maps larger than the design's own codes, or than fsm\n");
+    log("-encoding binary or one-hot would.\n");
     log("\n");
     log("One line is logged per FSM: its states, control inputs and outputs, each\n");
     log("candidate's figure, the winner, every state's code in the design and the\n");
     log("new one, the literals of the installed logic, a synchronous reset if the\n");
-    log("register took one, and the time.\n");
+    log("register took one, the most threads the climb ran at once, and the time.\n");
     log("\n");
     log("The register gets fsm_encoding \"none\", so that the fsm pass inside synth\n");
     log("leaves it alone. An asynchronous reset stays one; an input that sends every\n");
@@ -867,15 +961,15 @@ struct OrmeloFsmPass : public Pass {
     log("\n");
     log("Where rows of the transition table overlap and disagree (fsm_extract\n");
     log("widens rows over the exclusive selects of one $pmux), the logic does not\n");
-    log("care. An FSM of more than 20 control inputs, or one whose expansion on a\n");
-    log("scratch copy loses a transition, is not expanded: its control inputs (the\n");
-    log("compares of a case statement) are evaluated over the signals they come\n");
-    log("from instead, up to 32 of them (past 16 as sums of cubes), and the cells\n");
-    log("that only combine its outputs with such signals are taken into its logic;\n");
-    log("the log line says 'read as N inputs' (read as cubes, an FSM of at most 32\n");
-    log("control inputs is also read over them, and both compete). One whose\n");
-    log("fsm_encoding asks for something other than 'auto', or one beyond what\n");
-    log("Ormelo takes (more than 32 control inputs that cannot be read so, 64\n");
+    log("care. An FSM of more than 20 control inputs, or one whose expansion (in\n");
+    log("a copy of the process) loses a transition, is not expanded: its control\n");
+    log("inputs (the compares of a case statement) are evaluated over the signals\n");
+    log("they come from instead, up to 32 of them (past 16 as sums of cubes), and\n");
+    log("the cells that only combine its outputs with such signals are taken into\n");
+    log("its logic; the log line says 'read as N inputs' (read as cubes, an FSM of\n");
+    log("at most 32 control inputs is also read over them, and both compete). One\n");
+    log("whose fsm_encoding asks for something other than 'auto', or one beyond\n");
+    log("what Ormelo takes (more than 32 control inputs that cannot be read so, 64\n");
     log("distinct control outputs or 256 states), is mapped by fsm_recode and\n");
     log("fsm_map as fsm would, and the log says why.\n");
     log("\n");
@@ -891,7 +985,7 @@ struct OrmeloFsmPass : public Pass {
     log("    -time-limit <seconds>\n");
     log("        the most one FSM may take (default: 20). The searches stop at half\n");
     log("        of it; candidates not measured by the end are left out (the log\n");
-    log("        line counts them), the first and fsm_map's always measured.\n");
+    log("        line counts them), the first, fsm_map's and fsm's always measured.\n");
     log("\n");
     log("    -j <threads>\n");
     log("        threads of Ormelo's search (default: 0, every core).\n");
@@ -988,22 +1082,68 @@ struct OrmeloFsmPass : public Pass {
     Pass::call(design, "fsm_opt");
     Pass::call(design, "opt_clean");
     Pass::call(design, "fsm_opt");
-    const RTLIL::Selection expand = ExpandSelection(design);
-    pool<std::pair<RTLIL::IdString, RTLIL::IdString>> expanded;
-    for (const auto& [module, cells] : expand.selected_members)
-      for (const RTLIL::IdString& name : cells) expanded.insert({module, name});
-    Pass::call_on_selection(design, expand, "fsm_expand");
-    Pass::call(design, "opt_clean");
-    Pass::call(design, "fsm_opt");
+    // Names as strings: a selection holds its cells' names, and those that
+    // synth removes would keep their slots in every scratch run.
+    std::set<std::pair<std::string, std::string>> expanded;
+    bool anyFsm = false;
+    for (const auto& [module, cells] : ExpandSelection(design).selected_members)
+      for (const RTLIL::IdString& name : cells) {
+        expanded.emplace(module.str(), name.str());
+        const RTLIL::Cell* cell = design->module(module)->cell(name);
+        anyFsm = anyFsm || (cell != nullptr && cell->type == ID($fsm));
+      }
+    // A module's one FSM that fsm_expand takes is mapped by Yosys first as
+    // fsm would, unexpanded; that competes and can be put back.
+    dict<RTLIL::IdString, Unexpanded> unexpanded;
+    if (anyFsm && settings.figure != Figure::Literals && !settings.codesOnly)
+      for (auto module : design->selected_modules()) {
+        std::vector<RTLIL::Cell*> fsms;
+        for (auto cell : module->cells())
+          if (cell->type == ID($fsm)) fsms.push_back(cell);
+        if (fsms.size() != 1 || !expanded.count({module->name.str(), fsms[0]->name.str()}) ||
+            !module->memories.empty() || !module->processes.empty())
+          continue;
+        Unexpanded& u = unexpanded[module->name];
+        for (int k = 0; k < 2; ++k)
+          u.figures[k] =
+              MeasureYosysMapping(module, fsms[0], kYosysEncodings[k], settings.figure, nullptr);
+        u.before.reset(module->clone());
+      }
+    const HandedOutNames beforeExpansion;
+    // With no FSM to expand, the steps are fsm's own up to fsm_recode.
+    if (anyFsm) {
+      {
+        RTLIL::Selection expand(false);
+        for (const auto& [module, name] : expanded)
+          expand.selected_members[RTLIL::IdString(module)].insert(RTLIL::IdString(name));
+        Pass::call_on_selection(design, expand, "fsm_expand");
+      }
+      Pass::call(design, "opt_clean");
+      Pass::call(design, "fsm_opt");
+    }
 
     std::vector<RTLIL::Cell*> leftToYosys;
     for (auto module : design->selected_modules()) {
       std::vector<RTLIL::Cell*> cells;
       for (auto cell : module->selected_cells())
         if (cell->type == ID($fsm)) cells.push_back(cell);
-      for (auto cell : cells)
-        Map(module, cell, settings, expanded.count({module->name, cell->name}) != 0, leftToYosys);
+      Unexpanded* u = unexpanded.count(module->name) ? &unexpanded.at(module->name) : nullptr;
+      for (auto cell : cells) {
+        const std::string name = cell->name.str();
+        const std::string encoding =
+            Map(module, cell, settings, expanded.count({module->name.str(), name}) != 0, u,
+                leftToYosys);
+        if (encoding.empty()) continue;
+        // The module as fsm would have had it, then the names it would hand
+        // out (putting back frees the expansion's).
+        PutBack(module, *u);
+        LetGo(u);
+        beforeExpansion.Restore();
+        if (RTLIL::Cell* fsm = module->cell(RTLIL::IdString(name)))
+          MapByYosys(module, fsm, encoding);
+      }
     }
+    for (auto& [name, u] : unexpanded) LetGo(&u);
     if (!leftToYosys.empty()) {
       Pass::call(design, "fsm_recode");
       Pass::call(design, "fsm_map");
