@@ -84,6 +84,12 @@ struct StateMinimisation {
   bool proven = false;     // statesAfter == lowerBound
   // The work budget, the time limit or the stop flag ended the search.
   bool cut = false;
+  // The time limit or the stop flag ended the check of a minimised machine
+  // (cut is then set too): that one and any after it are left out.
+  bool checkCut = false;
+  // machines holds the given machine alone, a class for each state: no
+  // two states merge, or no minimised machine was checked in time.
+  bool givenOnly = false;
   bool completelySpecified = false;  // minimised by partition refinement
   int64_t work = 0;
 };
@@ -101,5 +107,10 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
 // nothing of how the candidate was made.
 std::string BehaviourDifference(const Machine& original, int32_t originalStart,
                                 const Machine& candidate, int32_t candidateStart);
+// The same, asking stopped now and then: nullopt once it says so, the
+// check then unfinished.
+std::optional<std::string> BehaviourDifference(const Machine& original, int32_t originalStart,
+                                               const Machine& candidate, int32_t candidateStart,
+                                               const std::function<bool()>& stopped);
 
 }  // namespace ormelo
