@@ -18,14 +18,14 @@ bool Holds(const InputCube& outer, const InputCube& inner) {
   return (outer.care & ~inner.care) == 0 && (inner.value & outer.care) == outer.value;
 }
 
-// Asks stopped once every so many steps: a step reads at most the lines of
-// one state, and asking may read the clock.
+// Asks stopped at the first step, then once every so many: a step reads
+// at most the lines of one state, and asking may read the clock.
 struct Stopper {
   struct Stopped {};
   const std::function<bool()>& stopped;
   uint32_t steps = 0;
   void Step() {
-    if (stopped && ++steps % 256 == 0 && stopped()) throw Stopped{};
+    if (stopped && steps++ % 256 == 0 && stopped()) throw Stopped{};
   }
 };
 

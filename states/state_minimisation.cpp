@@ -336,14 +336,21 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
   size_t limit = wanted;
   // A machine whose check the stop cuts is not given out, nor any after
   // it: a check takes as long on a cut search's machine as on any.
+  std::optional<std::chrono::steady_clock::time_point> stopSeen;
+  const auto checkStopped = [&] {
+    if (!stopped()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!stopSeen) stopSeen = now;
+    return std::chrono::duration<double>(now - *stopSeen).count() >= options.checkGraceSeconds;
+  };
   const auto add = [&](const std::vector<StateSet>& cover, bool last) {
     if (result.machines.size() >= limit || result.checkCut) return;
     std::optional<MinimisedMachine> built;
     std::optional<std::string> difference;
     try {
-      built = Build(machine, table, cover, last, stopped);
-      difference =
-          BehaviourDifference(machine, start, built->machine, built->machine.resetState, stopped);
+      built = Build(machine, table, cover, last, checkStopped);
+      difference = BehaviourDifference(machine, start, built->machine, built->machine.resetState,
+                                       checkStopped);
     } catch (const states::AtomsStopped&) {
     }
     if (!difference) {

@@ -39,6 +39,10 @@ struct StateMinimisationOptions {
   // it was cut, and its answer may then differ from run to run.
   double timeLimitSeconds = 0;
   const std::atomic<bool>* stop = nullptr;
+  // A machine's check still running this long after the time limit or the
+  // stop is cut and the machine left out. Most checks take far less, so a
+  // cut search's best is kept; on dense lines one takes seconds.
+  double checkGraceSeconds = 0.05;
   // Threads of the cover search, 0 for every core: the answer is the same
   // on any count.
   int32_t threads = 0;
