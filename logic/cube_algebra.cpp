@@ -114,6 +114,8 @@ std::vector<Cube> Comp(const std::vector<Cube>& f) {
         }
       }
     out.push_back(lift ? a : Cube{a.value, a.care | v});
+    // Results run to millions of cubes: the stop is asked here too.
+    if ((out.size() & 1023) == 0) StopPoint();
   }
   for (size_t j = 0; j < c1.size(); ++j) {
     if (same[j] != 0) continue;
@@ -121,6 +123,7 @@ std::vector<Cube> Comp(const std::vector<Cube>& f) {
     bool lift = false;
     for (size_t i = 0; i < c0.size() && lifting && !lift; ++i) lift = c0[i].Contains(b);
     out.push_back(lift ? b : Cube{b.value | v, b.care | v});
+    if ((out.size() & 1023) == 0) StopPoint();
   }
   return out;
 }

@@ -88,17 +88,37 @@ Report Solver::SolveMinimised(const Machine& machine) {
     }
   }
   if (!found) return Solve(machine);
-  // Checked here as well, by the walk alone, whatever made them.
+  // Checked here as well, by the walk alone, whatever made them; but
+  // MinimiseStates checks each by this very walk already, and on dense
+  // lines the walk takes seconds.
   const int32_t start = reset_ != kNoState               ? reset_
                         : machine.resetState != kNoState ? machine.resetState
                                                          : 0;
   if (found->machines.empty()) throw failed("no machine");
-  for (const MinimisedMachine& m : found->machines) {
+  const bool checked = options_.minimiser == &MinimiseStates;
+  const std::function<bool()> stopped = [&] {
+    return (options_.stop && options_.stop->load()) ||
+           (options_.timeLimitSeconds > 0 &&
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() >=
+                options_.timeLimitSeconds);
+  };
+  for (size_t i = 0; i < found->machines.size(); ++i) {
+    const MinimisedMachine& m = found->machines[i];
     if (m.stateClass.size() != static_cast<size_t>(machine.StateCount()))
       throw failed("a class for each given state");
-    const std::string difference =
-        BehaviourDifference(machine, start, m.machine, m.machine.resetState);
-    if (!difference.empty()) throw failed(difference);
+    // The given machine alone is not encoded from machines but as given.
+    if (checked || found->givenOnly) continue;
+    const std::optional<std::string> difference =
+        BehaviourDifference(machine, start, m.machine, m.machine.resetState, stopped);
+    if (!difference) {
+      // Cut: the machines checked so far stay, the rest go.
+      found->machines.resize(i);
+      found->fewestMachines = std::min(found->fewestMachines, static_cast<int32_t>(i));
+      found->checkCut = found->cut = true;
+      found->givenOnly = i == 0;
+      break;
+    }
+    if (!difference->empty()) throw failed(*difference);
   }
 
   StateMinimisationFigures figures;
@@ -129,9 +149,26 @@ Report Solver::SolveMinimised(const Machine& machine) {
     return report;
   };
 
+  if (found->givenOnly && found->checkCut) {
+    // No minimised machine was checked in time, and none unchecked is
+    // shown: the run goes on as without --minimise-states.
+    figures.statesAfter = found->statesBefore;
+    figures.proven = found->statesBefore == found->lowerBound;
+    figures.cut = true;
+    figures.classNames = machine.stateNames;
+    figures.stateClasses.clear();
+    for (int32_t s = 0; s < machine.StateCount(); ++s) figures.stateClasses.push_back(s);
+    figures.keptMinimised = false;
+    figures.why = std::string("kept the given machine: ") +
+                  (options_.stop && options_.stop->load() ? "interrupted" : "the time limit came") +
+                  " before a minimised machine was checked";
+    return finish(solveAs(machine, givenReset));
+  }
   if (found->statesAfter == found->statesBefore) {
     figures.keptMinimised = false;
-    figures.why = "kept the given machine: no two of its states merge";
+    figures.why = found->cut ? "kept the given machine: the search, cut short, merged no two of "
+                               "its states"
+                             : "kept the given machine: no two of its states merge";
     return finish(solveAs(machine, givenReset));
   }
   if (options_.given()) {

@@ -161,7 +161,7 @@ void MergeCubes(std::vector<InputCube>& cubes) {
 // A state of several classes is read as the first of them, or with last
 // the last, and so is a next state several classes could be.
 MinimisedMachine Build(const Machine& given, const StateTable& t, std::vector<StateSet> cover,
-                       bool last) {
+                       bool last, const std::function<bool()>& stopped) {
   const auto least = [](const StateSet& s) {
     int32_t first = kMachineMaxStates;
     s.ForEach([&](int32_t x) { first = std::min(first, x); });
@@ -220,7 +220,7 @@ MinimisedMachine Build(const Machine& given, const StateTable& t, std::vector<St
     std::vector<std::tuple<int32_t, uint64_t, uint64_t>> order;
     int64_t work = 0;
     const std::vector<InputCube> atoms =
-        t.tooManyAtoms ? states::LocalAtoms(t, members, work) : t.atoms;
+        t.tooManyAtoms ? states::LocalAtoms(t, members, work, stopped) : t.atoms;
     for (size_t a = 0; a < atoms.size(); ++a) {
       StateSet next;
       uint64_t value = 0, care = 0;
@@ -293,6 +293,7 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
     result.lowerBound = static_cast<int32_t>(covers[0].size());
   } else {
     std::vector<StateSet> compatible;
+    bool compatibleCut = false;
     try {
       compatible = table.tooManyAtoms ? CompatibleLocally(table, result.work, stopped)
                                       : Compatible(table, result.work);
@@ -301,7 +302,7 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
       // itself alone, so the states stay as they are.
       compatible.assign(static_cast<size_t>(table.states), StateSet{});
       for (int32_t s = 0; s < table.states; ++s) compatible[static_cast<size_t>(s)].Add(s);
-      result.cut = true;
+      result.cut = compatibleCut = true;
     }
     states::CoverLimits limits;
     limits.work = std::max<int64_t>(0, options.workBudget - result.work);
@@ -319,6 +320,13 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
     covers = std::move(search.covers);
     result.proven = search.proven;
     result.lowerBound = search.lowerBound;
+    if (compatibleCut) {
+      // The cover search's bound holds for the states as they are, not for
+      // the merges that were never looked at.
+      result.lowerBound = std::min(1, table.states);
+      result.proven =
+          !covers.empty() && result.lowerBound == static_cast<int32_t>(covers[0].size());
+    }
     result.cut = result.cut || search.cut;
   }
   // Each cover read the first way, then, where classes share states, the
@@ -326,19 +334,37 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
   // one more, as many of each.
   const size_t wanted = static_cast<size_t>(std::max(1, options.alternatives));
   size_t limit = wanted;
+  // A machine whose check the stop cuts is not given out, nor any after
+  // it: a check takes as long on a cut search's machine as on any.
+  std::optional<std::chrono::steady_clock::time_point> stopSeen;
+  const auto checkStopped = [&] {
+    if (!stopped()) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!stopSeen) stopSeen = now;
+    return std::chrono::duration<double>(now - *stopSeen).count() >= options.checkGraceSeconds;
+  };
   const auto add = [&](const std::vector<StateSet>& cover, bool last) {
-    if (result.machines.size() >= limit) return;
-    MinimisedMachine built = Build(machine, table, cover, last);
-    const std::string difference =
-        BehaviourDifference(machine, start, built.machine, built.machine.resetState);
-    if (!difference.empty())
+    if (result.machines.size() >= limit || result.checkCut) return;
+    std::optional<MinimisedMachine> built;
+    std::optional<std::string> difference;
+    try {
+      built = Build(machine, table, cover, last, checkStopped);
+      difference = BehaviourDifference(machine, start, built->machine, built->machine.resetState,
+                                       checkStopped);
+    } catch (const states::AtomsStopped&) {
+    }
+    if (!difference) {
+      result.checkCut = true;
+      return;
+    }
+    if (!difference->empty())
       throw std::logic_error("the minimised machine does not do what the given one does (" +
-                             difference + ")");
+                             *difference + ")");
     for (const MinimisedMachine& other : result.machines)
-      if (other.machine.transitions == built.machine.transitions &&
-          other.machine.resetState == built.machine.resetState)
+      if (other.machine.transitions == built->machine.transitions &&
+          other.machine.resetState == built->machine.resetState)
         return;
-    result.machines.push_back(std::move(built));
+    result.machines.push_back(*std::move(built));
   };
   const auto addAll = [&](size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) add(covers[i], false);
@@ -354,10 +380,32 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
       if (shared) add(covers[i], true);
     }
   };
-  addAll(0, std::min(fewest, covers.size()));
-  result.fewestMachines = static_cast<int32_t>(result.machines.size());
-  limit = result.machines.size() + wanted;
-  addAll(std::min(fewest, covers.size()), covers.size());
+  // A state each and none unreachable: that is the given machine, which
+  // needs no check (on dense lines a check takes seconds).
+  const bool unmerged = table.states == count && !covers.empty() &&
+                        covers[0].size() == static_cast<size_t>(count) &&
+                        std::all_of(covers[0].begin(), covers[0].end(),
+                                    [](const StateSet& c) { return c.Count() == 1; });
+  if (!unmerged) {
+    addAll(0, std::min(fewest, covers.size()));
+    result.fewestMachines = static_cast<int32_t>(result.machines.size());
+    limit = result.machines.size() + wanted;
+    addAll(std::min(fewest, covers.size()), covers.size());
+  }
+  if (result.machines.empty()) {
+    // The given machine needs no check to do what it does.
+    result.givenOnly = true;
+    result.fewestMachines = 1;
+    MinimisedMachine& given = result.machines.emplace_back();
+    given.machine = machine;
+    given.machine.resetState = start;
+    for (int32_t s = 0; s < count; ++s) {
+      given.classes.push_back({s});
+      given.stateClass.push_back(s);
+    }
+    result.proven = count == result.lowerBound;
+  }
+  result.cut = result.cut || result.checkCut;
   result.statesAfter = result.machines[0].machine.StateCount();
   return result;
 }

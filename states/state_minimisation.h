@@ -39,6 +39,10 @@ struct StateMinimisationOptions {
   // it was cut, and its answer may then differ from run to run.
   double timeLimitSeconds = 0;
   const std::atomic<bool>* stop = nullptr;
+  // A machine's check still running this long after the time limit or the
+  // stop is cut and the machine left out. Most checks take far less, so a
+  // cut search's best is kept; on dense lines one takes seconds.
+  double checkGraceSeconds = 0.05;
   // Threads of the cover search, 0 for every core: the answer is the same
   // on any count.
   int32_t threads = 0;
@@ -84,6 +88,12 @@ struct StateMinimisation {
   bool proven = false;     // statesAfter == lowerBound
   // The work budget, the time limit or the stop flag ended the search.
   bool cut = false;
+  // The time limit or the stop flag ended the check of a minimised machine
+  // (cut is then set too): that one and any after it are left out.
+  bool checkCut = false;
+  // machines holds the given machine alone, a class for each state: no
+  // two states merge, or no minimised machine was checked in time.
+  bool givenOnly = false;
   bool completelySpecified = false;  // minimised by partition refinement
   int64_t work = 0;
 };
@@ -101,5 +111,10 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
 // nothing of how the candidate was made.
 std::string BehaviourDifference(const Machine& original, int32_t originalStart,
                                 const Machine& candidate, int32_t candidateStart);
+// The same, asking stopped now and then: nullopt once it says so, the
+// check then unfinished.
+std::optional<std::string> BehaviourDifference(const Machine& original, int32_t originalStart,
+                                               const Machine& candidate, int32_t candidateStart,
+                                               const std::function<bool()>& stopped);
 
 }  // namespace ormelo

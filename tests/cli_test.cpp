@@ -1634,6 +1634,54 @@ TEST(CliTest, MinimisedMachineThatFailsItsCheckPrintsNothing) {
   }
 }
 
+// The real minimiser's answer, found as if no stop had come.
+std::optional<ormelo::StateMinimisation> UnstoppedMinimiser(
+    const ormelo::Machine& machine, const ormelo::StateMinimisationOptions& o) {
+  ormelo::StateMinimisationOptions unstopped = o;
+  unstopped.stop = nullptr;
+  return ormelo::MinimiseStates(machine, unstopped);
+}
+
+// Ctrl-C before the minimised machine is checked: it is not used, the run
+// goes on with the given machine and says why, and what it gives
+// implements the given machine.
+TEST(CliTest, MinimiseStatesStoppedBeforeTheCheckKeepsTheGivenMachine) {
+  const std::atomic<bool> stop{true};
+  ormelo::SolveEnvironment environment;
+  environment.stop = &stop;
+  environment.minimiseStates = &UnstoppedMinimiser;
+  const auto run = [&](std::vector<std::string> more) {
+    std::vector<std::string> args{"--minimise-states", DataPath("mergeable.kiss2")};
+    args.insert(args.end(), more.begin(), more.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(ormelo::RunSolve(args, out, err, &ormelo::BestEncoding, environment),
+              ormelo::kExitInterrupted)
+        << err.str();
+    return out.str();
+  };
+  const std::string why =
+      "kept the given machine: interrupted before a minimised machine was "
+      "checked";
+  const std::string text = run({});
+  EXPECT_NE(text.find("states  4 before, 4 after minimisation, best found, lower bound 3 "
+                      "(search cut short)\n" +
+                      why + "\n"),
+            std::string::npos)
+      << text;
+  const Json json = ParseJson(run({"--json"}));
+  const Json& figures = json["state_minimisation"];
+  EXPECT_EQ(figures["kept"].text, "given");
+  EXPECT_EQ(figures["why"].text, why);
+  EXPECT_TRUE(figures["cut"].boolean);
+  EXPECT_EQ(figures["states_after"].Int(), 4);
+  const ormelo::Machine given = MachineFromFile(DataPath("mergeable.kiss2"));
+  const ormelo::Machine exported =
+      ormelo::ReadKiss2(run({"--export", "kiss2"}), "exported.kiss2", ormelo::kKiss2ModelLimits)
+          .machine;
+  EXPECT_EQ(exported.stateNames, given.stateNames);
+  EXPECT_EQ(ormelo::BehaviourDifference(given, 0, exported, exported.resetState), "");
+}
+
 TEST(CliTest, MinimiseStatesRefusals) {
   const struct {
     std::vector<std::string> args;

@@ -322,6 +322,31 @@ TEST(MinimiseStates, StoppedOnCubeDenseLinesStillGivesAMachine) {
             "");
 }
 
+// A stop that cuts the check of every minimised machine leaves the given
+// machine alone, a class for each state: no machine unchecked gets out.
+// With a moment's grace the check of a small machine finishes.
+TEST(MinimiseStates, StopDuringTheCheckGivesTheGivenMachine) {
+  const Machine m = RandomMachine(7, 6, 1, false);
+  const std::atomic<bool> stopped{true};
+  StateMinimisationOptions options;
+  options.stop = &stopped;
+  options.alternatives = 4;
+  options.largerUpTo = 8;
+  options.checkGraceSeconds = 0;
+  const std::optional<StateMinimisation> cut = MinimiseStates(m, options);
+  ASSERT_TRUE(cut);
+  EXPECT_TRUE(cut->cut && cut->checkCut && cut->givenOnly);
+  ASSERT_EQ(cut->machines.size(), 1u);
+  EXPECT_EQ(cut->machines[0].machine.transitions, m.transitions);
+  EXPECT_EQ(cut->machines[0].stateClass, (std::vector<int32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(cut->statesAfter, cut->statesBefore);
+  options.checkGraceSeconds = 1e9;
+  const std::optional<StateMinimisation> kept = MinimiseStates(m, options);
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->checkCut || kept->givenOnly);
+  EXPECT_LT(kept->statesAfter, kept->statesBefore);
+}
+
 // The cover search splits its tree among threads: one thread and four give
 // the same machines, bounds and work, whether the budget cuts the search
 // for the fewest states, the one for alternatives, or neither.
@@ -382,6 +407,12 @@ TEST(BehaviourDifference, CatchesWrongMerges) {
   open.transitions[5].to = kNoState;
   open.transitions[5].outputCare = 0;
   EXPECT_EQ(BehaviourDifference(open, 0, m, 0), "");
+  // Asked to stop, the check gives no verdict either way; never asked, the
+  // same one.
+  EXPECT_FALSE(BehaviourDifference(m, 0, m, 0, [] { return true; }));
+  EXPECT_FALSE(BehaviourDifference(m, 0, wrong, 0, [] { return true; }));
+  EXPECT_EQ(BehaviourDifference(m, 0, wrong, 0, [] { return false; }),
+            BehaviourDifference(m, 0, wrong, 0));
 }
 
 }  // namespace
