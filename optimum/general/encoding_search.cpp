@@ -262,6 +262,30 @@ SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool 
   return total;
 }
 
+void Evaluator::TakingOrder(const std::vector<int32_t>* order) {
+  const MachineFunctions& mf = *context_->functions;
+  const int32_t count = mf.FunctionCount();
+  order_.clear();
+  if (order != nullptr && static_cast<int32_t>(order->size()) == count) {
+    order_ = *order;
+    return;
+  }
+  // Outputs first: the rows of uncoded states cut them earliest.
+  for (int32_t i = 0; i < count; ++i) order_.push_back((i + mf.NextStateCount()) % count);
+}
+
+void Evaluator::Learn(std::vector<int32_t>* order, size_t taken, const std::vector<SopCost>& base,
+                      const std::vector<SopCost>& parts) {
+  if (order == nullptr) return;
+  *order = order_;
+  const auto rise = [&](int32_t f) {
+    const auto i = static_cast<size_t>(f);
+    return parts[i].literals - base[i].literals;
+  };
+  std::stable_sort(order->begin(), order->begin() + static_cast<std::ptrdiff_t>(taken),
+                   [&](int32_t a, int32_t b) { return rise(a) > rise(b); });
+}
+
 // A function's part of a bound rises to what its table now costs (never
 // falls: the part may be a floor); the total follows.
 static SopCost RaisePart(SopCost& part, SopCost got, SopCost& total) {
@@ -273,11 +297,10 @@ static SopCost RaisePart(SopCost& part, SopCost got, SopCost& total) {
 }
 
 SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
-                         const std::vector<SopCost>& base, std::vector<SopCost>& parts) {
+                         const std::vector<SopCost>& base, std::vector<SopCost>& parts,
+                         std::vector<int32_t>* order) {
   ++evaluations_;
   const MachineFunctions& mf = *context_->functions;
-  const int32_t count = mf.FunctionCount();
-  const int32_t next = mf.NextStateCount();
   const bool complements = dual && mf.Kind() == FlipFlopKind::D;
   const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
   parts = base;
@@ -285,10 +308,14 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   for (const SopCost& c : base) total += c;
   if (total > limit) return total;
   if (context_->exact) work_ += mf.Tables(codes, tables_);
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t f = (i + next) % count;
+  TakingOrder(order);
+  for (size_t k = 0; k < order_.size(); ++k) {
+    const int32_t f = order_[k];
     const SopCost got = FunctionCost(codes, f, complements, whole, nullptr, nullptr);
-    if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) return total;
+    if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) {
+      Learn(order, k + 1, base, parts);
+      return total;
+    }
   }
   return total;
 }
@@ -324,13 +351,14 @@ SopCost Evaluator::WitnessedCost(const TruthTable& t, const std::vector<uint32_t
 
 SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                          const std::vector<SopCost>& base, std::vector<SopCost>& parts,
-                         const CoverWitnesses& parent, CoverWitnesses& child) {
+                         const CoverWitnesses& parent, CoverWitnesses& child,
+                         std::vector<int32_t>* order) {
   const MachineFunctions& mf = *context_->functions;
   const int32_t count = mf.FunctionCount();
   const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
   // A whole encoding has no children to pass covers to.
   child = CoverWitnesses{};
-  if (WitnessWords() == 0) return Bound(codes, limit, dual, base, parts);
+  if (WitnessWords() == 0) return Bound(codes, limit, dual, base, parts, order);
   CoverWitnesses* out = whole ? nullptr : &child;
   if (out != nullptr) {
     child.words = WitnessWords();
@@ -347,8 +375,17 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   for (const SopCost& c : base) total += c;
   if (total > limit) return total;
   work_ += mf.Tables(codes, tables_);
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t f = (i + next) % count;
+  // A function whose parent's cover still fits costs what it did there and
+  // cannot raise the bound: those go last, so a child past the limit is
+  // mostly cut before they are looked at.
+  TakingOrder(order);
+  std::stable_partition(order_.begin(), order_.end(), [&](int32_t f) {
+    const auto slot = 2 * static_cast<size_t>(f);
+    return parent.costs.empty() || parent.costs[slot] == kNoCost ||
+           !Fits(parent.masks.data() + slot * parent.words, tables_[static_cast<size_t>(f)]);
+  });
+  for (size_t k = 0; k < order_.size(); ++k) {
+    const int32_t f = order_[k];
     const TruthTable& t = tables_[static_cast<size_t>(f)];
     const auto slot = 2 * static_cast<size_t>(f);
     const bool wasInexact = inexact_;
@@ -374,7 +411,10 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
         got = std::min(got, flipped);
       }
     }
-    if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) return total;
+    if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) {
+      Learn(order, k + 1, base, parts);
+      return total;
+    }
   }
   return total;
 }

@@ -82,9 +82,14 @@ class Evaluator {
   // (the cheaper polarity under dual): with more cared points a function
   // costs no less, so the functions not yet minimised count at their base
   // and the sum is given up early. parts receives each function's cost as
-  // far as it got, never below its base (a bound of it as well).
+  // far as it got, never below its base (a bound of it as well). order,
+  // when given, is the order the functions are taken in, kept from one
+  // sibling to the next: after a cut, those that rose most come first, so
+  // the next sibling past the limit is cut after fewer minimisations. It
+  // changes the work, never the bound of a child within the limit.
   SopCost Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
-                const std::vector<SopCost>& base, std::vector<SopCost>& parts);
+                const std::vector<SopCost>& base, std::vector<SopCost>& parts,
+                std::vector<int32_t>* order = nullptr);
   // The same, given the parent node's covers: a child only cares about more
   // points, so where a parent's minimum cover still fits the child's
   // function, its cost is the child's minimum with no minimising. child
@@ -92,7 +97,8 @@ class Evaluator {
   // has no children, nor past the limit or kWitnessWords table words.
   SopCost Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                 const std::vector<SopCost>& base, std::vector<SopCost>& parts,
-                const CoverWitnesses& parent, CoverWitnesses& child);
+                const CoverWitnesses& parent, CoverWitnesses& child,
+                std::vector<int32_t>* order = nullptr);
 
   // The search figure of a whole encoding: Cost for literals, or (rows of
   // the shared cover, literals) for PLA terms.
@@ -164,6 +170,11 @@ class Evaluator {
   static constexpr int64_t kCoverBudget = 400000;
   int64_t CoverBudget() const { return hurry_ ? kSearchBudget : kCoverBudget; }
 
+  // order_ from order, or the outputs first where none is given yet.
+  void TakingOrder(const std::vector<int32_t>* order);
+  // order after a cut at the taken-th function: those taken, most risen first.
+  void Learn(std::vector<int32_t>* order, size_t taken, const std::vector<SopCost>& base,
+             const std::vector<SopCost>& parts);
   SopCost TableCost(const TruthTable& t, const std::vector<uint32_t>& codes, int32_t function,
                     bool complemented, bool whole, uint64_t* cover = nullptr);
   SopCost HeuristicCost(const std::vector<uint32_t>& codes, int32_t function, bool complemented);
@@ -180,8 +191,9 @@ class Evaluator {
   size_t memoSize_ = 0;    // slots
   size_t memoStride_ = 0;  // words a slot
   size_t memoFilled_ = 0;
-  int64_t witnessWords_ = -1;  // WitnessWords(), once known
-  OnOffFunction cubes_;        // working memory for one function's cubes
+  int64_t witnessWords_ = -1;   // WitnessWords(), once known
+  OnOffFunction cubes_;         // working memory for one function's cubes
+  std::vector<int32_t> order_;  // the functions in the order Bound takes them
   ExactMinimiser exact_;
   int64_t evaluations_ = 0;
   int64_t work_ = 0;
