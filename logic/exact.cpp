@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "logic/scratch.h"
+#include "logic/stop.h"
 #include "logic/unate_cover.h"
 
 namespace ormelo {
@@ -126,6 +127,7 @@ struct ExactMinimiser::Impl {
     const size_t freeWords = (words - 1) & ~static_cast<size_t>(s >> 6);
     work += (int64_t{1} << detail::Popcount(freeWords)) * (n + 8) / 256 + 1;
     if (work > workLimit) return;
+    StopPoint();
     const uint64_t* t = T(d);
     const uint64_t* e = E(d);
     const uint64_t allVars = (uint64_t{1} << n) - 1;
@@ -239,6 +241,7 @@ struct ExactMinimiser::Impl {
         work += static_cast<int64_t>(detail::Popcount(low & w)) >> 6;
       } while (sub != 0);
       if (work > workLimit) return Kind::OverBudget;
+      StopPoint();
     }
     uint64_t* req = cover.Required();
     for (int32_t r = 0; r < rows; ++r) req[r >> 6] |= uint64_t{1} << (r & 63);

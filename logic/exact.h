@@ -40,7 +40,9 @@ struct TruthTable {
 };
 
 // Reusable working memory, so that repeated calls allocate nothing once it
-// has grown to the largest function seen. One per thread.
+// has grown to the largest function seen. One per thread. Prime generation
+// and the covering matrix pass StopPoint (logic/stop.h): under a StopScope
+// a call may end in MinimisationStopped.
 class ExactMinimiser {
  public:
   ExactMinimiser();

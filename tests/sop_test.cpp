@@ -13,6 +13,7 @@
 #include "logic/cube_algebra.h"
 #include "logic/exact.h"
 #include "logic/sop.h"
+#include "logic/stop.h"
 #include "logic/word_primes.h"
 
 namespace {
@@ -195,6 +196,26 @@ TEST(ExactTruthTable, BudgetStopsAHardSearch) {
   EXPECT_FALSE(m.MinimumCost(g, 2000).has_value());
   const TruthTable easy = RandomTable(6, 0.3, 0.3, rng);
   EXPECT_EQ(m.MinimumCost(easy, 1000000), m.MinimumCost(easy));
+}
+
+// Prime generation of a large function asks the caller's stop check, so a
+// cover of the result is cut within the time limit; a check that never
+// stops changes nothing, and the minimiser works on after a stop.
+TEST(ExactTruthTable, StopCheckEndsPrimeGeneration) {
+  std::mt19937_64 rng(19);
+  const TruthTable big = RandomTable(14, 0.4, 0.3, rng);
+  const TruthTable small = RandomTable(7, 0.3, 0.3, rng);
+  ormelo::ExactMinimiser m;
+  const std::function<bool()> stop = [] { return true; };
+  {
+    ormelo::StopScope scope(stop);
+    EXPECT_THROW(m.MinimumCover(big), ormelo::MinimisationStopped);
+    EXPECT_THROW(m.Primes(big, INT64_MAX), ormelo::MinimisationStopped);
+  }
+  EXPECT_EQ(m.MinimumCost(small), ormelo::ExactMinimumCost(small));
+  const std::function<bool()> never = [] { return false; };
+  ormelo::StopScope scope(never);
+  EXPECT_EQ(m.MinimumCover(small), ormelo::ExactMinimumCover(small));
 }
 
 TEST(ExactTruthTable, CoversImplementLargerFunctions) {

@@ -426,11 +426,16 @@ std::vector<Cover> Evaluator::Covers(const std::vector<uint32_t>& codes) {
   // Once stopped, each cover left is the on cubes as they are, so the
   // result still comes at once.
   for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
-    const bool stopped = context_->Stopped();
+    bool stopped = context_->Stopped();
     if (context_->exact && !stopped) {
-      if (auto c = exact_.MinimumCover(tables_[static_cast<size_t>(f)], CoverBudget())) {
-        covers.push_back(std::move(*c));
-        continue;
+      try {
+        StopScope scope(stopped_);
+        if (auto c = exact_.MinimumCover(tables_[static_cast<size_t>(f)], CoverBudget())) {
+          covers.push_back(std::move(*c));
+          continue;
+        }
+      } catch (const MinimisationStopped&) {
+        stopped = true;
       }
     }
     inexact_ = inexact_ || context_->exact || stopped;
@@ -496,9 +501,17 @@ PlaCover Evaluator::SharedCover(const std::vector<TruthTable>& tables,
     cut_ = true;
     return PlaFromCovers(single, variables);
   }
-  // In a hurry the exact shared cover, which cannot be stopped, is not tried.
+  // In a hurry the exact shared cover is not tried.
   std::optional<PlaCover> exact;
-  if (!hurry_) exact = ExactMultiOutput(tables, variables, kCoverBudget);
+  if (!hurry_) {
+    try {
+      StopScope scope(stopped_);
+      exact = ExactMultiOutput(tables, variables, kCoverBudget);
+    } catch (const MinimisationStopped&) {
+      cut_ = true;
+      return PlaFromCovers(single, variables);
+    }
+  }
   PlaCover pla;
   if (exact) {
     pla = std::move(*exact);
