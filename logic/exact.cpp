@@ -278,19 +278,25 @@ void ExactMinimiser::SetCache(size_t slots) {
 
 std::optional<Cover> ExactMinimiser::MinimumCover(const TruthTable& f, int64_t nodeBudget) {
   Cover out;
+  if (!MinimumCover(f, nodeBudget, out)) return std::nullopt;
+  return out;
+}
+
+bool ExactMinimiser::MinimumCover(const TruthTable& f, int64_t nodeBudget, Cover& out) {
   out.variables = f.variables;
+  out.cubes.clear();
   const Impl::Kind kind = impl_->Prepare(f, nodeBudget);
-  if (kind == Impl::Kind::OverBudget) return std::nullopt;
-  if (kind == Impl::Kind::Zero) return out;
+  if (kind == Impl::Kind::OverBudget) return false;
+  if (kind == Impl::Kind::Zero) return true;
   if (kind == Impl::Kind::One) {
     out.cubes.push_back(Cube{});
-    return out;
+    return true;
   }
   int64_t cost = 0;
-  if (!impl_->cover.Solve(impl_->Left(nodeBudget), &cost, &impl_->chosen)) return std::nullopt;
+  if (!impl_->cover.Solve(impl_->Left(nodeBudget), &cost, &impl_->chosen)) return false;
   for (const int32_t c : impl_->chosen) out.cubes.push_back(impl_->primes[static_cast<size_t>(c)]);
   std::sort(out.cubes.begin(), out.cubes.end());
-  return out;
+  return true;
 }
 
 SopCost ExactMinimiser::MinimumCost(const TruthTable& f) { return *MinimumCost(f, INT64_MAX); }

@@ -104,6 +104,7 @@ struct BruteForce {
 TEST(ExactTruthTable, MatchesTheFourVariableTables) {
   std::mt19937_64 rng(14);
   ormelo::ExactMinimiser m;
+  Cover into;  // reused: the call that keeps its room gives the same cover
   for (int i = 0; i < 20000; ++i) {
     ormelo::Function4 g;
     g.on = static_cast<uint16_t>(rng());
@@ -121,6 +122,8 @@ TEST(ExactTruthTable, MatchesTheFourVariableTables) {
     const Cover c = m.MinimumCover(f);
     ASSERT_EQ(c.Cost(), want);
     ASSERT_TRUE(ImplementsByPoints(c, f));
+    ASSERT_TRUE(m.MinimumCover(f, INT64_MAX, into));
+    ASSERT_EQ(into, c);
     ASSERT_LE(m.LowerBound(f), want);
   }
 }
@@ -191,6 +194,8 @@ TEST(ExactTruthTable, BudgetStopsAHardSearch) {
   ormelo::ExactMinimiser m;
   EXPECT_FALSE(m.MinimumCost(f, 50).has_value());
   EXPECT_FALSE(m.MinimumCover(f, 50).has_value());
+  Cover into;
+  EXPECT_FALSE(m.MinimumCover(f, 50, into));
   // Past prime generation, inside the covering search.
   const TruthTable g = RandomTable(9, 0.4, 0.3, rng);
   EXPECT_FALSE(m.MinimumCost(g, 2000).has_value());

@@ -170,9 +170,9 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
   std::optional<SopCost> cost;
   bool covered = false;
   if (coverWords > 0 && cover != nullptr) {
-    if (const auto c = exact_.MinimumCover(t, kSearchBudget)) {
-      cost = c->Cost();
-      CoverMask(*c, coverWords, cover);
+    if (exact_.MinimumCover(t, kSearchBudget, found_)) {
+      cost = found_.Cost();
+      CoverMask(found_, coverWords, cover);
       covered = true;
     }
   } else {

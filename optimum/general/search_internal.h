@@ -195,6 +195,7 @@ class Evaluator {
   OnOffFunction cubes_;         // working memory for one function's cubes
   std::vector<int32_t> order_;  // the functions in the order Bound takes them
   ExactMinimiser exact_;
+  Cover found_;  // the last cover TableCost found, its room kept
   int64_t evaluations_ = 0;
   int64_t work_ = 0;
   bool inexact_ = false;
