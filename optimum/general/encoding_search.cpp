@@ -324,8 +324,7 @@ SopCost Evaluator::WitnessedCost(const TruthTable& t, const std::vector<uint32_t
                                  int32_t function, bool complemented, bool whole,
                                  const CoverWitnesses& parent, CoverWitnesses* child, size_t slot) {
   const size_t words = parent.words;
-  if (!parent.costs.empty() && parent.costs[slot] != kNoCost &&
-      Fits(parent.masks.data() + slot * words, t)) {
+  if (words > 0 && parent.costs[slot] != kNoCost && Fits(parent.masks.data() + slot * words, t)) {
     // Charged what finding the cover took, as a memo hit would be: so an
     // effort buys about the same search as before, in less time.
     work_ += parent.work[slot];
@@ -336,7 +335,8 @@ SopCost Evaluator::WitnessedCost(const TruthTable& t, const std::vector<uint32_t
     }
     return parent.costs[slot];
   }
-  if (child == nullptr) return TableCost(t, codes, function, complemented, whole);
+  if (child == nullptr || child->words == 0)
+    return TableCost(t, codes, function, complemented, whole);
   const bool wasInexact = inexact_;
   inexact_ = false;
   const int64_t before = work_;
@@ -358,14 +358,18 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
   // A whole encoding has no children to pass covers to.
   child = CoverWitnesses{};
-  if (WitnessWords() == 0) return Bound(codes, limit, dual, base, parts, order);
+  if (!context_->exact) return Bound(codes, limit, dual, base, parts, order);
   CoverWitnesses* out = whole ? nullptr : &child;
+  const auto slots = 2 * static_cast<size_t>(count);
   if (out != nullptr) {
+    // Past kWitnessWords only the least costs are passed on.
     child.words = WitnessWords();
-    child.costs.assign(2 * static_cast<size_t>(count), kNoCost);
-    child.least.assign(2 * static_cast<size_t>(count), SopCost{});
-    child.work.assign(2 * static_cast<size_t>(count), 0);
-    child.masks.resize(2 * static_cast<size_t>(count) * child.words);
+    child.least.assign(slots, SopCost{});
+    if (child.words > 0) {
+      child.costs.assign(slots, kNoCost);
+      child.work.assign(slots, 0);
+      child.masks.resize(slots * child.words);
+    }
   }
   ++evaluations_;
   const int32_t next = mf.NextStateCount();
@@ -379,37 +383,50 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   // cannot raise the bound: those go last, so a child past the limit is
   // mostly cut before they are looked at.
   TakingOrder(order);
-  std::stable_partition(order_.begin(), order_.end(), [&](int32_t f) {
-    const auto slot = 2 * static_cast<size_t>(f);
-    return parent.costs.empty() || parent.costs[slot] == kNoCost ||
-           !Fits(parent.masks.data() + slot * parent.words, tables_[static_cast<size_t>(f)]);
-  });
-  for (size_t k = 0; k < order_.size(); ++k) {
-    const int32_t f = order_[k];
+  if (parent.words > 0)
+    std::stable_partition(order_.begin(), order_.end(), [&](int32_t f) {
+      const auto slot = 2 * static_cast<size_t>(f);
+      return parent.costs[slot] == kNoCost ||
+             !Fits(parent.masks.data() + slot * parent.words, tables_[static_cast<size_t>(f)]);
+    });
+  // One polarity's cost, its least passed on; whether it is exact.
+  const auto polarity = [&](int32_t f, bool flipped, SopCost& got) {
     const TruthTable& t = tables_[static_cast<size_t>(f)];
-    const auto slot = 2 * static_cast<size_t>(f);
+    const size_t slot = 2 * static_cast<size_t>(f) + (flipped ? 1 : 0);
     const bool wasInexact = inexact_;
     inexact_ = false;
-    SopCost got = WitnessedCost(t, codes, f, false, whole, parent, out, slot);
+    if (flipped) {
+      complement_.variables = t.variables;
+      complement_.care = t.care;
+      complement_.on.resize(t.on.size());
+      for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
+    }
+    got = WitnessedCost(flipped ? complement_ : t, codes, f, flipped, whole, parent, out, slot);
     const bool exact = !inexact_;
     inexact_ = inexact_ || wasInexact;
     if (out != nullptr) child.least[slot] = std::max(got, LeastOf(parent, slot));
+    return exact;
+  };
+  for (size_t k = 0; k < order_.size(); ++k) {
+    const int32_t f = order_[k];
+    const auto slot = 2 * static_cast<size_t>(f);
+    SopCost got;
     if (complements && f < next) {
-      // A polarity costs no less than at the parent: where the plain one is
-      // exact and no dearer than that, the complement needs no minimising.
-      const SopCost flippedLeast = LeastOf(parent, slot + 1);
-      if (exact && got <= flippedLeast) {
-        if (out != nullptr) child.least[slot + 1] = flippedLeast;
+      // A polarity costs no less than at the parent. The one that was the
+      // cheaper goes first: where it is exact and no dearer than the
+      // other's least, the other needs no minimising.
+      const bool flippedFirst = LeastOf(parent, slot + 1) < LeastOf(parent, slot);
+      const size_t other = flippedFirst ? slot : slot + 1;
+      const SopCost otherLeast = LeastOf(parent, other);
+      if (polarity(f, flippedFirst, got) && got <= otherLeast) {
+        if (out != nullptr) child.least[other] = otherLeast;
       } else {
-        complement_.variables = t.variables;
-        complement_.care = t.care;
-        complement_.on.resize(t.on.size());
-        for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
-        const SopCost flipped =
-            WitnessedCost(complement_, codes, f, true, whole, parent, out, slot + 1);
-        if (out != nullptr) child.least[slot + 1] = std::max(flipped, flippedLeast);
-        got = std::min(got, flipped);
+        SopCost second;
+        polarity(f, !flippedFirst, second);
+        got = std::min(got, second);
       }
+    } else {
+      polarity(f, false, got);
     }
     if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) {
       Learn(order, k + 1, base, parts);

@@ -53,7 +53,8 @@ struct SearchContext {
 // What a search node knows of its functions' minimum covers: for function f
 // and polarity p (1: complemented) at slot 2f + p, the function a minimum
 // cover realises, as truth-table words (words per slot), and that cover's
-// cost, kNoCost where none is known.
+// cost, kNoCost where none is known. Past the words kept (words 0) only
+// least is.
 struct CoverWitnesses {
   size_t words = 0;
   std::vector<uint64_t> masks;
@@ -94,7 +95,9 @@ class Evaluator {
   // points, so where a parent's minimum cover still fits the child's
   // function, its cost is the child's minimum with no minimising. child
   // receives the covers known under codes: none for a whole encoding, which
-  // has no children, nor past the limit or kWitnessWords table words.
+  // has no children, nor past the limit; past kWitnessWords table words only
+  // their least costs. Of a D bit under dual the polarity that was cheaper
+  // goes first, and the other is not minimised where it cannot be cheaper.
   SopCost Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                 const std::vector<SopCost>& base, std::vector<SopCost>& parts,
                 const CoverWitnesses& parent, CoverWitnesses& child,
