@@ -12,6 +12,7 @@
 #include "optimum/encoding_search.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -886,6 +887,9 @@ void SmallestOfLeastCost(detail::SearchContext& context, const detail::BranchAnd
   }
 }
 
+// Random paths an estimate of a search tree takes.
+constexpr int32_t kEstimatePaths = 128;
+
 // The branch and bound, seeded by a short local search: two passes for D
 // without a reset state (see the top of this file), else one.
 Settled ExactSearch(detail::SearchContext& context, FlipFlopKind kind, int64_t effort,
@@ -918,11 +922,26 @@ Settled ExactSearch(detail::SearchContext& context, FlipFlopKind kind, int64_t e
       at.codes = seed.codes;
     }
   }
+  // The order states are coded in can change the tree many times over,
+  // either way: up to 12 states, where the search is to finish, the other
+  // order is taken where an estimate of its tree is clearly smaller.
+  detail::BranchAndBound* chosen = &search;
+  std::unique_ptr<detail::BranchAndBound> other;
+  if (twoPasses && states <= 12 && !context.Stopped()) {
+    other = std::make_unique<detail::BranchAndBound>(context, true, complements,
+                                                     detail::Ties::Collect, true);
+    const double mine = search.Estimate(at.best, kEstimatePaths, at.used);
+    const double theirs = other->Estimate(at.best, kEstimatePaths, at.used);
+    if (theirs < 0.8 * mine) {
+      at.used += other->Split(at.best, effort / 8);
+      if (!context.Stopped()) chosen = other.get();
+    }
+  }
   const int64_t left = std::max<int64_t>(0, effort - at.used);
   if (context.Stopped()) {
     // Cut before the branch and bound: its subtrees' bound stands.
   } else if (twoPasses) {
-    const auto pass = search.Run(at.best, left, 0, 1);
+    const auto pass = chosen->Run(at.best, left, 0, 1);
     at.used += pass.work;
     out.spent = pass.spent;
     if (!pass.codes.empty() && pass.best < at.best) {

@@ -258,7 +258,10 @@ enum class Ties {
 // the subtrees before it, so the outcome is the same on any thread count.
 class BranchAndBound {
  public:
-  BranchAndBound(const SearchContext& context, bool dual, bool complements, Ties ties);
+  // fewestLinesFirst: of the states with as many lines to those coded, the
+  // one with fewest lines in all is coded next, not the most.
+  BranchAndBound(const SearchContext& context, bool dual, bool complements, Ties ties,
+                 bool fewestLinesFirst = false);
   ~BranchAndBound();
   BranchAndBound(const BranchAndBound&) = delete;
   BranchAndBound& operator=(const BranchAndBound&) = delete;
@@ -269,6 +272,9 @@ class BranchAndBound {
   // The least bound of the subtrees (kNoCost: none left), valid once Split
   // ran: no encoding the start does not beat costs less.
   SopCost Bound() const;
+  // An estimate of the nodes the search below start visits, from `paths`
+  // random paths; work grows by the steps it took (the floors' included).
+  double Estimate(SopCost start, int32_t paths, int64_t& work);
   BranchAndBoundOutcome Run(SopCost start, int64_t effort, double shareBefore, double shareWeight);
 
  private:
