@@ -50,10 +50,10 @@ SopCost UnpackCost(uint64_t packed) {
 
 // The order states get their codes in. For the smallest code list it must
 // be the states' own; otherwise each next state is the one with most lines
-// to those already coded, which tightens the bounds early, and of those
-// the one with most lines in all (fewestLinesFirst: fewest).
+// to those already coded, which tightens the bounds early (see
+// CodingOrder for the ties).
 std::vector<int32_t> StateOrder(const MachineFunctions& functions, int32_t reset, bool byIndex,
-                                bool fewestLinesFirst) {
+                                CodingOrder way) {
   const int32_t states = functions.States();
   std::vector<int32_t> order;
   if (byIndex) {
@@ -82,7 +82,9 @@ std::vector<int32_t> StateOrder(const MachineFunctions& functions, int32_t reset
       }
       const auto key = [&](int32_t x) {
         const int64_t t = total[static_cast<size_t>(x)];
-        return std::pair(pull[static_cast<size_t>(x)], fewestLinesFirst ? -t : t);
+        const int64_t p = pull[static_cast<size_t>(x)];
+        if (way == CodingOrder::Blended) return std::pair(2 * p + t, int64_t{0});
+        return std::pair(p, way == CodingOrder::FewestLines ? -t : t);
       };
       if (pick == kNoState || key(s) > key(pick)) pick = s;
     }
@@ -132,14 +134,13 @@ struct ItemRun {
 
 class BranchAndBound::Search {
  public:
-  Search(const SearchContext& context, bool dual, bool complements, Ties ties,
-         bool fewestLinesFirst)
+  Search(const SearchContext& context, bool dual, bool complements, Ties ties, CodingOrder way)
       : context_(context),
         functions_(*context.functions),
         dual_(dual),
         ties_(ties),
         symmetries_(CodeSymmetries(functions_.Bits(), complements)),
-        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList, fewestLinesFirst)),
+        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList, way)),
         floors_(functions_, order_, context.threads, [c = &context] { return c->Stopped(); }) {
     for (int32_t t = 0; t < std::max(1, context.threads); ++t)
       evaluators_.push_back(std::make_unique<Evaluator>(context));
@@ -515,8 +516,8 @@ class BranchAndBound::Search {
 };
 
 BranchAndBound::BranchAndBound(const SearchContext& context, bool dual, bool complements, Ties ties,
-                               bool fewestLinesFirst)
-    : search_(new Search(context, dual, complements, ties, fewestLinesFirst)) {}
+                               CodingOrder way)
+    : search_(new Search(context, dual, complements, ties, way)) {}
 
 double BranchAndBound::Estimate(SopCost start, int32_t paths, int64_t& work) {
   return search_->Estimate(start, paths, work);

@@ -900,10 +900,17 @@ Settled ExactSearch(detail::SearchContext& context, FlipFlopKind kind, int64_t e
   at.used = first.Work();
   const bool twoPasses = kind == FlipFlopKind::D && context.reset == kNoState;
   const bool complements = context.reset == kNoState;
+  // The order states are coded in can change the tree many times over,
+  // either way. Up to 12 states, where the search is to finish, it starts
+  // from the blended order, which did best on the suite, and takes the
+  // other below where an estimate of its tree is clearly smaller.
+  const bool choose = twoPasses && states <= 12;
   // The subtrees first, so that a search stopped at any point has their
   // bound.
-  detail::BranchAndBound search(context, twoPasses, complements,
-                                twoPasses ? detail::Ties::Collect : detail::Ties::SmallestList);
+  detail::BranchAndBound search(
+      context, twoPasses, complements,
+      twoPasses ? detail::Ties::Collect : detail::Ties::SmallestList,
+      choose ? detail::CodingOrder::Blended : detail::CodingOrder::MostLines);
   at.used += search.Split(at.best, effort / 8);
   Settled out;
   out.lowerBound = std::min(at.best, search.Bound());
@@ -922,14 +929,11 @@ Settled ExactSearch(detail::SearchContext& context, FlipFlopKind kind, int64_t e
       at.codes = seed.codes;
     }
   }
-  // The order states are coded in can change the tree many times over,
-  // either way: up to 12 states, where the search is to finish, the other
-  // order is taken where an estimate of its tree is clearly smaller.
   detail::BranchAndBound* chosen = &search;
   std::unique_ptr<detail::BranchAndBound> other;
-  if (twoPasses && states <= 12 && !context.Stopped()) {
-    other = std::make_unique<detail::BranchAndBound>(context, true, complements,
-                                                     detail::Ties::Collect, true);
+  if (choose && !context.Stopped()) {
+    other = std::make_unique<detail::BranchAndBound>(
+        context, true, complements, detail::Ties::Collect, detail::CodingOrder::FewestLines);
     const double mine = search.Estimate(at.best, kEstimatePaths, at.used);
     const double theirs = other->Estimate(at.best, kEstimatePaths, at.used);
     if (theirs < 0.8 * mine) {

@@ -241,6 +241,12 @@ struct BranchAndBoundOutcome {
   int64_t work = 0;
 };
 
+// Which state is coded next (unless it must be in index order): the one
+// with most lines to those coded, of those the one with most lines in all
+// (MostLines) or fewest (FewestLines); or the one where lines to those
+// coded count twice and the others once (Blended).
+enum class CodingOrder { MostLines, FewestLines, Blended };
+
 enum class Ties {
   None,          // only strictly cheaper than the start
   Collect,       // every leaf of the least cost, as far as the start allows
@@ -258,10 +264,8 @@ enum class Ties {
 // the subtrees before it, so the outcome is the same on any thread count.
 class BranchAndBound {
  public:
-  // fewestLinesFirst: of the states with as many lines to those coded, the
-  // one with fewest lines in all is coded next, not the most.
   BranchAndBound(const SearchContext& context, bool dual, bool complements, Ties ties,
-                 bool fewestLinesFirst = false);
+                 CodingOrder way = CodingOrder::MostLines);
   ~BranchAndBound();
   BranchAndBound(const BranchAndBound&) = delete;
   BranchAndBound& operator=(const BranchAndBound&) = delete;
