@@ -104,7 +104,6 @@ struct Node {
   SopCost bound;
   std::vector<SopCost> parts;  // per function
   CoverWitnesses covers;       // its functions' minimum covers, where known
-  std::vector<int32_t> order;  // the functions in the order to bound its children
 };
 
 // Subtrees wanted, whatever the threads; how far behind a subtree the best
@@ -326,7 +325,6 @@ class BranchAndBound::Search {
     const int32_t s = order_[static_cast<size_t>(n.depth)];
     const uint32_t codeCount = 1u << functions_.Bits();
     std::vector<SopCost> raised;
-    std::vector<int32_t> order = n.order;
     for (uint32_t c = 0; c < codeCount; ++c) {
       if (s == context_.reset) {
         if (c != 0) break;
@@ -341,9 +339,8 @@ class BranchAndBound::Search {
       child.depth = n.depth + 1;
       raised = n.parts;  // the child's floors first: past the limit, nothing is minimised
       floors_.Raise(child.codes, child.depth, raised);
-      child.bound = evaluator.Bound(child.codes, limit, dual_, raised, child.parts, n.covers,
-                                    child.covers, &order);
-      child.order = order;
+      child.bound =
+          evaluator.Bound(child.codes, limit, dual_, raised, child.parts, n.covers, child.covers);
       child.bound = floors_.Raise(child.codes, child.depth, child.parts);
       emit(std::move(child));
     }

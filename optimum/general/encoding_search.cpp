@@ -263,28 +263,12 @@ SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool 
   return total;
 }
 
-void Evaluator::TakingOrder(const std::vector<int32_t>* order) {
+void Evaluator::TakingOrder() {
   const MachineFunctions& mf = *context_->functions;
   const int32_t count = mf.FunctionCount();
   order_.clear();
-  if (order != nullptr && static_cast<int32_t>(order->size()) == count) {
-    order_ = *order;
-    return;
-  }
   // Outputs first: the rows of uncoded states cut them earliest.
   for (int32_t i = 0; i < count; ++i) order_.push_back((i + mf.NextStateCount()) % count);
-}
-
-void Evaluator::Learn(std::vector<int32_t>* order, size_t taken, const std::vector<SopCost>& base,
-                      const std::vector<SopCost>& parts) {
-  if (order == nullptr) return;
-  *order = order_;
-  const auto rise = [&](int32_t f) {
-    const auto i = static_cast<size_t>(f);
-    return parts[i].literals - base[i].literals;
-  };
-  std::stable_sort(order->begin(), order->begin() + static_cast<std::ptrdiff_t>(taken),
-                   [&](int32_t a, int32_t b) { return rise(a) > rise(b); });
 }
 
 // A function's part of a bound rises to what its table now costs (never
@@ -298,8 +282,7 @@ static SopCost RaisePart(SopCost& part, SopCost got, SopCost& total) {
 }
 
 SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
-                         const std::vector<SopCost>& base, std::vector<SopCost>& parts,
-                         std::vector<int32_t>* order) {
+                         const std::vector<SopCost>& base, std::vector<SopCost>& parts) {
   ++evaluations_;
   const MachineFunctions& mf = *context_->functions;
   const bool complements = dual && mf.Kind() == FlipFlopKind::D;
@@ -309,14 +292,11 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   for (const SopCost& c : base) total += c;
   if (total > limit) return total;
   if (context_->exact) work_ += mf.Tables(codes, tables_);
-  TakingOrder(order);
+  TakingOrder();
   for (size_t k = 0; k < order_.size(); ++k) {
     const int32_t f = order_[k];
     const SopCost got = FunctionCost(codes, f, complements, whole, nullptr, nullptr);
-    if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) {
-      Learn(order, k + 1, base, parts);
-      return total;
-    }
+    if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) return total;
   }
   return total;
 }
@@ -352,14 +332,13 @@ SopCost Evaluator::WitnessedCost(const TruthTable& t, const std::vector<uint32_t
 
 SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                          const std::vector<SopCost>& base, std::vector<SopCost>& parts,
-                         const CoverWitnesses& parent, CoverWitnesses& child,
-                         std::vector<int32_t>* order) {
+                         const CoverWitnesses& parent, CoverWitnesses& child) {
   const MachineFunctions& mf = *context_->functions;
   const int32_t count = mf.FunctionCount();
   const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
   // A whole encoding has no children to pass covers to.
   child = CoverWitnesses{};
-  if (!context_->exact) return Bound(codes, limit, dual, base, parts, order);
+  if (!context_->exact) return Bound(codes, limit, dual, base, parts);
   CoverWitnesses* out = whole ? nullptr : &child;
   const auto slots = 2 * static_cast<size_t>(count);
   if (out != nullptr) {
@@ -383,13 +362,21 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   // A function whose parent's cover still fits costs what it did there and
   // cannot raise the bound: those go last, so a child past the limit is
   // mostly cut before they are looked at.
-  TakingOrder(order);
-  if (parent.words > 0)
-    std::stable_partition(order_.begin(), order_.end(), [&](int32_t f) {
+  TakingOrder();
+  if (parent.words > 0) {
+    size_t kept = 0;  // in place: the others follow in their order
+    for (size_t k = 0; k < order_.size(); ++k) {
+      const int32_t f = order_[k];
       const auto slot = 2 * static_cast<size_t>(f);
-      return parent.costs[slot] == kNoCost ||
-             !Fits(parent.masks.data() + slot * parent.words, tables_[static_cast<size_t>(f)]);
-    });
+      if (parent.costs[slot] == kNoCost ||
+          !Fits(parent.masks.data() + slot * parent.words, tables_[static_cast<size_t>(f)]))
+        order_[kept++] = f;
+      else
+        later_.push_back(f);
+    }
+    std::copy(later_.begin(), later_.end(), order_.begin() + static_cast<std::ptrdiff_t>(kept));
+    later_.clear();
+  }
   // One polarity's cost, its least passed on; whether it is exact.
   const auto polarity = [&](int32_t f, bool flipped, SopCost& got) {
     const TruthTable& t = tables_[static_cast<size_t>(f)];
@@ -429,10 +416,7 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
     } else {
       polarity(f, false, got);
     }
-    if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) {
-      Learn(order, k + 1, base, parts);
-      return total;
-    }
+    if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) return total;
   }
   return total;
 }

@@ -83,14 +83,9 @@ class Evaluator {
   // (the cheaper polarity under dual): with more cared points a function
   // costs no less, so the functions not yet minimised count at their base
   // and the sum is given up early. parts receives each function's cost as
-  // far as it got, never below its base (a bound of it as well). order,
-  // when given, is the order the functions are taken in, kept from one
-  // sibling to the next: after a cut, those that rose most come first, so
-  // the next sibling past the limit is cut after fewer minimisations. It
-  // changes the work, never the bound of a child within the limit.
+  // far as it got, never below its base (a bound of it as well).
   SopCost Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
-                const std::vector<SopCost>& base, std::vector<SopCost>& parts,
-                std::vector<int32_t>* order = nullptr);
+                const std::vector<SopCost>& base, std::vector<SopCost>& parts);
   // The same, given the parent node's covers: a child only cares about more
   // points, so where a parent's minimum cover still fits the child's
   // function, its cost is the child's minimum with no minimising. child
@@ -100,8 +95,7 @@ class Evaluator {
   // goes first, and the other is not minimised where it cannot be cheaper.
   SopCost Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                 const std::vector<SopCost>& base, std::vector<SopCost>& parts,
-                const CoverWitnesses& parent, CoverWitnesses& child,
-                std::vector<int32_t>* order = nullptr);
+                const CoverWitnesses& parent, CoverWitnesses& child);
 
   // The search figure of a whole encoding: Cost for literals, or (rows of
   // the shared cover, literals) for PLA terms.
@@ -173,11 +167,8 @@ class Evaluator {
   static constexpr int64_t kCoverBudget = 400000;
   int64_t CoverBudget() const { return hurry_ ? kSearchBudget : kCoverBudget; }
 
-  // order_ from order, or the outputs first where none is given yet.
-  void TakingOrder(const std::vector<int32_t>* order);
-  // order after a cut at the taken-th function: those taken, most risen first.
-  void Learn(std::vector<int32_t>* order, size_t taken, const std::vector<SopCost>& base,
-             const std::vector<SopCost>& parts);
+  // order_: the functions in the order Bound takes them, outputs first.
+  void TakingOrder();
   SopCost TableCost(const TruthTable& t, const std::vector<uint32_t>& codes, int32_t function,
                     bool complemented, bool whole, uint64_t* cover = nullptr);
   SopCost HeuristicCost(const std::vector<uint32_t>& codes, int32_t function, bool complemented);
@@ -197,6 +188,7 @@ class Evaluator {
   int64_t witnessWords_ = -1;   // WitnessWords(), once known
   OnOffFunction cubes_;         // working memory for one function's cubes
   std::vector<int32_t> order_;  // the functions in the order Bound takes them
+  std::vector<int32_t> later_;  // those it takes last
   ExactMinimiser exact_;
   Cover found_;  // the last cover TableCost found, its room kept
   int64_t evaluations_ = 0;
