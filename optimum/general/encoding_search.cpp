@@ -924,6 +924,7 @@ Settled ExactSearch(detail::SearchContext& context, FlipFlopKind kind, int64_t e
       at.used += other->Split(at.best, effort / 8);
       if (!context.Stopped()) chosen = other.get();
     }
+    if (chosen != other.get()) other.reset();  // its memos are not needed
   }
   const int64_t left = std::max<int64_t>(0, effort - at.used);
   if (context.Stopped()) {
