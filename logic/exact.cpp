@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "logic/scratch.h"
+#include "logic/stop.h"
 #include "logic/unate_cover.h"
 
 namespace ormelo {
@@ -126,6 +127,7 @@ struct ExactMinimiser::Impl {
     const size_t freeWords = (words - 1) & ~static_cast<size_t>(s >> 6);
     work += (int64_t{1} << detail::Popcount(freeWords)) * (n + 8) / 256 + 1;
     if (work > workLimit) return;
+    StopPoint();
     const uint64_t* t = T(d);
     const uint64_t* e = E(d);
     const uint64_t allVars = (uint64_t{1} << n) - 1;
@@ -239,6 +241,7 @@ struct ExactMinimiser::Impl {
         work += static_cast<int64_t>(detail::Popcount(low & w)) >> 6;
       } while (sub != 0);
       if (work > workLimit) return Kind::OverBudget;
+      StopPoint();
     }
     uint64_t* req = cover.Required();
     for (int32_t r = 0; r < rows; ++r) req[r >> 6] |= uint64_t{1} << (r & 63);
@@ -275,19 +278,25 @@ void ExactMinimiser::SetCache(size_t slots) {
 
 std::optional<Cover> ExactMinimiser::MinimumCover(const TruthTable& f, int64_t nodeBudget) {
   Cover out;
+  if (!MinimumCover(f, nodeBudget, out)) return std::nullopt;
+  return out;
+}
+
+bool ExactMinimiser::MinimumCover(const TruthTable& f, int64_t nodeBudget, Cover& out) {
   out.variables = f.variables;
+  out.cubes.clear();
   const Impl::Kind kind = impl_->Prepare(f, nodeBudget);
-  if (kind == Impl::Kind::OverBudget) return std::nullopt;
-  if (kind == Impl::Kind::Zero) return out;
+  if (kind == Impl::Kind::OverBudget) return false;
+  if (kind == Impl::Kind::Zero) return true;
   if (kind == Impl::Kind::One) {
     out.cubes.push_back(Cube{});
-    return out;
+    return true;
   }
   int64_t cost = 0;
-  if (!impl_->cover.Solve(impl_->Left(nodeBudget), &cost, &impl_->chosen)) return std::nullopt;
+  if (!impl_->cover.Solve(impl_->Left(nodeBudget), &cost, &impl_->chosen)) return false;
   for (const int32_t c : impl_->chosen) out.cubes.push_back(impl_->primes[static_cast<size_t>(c)]);
   std::sort(out.cubes.begin(), out.cubes.end());
-  return out;
+  return true;
 }
 
 SopCost ExactMinimiser::MinimumCost(const TruthTable& f) { return *MinimumCost(f, INT64_MAX); }

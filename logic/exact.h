@@ -40,7 +40,9 @@ struct TruthTable {
 };
 
 // Reusable working memory, so that repeated calls allocate nothing once it
-// has grown to the largest function seen. One per thread.
+// has grown to the largest function seen. One per thread. Prime generation
+// and the covering matrix pass StopPoint (logic/stop.h): under a StopScope
+// a call may end in MinimisationStopped.
 class ExactMinimiser {
  public:
   ExactMinimiser();
@@ -57,6 +59,9 @@ class ExactMinimiser {
   // variables can take very long; functions of machines are far easier.
   std::optional<SopCost> MinimumCost(const TruthTable& f, int64_t budget);
   std::optional<Cover> MinimumCover(const TruthTable& f, int64_t budget);
+  // The same into out, whose room is kept from call to call: false, and out
+  // unspecified, past the budget.
+  bool MinimumCover(const TruthTable& f, int64_t budget, Cover& out);
   // Products in ascending Cube order; the same function always gives the
   // same cover.
   Cover MinimumCover(const TruthTable& f);

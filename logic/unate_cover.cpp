@@ -69,24 +69,26 @@ void UnateCover::CompactRows() {
         h.b = h.b * 0xC2B2AE3D27D4EB4Fu + (key ^ 0x165667B19E3779F9u);
       }
   }
-  order_.clear();
-  ForEachBit(required_.data(), rowWords_, [&](int32_t r) { order_.push_back(r); });
-  std::sort(order_.begin(), order_.end(), [&](int32_t x, int32_t y) {
-    const RowHash& hx = hashes_[static_cast<size_t>(x)];
-    const RowHash& hy = hashes_[static_cast<size_t>(y)];
-    if (hx.a != hy.a) return hx.a < hy.a;
-    if (hx.b != hy.b) return hx.b < hy.b;
-    return x < y;
-  });
+  // Each group keeps its first row: a table open by the first hash finds
+  // the group of a row, in one pass rather than a sort.
+  size_t size = 1;
+  while (size < 2 * static_cast<size_t>(rows_)) size *= 2;
+  order_.assign(size, -1);
   newIndex_.assign(static_cast<size_t>(rows_), -1);
-  for (size_t i = 0; i < order_.size(); ++i) {
-    const size_t r = static_cast<size_t>(order_[i]);
-    if (i > 0) {
-      const RowHash& p = hashes_[static_cast<size_t>(order_[i - 1])];
-      if (p.a == hashes_[r].a && p.b == hashes_[r].b) continue;
+  ForEachBit(required_.data(), rowWords_, [&](int32_t r) {
+    const RowHash& h = hashes_[static_cast<size_t>(r)];
+    for (size_t at = static_cast<size_t>((h.a * 0x9E3779B97F4A7C15u) >> 40) & (size - 1);;
+         at = (at + 1) & (size - 1)) {
+      const int32_t o = order_[at];
+      if (o < 0) {
+        order_[at] = r;
+        newIndex_[static_cast<size_t>(r)] = 0;
+        return;
+      }
+      const RowHash& g = hashes_[static_cast<size_t>(o)];
+      if (g.a == h.a && g.b == h.b) return;
     }
-    newIndex_[r] = 0;
-  }
+  });
   int32_t kept = 0;
   for (int32_t r = 0; r < rows_; ++r)
     if (newIndex_[static_cast<size_t>(r)] == 0) newIndex_[static_cast<size_t>(r)] = kept++;

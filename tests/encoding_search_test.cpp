@@ -576,6 +576,39 @@ TEST(EncodingSearch, SettlesMassiveTies) {
   }
 }
 
+// More optimal encodings than the first pass keeps: the smallest code list
+// must come from the second pass, not from the ties that were kept. Every
+// state goes to the last one, so that one must have code 0, and the other
+// states are coded most lines first, the reverse of their order: the tie
+// that gives the smallest code list comes long after the list is full.
+TEST(EncodingSearch, TooManyTiesAreSettledInFull) {
+  Machine m;
+  m.inputCount = 3;
+  const int32_t states = 7;
+  for (int32_t s = 0; s < states; ++s) m.stateNames.push_back(std::to_string(s));
+  for (int32_t s = 0; s < states; ++s)
+    for (int32_t k = 0; k < std::min(s + 1, states - 1); ++k) {
+      Transition t;
+      t.input = InputCube{static_cast<uint32_t>(k), 7};
+      t.from = s;
+      t.to = states - 1;
+      m.transitions.push_back(t);
+    }
+  std::vector<uint32_t> smallest;
+  for (int32_t s = 1; s < states; ++s) smallest.push_back(static_cast<uint32_t>(s));
+  smallest.push_back(0);
+  for (const int32_t threads : {1, 3}) {
+    EncodingOptions options;
+    options.threads = threads;
+    options.bits = 4;  // 16 codes for 7 states: 150150 ties
+    const auto r = FindBestEncoding(m, options);
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->proven);
+    EXPECT_EQ(r->cost, SopCost{});
+    EXPECT_EQ(r->encoding.codes, smallest) << threads << " threads";
+  }
+}
+
 // The truth tables of a whole encoding hold the points of the cubes, on
 // machines whose lines leave inputs free.
 TEST(MachineFunctions, OnOffTablesHoldThePointsOfTheCubes) {

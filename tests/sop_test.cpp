@@ -14,6 +14,7 @@
 #include "logic/cube_sums.h"
 #include "logic/exact.h"
 #include "logic/sop.h"
+#include "logic/stop.h"
 #include "logic/word_primes.h"
 
 namespace {
@@ -104,6 +105,7 @@ struct BruteForce {
 TEST(ExactTruthTable, MatchesTheFourVariableTables) {
   std::mt19937_64 rng(14);
   ormelo::ExactMinimiser m;
+  Cover into;  // reused: the call that keeps its room gives the same cover
   for (int i = 0; i < 20000; ++i) {
     ormelo::Function4 g;
     g.on = static_cast<uint16_t>(rng());
@@ -121,6 +123,8 @@ TEST(ExactTruthTable, MatchesTheFourVariableTables) {
     const Cover c = m.MinimumCover(f);
     ASSERT_EQ(c.Cost(), want);
     ASSERT_TRUE(ImplementsByPoints(c, f));
+    ASSERT_TRUE(m.MinimumCover(f, INT64_MAX, into));
+    ASSERT_EQ(into, c);
     ASSERT_LE(m.LowerBound(f), want);
   }
 }
@@ -191,11 +195,33 @@ TEST(ExactTruthTable, BudgetStopsAHardSearch) {
   ormelo::ExactMinimiser m;
   EXPECT_FALSE(m.MinimumCost(f, 50).has_value());
   EXPECT_FALSE(m.MinimumCover(f, 50).has_value());
+  Cover into;
+  EXPECT_FALSE(m.MinimumCover(f, 50, into));
   // Past prime generation, inside the covering search.
   const TruthTable g = RandomTable(9, 0.4, 0.3, rng);
   EXPECT_FALSE(m.MinimumCost(g, 2000).has_value());
   const TruthTable easy = RandomTable(6, 0.3, 0.3, rng);
   EXPECT_EQ(m.MinimumCost(easy, 1000000), m.MinimumCost(easy));
+}
+
+// Prime generation of a large function asks the caller's stop check, so a
+// cover of the result is cut within the time limit; a check that never
+// stops changes nothing, and the minimiser works on after a stop.
+TEST(ExactTruthTable, StopCheckEndsPrimeGeneration) {
+  std::mt19937_64 rng(19);
+  const TruthTable big = RandomTable(14, 0.4, 0.3, rng);
+  const TruthTable small = RandomTable(7, 0.3, 0.3, rng);
+  ormelo::ExactMinimiser m;
+  const std::function<bool()> stop = [] { return true; };
+  {
+    ormelo::StopScope scope(stop);
+    EXPECT_THROW(m.MinimumCover(big), ormelo::MinimisationStopped);
+    EXPECT_THROW(m.Primes(big, INT64_MAX), ormelo::MinimisationStopped);
+  }
+  EXPECT_EQ(m.MinimumCost(small), ormelo::ExactMinimumCost(small));
+  const std::function<bool()> never = [] { return false; };
+  ormelo::StopScope scope(never);
+  EXPECT_EQ(m.MinimumCover(small), ormelo::ExactMinimumCover(small));
 }
 
 TEST(ExactTruthTable, CoversImplementLargerFunctions) {

@@ -50,8 +50,10 @@ SopCost UnpackCost(uint64_t packed) {
 
 // The order states get their codes in. For the smallest code list it must
 // be the states' own; otherwise each next state is the one with most lines
-// to those already coded, which tightens the bounds early.
-std::vector<int32_t> StateOrder(const MachineFunctions& functions, int32_t reset, bool byIndex) {
+// to those already coded, which tightens the bounds early (see
+// CodingOrder for the ties).
+std::vector<int32_t> StateOrder(const MachineFunctions& functions, int32_t reset, bool byIndex,
+                                CodingOrder way) {
   const int32_t states = functions.States();
   std::vector<int32_t> order;
   if (byIndex) {
@@ -79,7 +81,10 @@ std::vector<int32_t> StateOrder(const MachineFunctions& functions, int32_t reset
         break;
       }
       const auto key = [&](int32_t x) {
-        return std::pair(pull[static_cast<size_t>(x)], total[static_cast<size_t>(x)]);
+        const int64_t t = total[static_cast<size_t>(x)];
+        const int64_t p = pull[static_cast<size_t>(x)];
+        if (way == CodingOrder::Blended) return std::pair(2 * p + t, int64_t{0});
+        return std::pair(p, way == CodingOrder::FewestLines ? -t : t);
       };
       if (pick == kNoState || key(s) > key(pick)) pick = s;
     }
@@ -128,13 +133,13 @@ struct ItemRun {
 
 class BranchAndBound::Search {
  public:
-  Search(const SearchContext& context, bool dual, bool complements, Ties ties)
+  Search(const SearchContext& context, bool dual, bool complements, Ties ties, CodingOrder way)
       : context_(context),
         functions_(*context.functions),
         dual_(dual),
         ties_(ties),
         symmetries_(CodeSymmetries(functions_.Bits(), complements)),
-        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList)),
+        order_(StateOrder(functions_, context.reset, ties == Ties::SmallestList, way)),
         floors_(functions_, order_, context.threads, [c = &context] { return c->Stopped(); }) {
     for (int32_t t = 0; t < std::max(1, context.threads); ++t)
       evaluators_.push_back(std::make_unique<Evaluator>(context));
@@ -149,7 +154,45 @@ class BranchAndBound::Search {
       if (!ExpandLevel(start, work) || items_.empty()) break;
     }
     for (const auto& e : evaluators_) inexact_ = inexact_ || e->Inexact();
-    return work + floors_.Work();
+    if (!floorsCounted_) work += floors_.Work();
+    floorsCounted_ = true;
+    return work;
+  }
+
+  // Knuth's estimate of the nodes below the root whose bound start does not
+  // rule out: the mean over random paths of the sums of the products of
+  // the open children on the way. On one evaluator, with fixed choices, so
+  // it and its work are the same on any thread count.
+  double Estimate(SopCost start, int32_t paths, int64_t& work) {
+    Evaluator& evaluator = *evaluators_.front();
+    const int64_t before = evaluator.Work();
+    double sum = 0;
+    std::vector<Node> open;
+    for (int32_t p = 0; p < paths; ++p) {
+      Node n = Root();
+      n.bound = floors_.Raise(n.codes, 0, n.parts);
+      double weight = 1;
+      uint64_t state = 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(p + 1);
+      while (n.depth < functions_.States()) {
+        if (context_.Stopped()) break;
+        open.clear();
+        Children(n, evaluator, start, [&](Node&& child) {
+          const bool cut = ties_ == Ties::None ? child.bound >= start : child.bound > start;
+          if (!cut) open.push_back(std::move(child));
+        });
+        if (open.empty()) break;
+        weight *= static_cast<double>(open.size());
+        sum += weight;
+        state ^= state >> 31;
+        state *= 0xBF58476D1CE4E5B9ull;
+        state ^= state >> 29;
+        n = std::move(open[static_cast<size_t>((state >> 33) % open.size())]);
+      }
+    }
+    work += evaluator.Work() - before;
+    if (!floorsCounted_) work += floors_.Work();
+    floorsCounted_ = true;
+    return paths > 0 ? sum / paths : 0;
   }
 
   SopCost Bound() const {
@@ -467,6 +510,7 @@ class BranchAndBound::Search {
   std::atomic<size_t> closed_{0};
   std::atomic<bool> aborted_{false};
   bool inexact_ = false;
+  bool floorsCounted_ = false;  // in the work Split or Estimate gave
   double shareBefore_ = 0;
   double shareWeight_ = 1;
   static constexpr int64_t kReportEvery =
@@ -474,8 +518,13 @@ class BranchAndBound::Search {
   std::atomic<int64_t> nextReport_{0};
 };
 
-BranchAndBound::BranchAndBound(const SearchContext& context, bool dual, bool complements, Ties ties)
-    : search_(new Search(context, dual, complements, ties)) {}
+BranchAndBound::BranchAndBound(const SearchContext& context, bool dual, bool complements, Ties ties,
+                               CodingOrder way)
+    : search_(new Search(context, dual, complements, ties, way)) {}
+
+double BranchAndBound::Estimate(SopCost start, int32_t paths, int64_t& work) {
+  return search_->Estimate(start, paths, work);
+}
 
 BranchAndBound::~BranchAndBound() { delete search_; }
 

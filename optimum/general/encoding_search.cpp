@@ -12,6 +12,7 @@
 #include "optimum/encoding_search.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -170,9 +171,9 @@ SopCost Evaluator::TableCost(const TruthTable& t, const std::vector<uint32_t>& c
   std::optional<SopCost> cost;
   bool covered = false;
   if (coverWords > 0 && cover != nullptr) {
-    if (const auto c = exact_.MinimumCover(t, kSearchBudget)) {
-      cost = c->Cost();
-      CoverMask(*c, coverWords, cover);
+    if (exact_.MinimumCover(t, kSearchBudget, found_)) {
+      cost = found_.Cost();
+      CoverMask(found_, coverWords, cover);
       covered = true;
     }
   } else {
@@ -262,6 +263,14 @@ SopCost Evaluator::Cost(const std::vector<uint32_t>& codes, SopCost limit, bool 
   return total;
 }
 
+void Evaluator::TakingOrder() {
+  const MachineFunctions& mf = *context_->functions;
+  const int32_t count = mf.FunctionCount();
+  order_.clear();
+  // Outputs first: the rows of uncoded states cut them earliest.
+  for (int32_t i = 0; i < count; ++i) order_.push_back((i + mf.NextStateCount()) % count);
+}
+
 // A function's part of a bound rises to what its table now costs (never
 // falls: the part may be a floor); the total follows.
 static SopCost RaisePart(SopCost& part, SopCost got, SopCost& total) {
@@ -276,8 +285,6 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
                          const std::vector<SopCost>& base, std::vector<SopCost>& parts) {
   ++evaluations_;
   const MachineFunctions& mf = *context_->functions;
-  const int32_t count = mf.FunctionCount();
-  const int32_t next = mf.NextStateCount();
   const bool complements = dual && mf.Kind() == FlipFlopKind::D;
   const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
   parts = base;
@@ -285,8 +292,9 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   for (const SopCost& c : base) total += c;
   if (total > limit) return total;
   if (context_->exact) work_ += mf.Tables(codes, tables_);
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t f = (i + next) % count;
+  TakingOrder();
+  for (size_t k = 0; k < order_.size(); ++k) {
+    const int32_t f = order_[k];
     const SopCost got = FunctionCost(codes, f, complements, whole, nullptr, nullptr);
     if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) return total;
   }
@@ -297,8 +305,7 @@ SopCost Evaluator::WitnessedCost(const TruthTable& t, const std::vector<uint32_t
                                  int32_t function, bool complemented, bool whole,
                                  const CoverWitnesses& parent, CoverWitnesses* child, size_t slot) {
   const size_t words = parent.words;
-  if (!parent.costs.empty() && parent.costs[slot] != kNoCost &&
-      Fits(parent.masks.data() + slot * words, t)) {
+  if (words > 0 && parent.costs[slot] != kNoCost && Fits(parent.masks.data() + slot * words, t)) {
     // Charged what finding the cover took, as a memo hit would be: so an
     // effort buys about the same search as before, in less time.
     work_ += parent.work[slot];
@@ -309,7 +316,8 @@ SopCost Evaluator::WitnessedCost(const TruthTable& t, const std::vector<uint32_t
     }
     return parent.costs[slot];
   }
-  if (child == nullptr) return TableCost(t, codes, function, complemented, whole);
+  if (child == nullptr || child->words == 0)
+    return TableCost(t, codes, function, complemented, whole);
   const bool wasInexact = inexact_;
   inexact_ = false;
   const int64_t before = work_;
@@ -330,14 +338,18 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   const bool whole = std::find(codes.begin(), codes.end(), kNoCode) == codes.end();
   // A whole encoding has no children to pass covers to.
   child = CoverWitnesses{};
-  if (WitnessWords() == 0) return Bound(codes, limit, dual, base, parts);
+  if (!context_->exact) return Bound(codes, limit, dual, base, parts);
   CoverWitnesses* out = whole ? nullptr : &child;
+  const auto slots = 2 * static_cast<size_t>(count);
   if (out != nullptr) {
+    // Past kWitnessWords only the least costs are passed on.
     child.words = WitnessWords();
-    child.costs.assign(2 * static_cast<size_t>(count), kNoCost);
-    child.least.assign(2 * static_cast<size_t>(count), SopCost{});
-    child.work.assign(2 * static_cast<size_t>(count), 0);
-    child.masks.resize(2 * static_cast<size_t>(count) * child.words);
+    child.least.assign(slots, SopCost{});
+    if (child.words > 0) {
+      child.costs.assign(slots, kNoCost);
+      child.work.assign(slots, 0);
+      child.masks.resize(slots * child.words);
+    }
   }
   ++evaluations_;
   const int32_t next = mf.NextStateCount();
@@ -347,32 +359,62 @@ SopCost Evaluator::Bound(const std::vector<uint32_t>& codes, SopCost limit, bool
   for (const SopCost& c : base) total += c;
   if (total > limit) return total;
   work_ += mf.Tables(codes, tables_);
-  for (int32_t i = 0; i < count; ++i) {
-    const int32_t f = (i + next) % count;
+  // A function whose parent's cover still fits costs what it did there and
+  // cannot raise the bound: those go last, so a child past the limit is
+  // mostly cut before they are looked at.
+  TakingOrder();
+  if (parent.words > 0) {
+    size_t kept = 0;  // in place: the others follow in their order
+    for (size_t k = 0; k < order_.size(); ++k) {
+      const int32_t f = order_[k];
+      const auto slot = 2 * static_cast<size_t>(f);
+      if (parent.costs[slot] == kNoCost ||
+          !Fits(parent.masks.data() + slot * parent.words, tables_[static_cast<size_t>(f)]))
+        order_[kept++] = f;
+      else
+        later_.push_back(f);
+    }
+    std::copy(later_.begin(), later_.end(), order_.begin() + static_cast<std::ptrdiff_t>(kept));
+    later_.clear();
+  }
+  // One polarity's cost, its least passed on; whether it is exact.
+  const auto polarity = [&](int32_t f, bool flipped, SopCost& got) {
     const TruthTable& t = tables_[static_cast<size_t>(f)];
-    const auto slot = 2 * static_cast<size_t>(f);
+    const size_t slot = 2 * static_cast<size_t>(f) + (flipped ? 1 : 0);
     const bool wasInexact = inexact_;
     inexact_ = false;
-    SopCost got = WitnessedCost(t, codes, f, false, whole, parent, out, slot);
+    if (flipped) {
+      complement_.variables = t.variables;
+      complement_.care = t.care;
+      complement_.on.resize(t.on.size());
+      for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
+    }
+    got = WitnessedCost(flipped ? complement_ : t, codes, f, flipped, whole, parent, out, slot);
     const bool exact = !inexact_;
     inexact_ = inexact_ || wasInexact;
     if (out != nullptr) child.least[slot] = std::max(got, LeastOf(parent, slot));
+    return exact;
+  };
+  for (size_t k = 0; k < order_.size(); ++k) {
+    const int32_t f = order_[k];
+    const auto slot = 2 * static_cast<size_t>(f);
+    SopCost got;
     if (complements && f < next) {
-      // A polarity costs no less than at the parent: where the plain one is
-      // exact and no dearer than that, the complement needs no minimising.
-      const SopCost flippedLeast = LeastOf(parent, slot + 1);
-      if (exact && got <= flippedLeast) {
-        if (out != nullptr) child.least[slot + 1] = flippedLeast;
+      // A polarity costs no less than at the parent. The one that was the
+      // cheaper goes first: where it is exact and no dearer than the
+      // other's least, the other needs no minimising.
+      const bool flippedFirst = LeastOf(parent, slot + 1) < LeastOf(parent, slot);
+      const size_t other = flippedFirst ? slot : slot + 1;
+      const SopCost otherLeast = LeastOf(parent, other);
+      if (polarity(f, flippedFirst, got) && got <= otherLeast) {
+        if (out != nullptr) child.least[other] = otherLeast;
       } else {
-        complement_.variables = t.variables;
-        complement_.care = t.care;
-        complement_.on.resize(t.on.size());
-        for (size_t w = 0; w < t.on.size(); ++w) complement_.on[w] = t.care[w] & ~t.on[w];
-        const SopCost flipped =
-            WitnessedCost(complement_, codes, f, true, whole, parent, out, slot + 1);
-        if (out != nullptr) child.least[slot + 1] = std::max(flipped, flippedLeast);
-        got = std::min(got, flipped);
+        SopCost second;
+        polarity(f, !flippedFirst, second);
+        got = std::min(got, second);
       }
+    } else {
+      polarity(f, false, got);
     }
     if (RaisePart(parts[static_cast<size_t>(f)], got, total) > limit) return total;
   }
@@ -386,11 +428,16 @@ std::vector<Cover> Evaluator::Covers(const std::vector<uint32_t>& codes) {
   // Once stopped, each cover left is the on cubes as they are, so the
   // result still comes at once.
   for (int32_t f = 0; f < mf.FunctionCount(); ++f) {
-    const bool stopped = context_->Stopped();
+    bool stopped = context_->Stopped();
     if (context_->exact && !stopped) {
-      if (auto c = exact_.MinimumCover(tables_[static_cast<size_t>(f)], CoverBudget())) {
-        covers.push_back(std::move(*c));
-        continue;
+      try {
+        StopScope scope(stopped_);
+        if (auto c = exact_.MinimumCover(tables_[static_cast<size_t>(f)], CoverBudget())) {
+          covers.push_back(std::move(*c));
+          continue;
+        }
+      } catch (const MinimisationStopped&) {
+        stopped = true;
       }
     }
     inexact_ = inexact_ || context_->exact || stopped;
@@ -456,9 +503,17 @@ PlaCover Evaluator::SharedCover(const std::vector<TruthTable>& tables,
     cut_ = true;
     return PlaFromCovers(single, variables);
   }
-  // In a hurry the exact shared cover, which cannot be stopped, is not tried.
+  // In a hurry the exact shared cover is not tried.
   std::optional<PlaCover> exact;
-  if (!hurry_) exact = ExactMultiOutput(tables, variables, kCoverBudget);
+  if (!hurry_) {
+    try {
+      StopScope scope(stopped_);
+      exact = ExactMultiOutput(tables, variables, kCoverBudget);
+    } catch (const MinimisationStopped&) {
+      cut_ = true;
+      return PlaFromCovers(single, variables);
+    }
+  }
   PlaCover pla;
   if (exact) {
     pla = std::move(*exact);
@@ -816,6 +871,9 @@ void SmallestOfLeastCost(detail::SearchContext& context, const detail::BranchAnd
   }
 }
 
+// Random paths an estimate of a search tree takes.
+constexpr int32_t kEstimatePaths = 128;
+
 // The branch and bound, seeded by a short local search: two passes for D
 // without a reset state (see the top of this file), else one.
 Settled ExactSearch(detail::SearchContext& context, FlipFlopKind kind, int64_t effort,
@@ -826,10 +884,17 @@ Settled ExactSearch(detail::SearchContext& context, FlipFlopKind kind, int64_t e
   at.used = first.Work();
   const bool twoPasses = kind == FlipFlopKind::D && context.reset == kNoState;
   const bool complements = context.reset == kNoState;
+  // The order states are coded in can change the tree many times over,
+  // either way. Up to 12 states, where the search is to finish, it starts
+  // from the blended order, which did best on the suite, and takes the
+  // other below where an estimate of its tree is clearly smaller.
+  const bool choose = twoPasses && states <= 12;
   // The subtrees first, so that a search stopped at any point has their
   // bound.
-  detail::BranchAndBound search(context, twoPasses, complements,
-                                twoPasses ? detail::Ties::Collect : detail::Ties::SmallestList);
+  detail::BranchAndBound search(
+      context, twoPasses, complements,
+      twoPasses ? detail::Ties::Collect : detail::Ties::SmallestList,
+      choose ? detail::CodingOrder::Blended : detail::CodingOrder::MostLines);
   at.used += search.Split(at.best, effort / 8);
   Settled out;
   out.lowerBound = std::min(at.best, search.Bound());
@@ -848,11 +913,24 @@ Settled ExactSearch(detail::SearchContext& context, FlipFlopKind kind, int64_t e
       at.codes = seed.codes;
     }
   }
+  detail::BranchAndBound* chosen = &search;
+  std::unique_ptr<detail::BranchAndBound> other;
+  if (choose && !context.Stopped()) {
+    other = std::make_unique<detail::BranchAndBound>(
+        context, true, complements, detail::Ties::Collect, detail::CodingOrder::FewestLines);
+    const double mine = search.Estimate(at.best, kEstimatePaths, at.used);
+    const double theirs = other->Estimate(at.best, kEstimatePaths, at.used);
+    if (theirs < 0.8 * mine) {
+      at.used += other->Split(at.best, effort / 8);
+      if (!context.Stopped()) chosen = other.get();
+    }
+    if (chosen != other.get()) other.reset();  // its memos are not needed
+  }
   const int64_t left = std::max<int64_t>(0, effort - at.used);
   if (context.Stopped()) {
     // Cut before the branch and bound: its subtrees' bound stands.
   } else if (twoPasses) {
-    const auto pass = search.Run(at.best, left, 0, 1);
+    const auto pass = chosen->Run(at.best, left, 0, 1);
     at.used += pass.work;
     out.spent = pass.spent;
     if (!pass.codes.empty() && pass.best < at.best) {

@@ -53,7 +53,8 @@ struct SearchContext {
 // What a search node knows of its functions' minimum covers: for function f
 // and polarity p (1: complemented) at slot 2f + p, the function a minimum
 // cover realises, as truth-table words (words per slot), and that cover's
-// cost, kNoCost where none is known.
+// cost, kNoCost where none is known. Past the words kept (words 0) only
+// least is.
 struct CoverWitnesses {
   size_t words = 0;
   std::vector<uint64_t> masks;
@@ -89,7 +90,9 @@ class Evaluator {
   // points, so where a parent's minimum cover still fits the child's
   // function, its cost is the child's minimum with no minimising. child
   // receives the covers known under codes: none for a whole encoding, which
-  // has no children, nor past the limit or kWitnessWords table words.
+  // has no children, nor past the limit; past kWitnessWords table words only
+  // their least costs. Of a D bit under dual the polarity that was cheaper
+  // goes first, and the other is not minimised where it cannot be cheaper.
   SopCost Bound(const std::vector<uint32_t>& codes, SopCost limit, bool dual,
                 const std::vector<SopCost>& base, std::vector<SopCost>& parts,
                 const CoverWitnesses& parent, CoverWitnesses& child);
@@ -166,6 +169,8 @@ class Evaluator {
   static constexpr int64_t kCoverBudget = 400000;
   int64_t CoverBudget() const { return hurry_ ? kSearchBudget : kCoverBudget; }
 
+  // order_: the functions in the order Bound takes them, outputs first.
+  void TakingOrder();
   SopCost TableCost(const TruthTable& t, const std::vector<uint32_t>& codes, int32_t function,
                     bool complemented, bool whole, uint64_t* cover = nullptr);
   SopCost HeuristicCost(const std::vector<uint32_t>& codes, int32_t function, bool complemented);
@@ -182,9 +187,12 @@ class Evaluator {
   size_t memoSize_ = 0;    // slots
   size_t memoStride_ = 0;  // words a slot
   size_t memoFilled_ = 0;
-  int64_t witnessWords_ = -1;  // WitnessWords(), once known
-  OnOffFunction cubes_;        // working memory for one function's cubes
+  int64_t witnessWords_ = -1;   // WitnessWords(), once known
+  OnOffFunction cubes_;         // working memory for one function's cubes
+  std::vector<int32_t> order_;  // the functions in the order Bound takes them
+  std::vector<int32_t> later_;  // those it takes last
   ExactMinimiser exact_;
+  Cover found_;  // the last cover TableCost found, its room kept
   int64_t evaluations_ = 0;
   int64_t work_ = 0;
   bool inexact_ = false;
@@ -227,6 +235,12 @@ struct BranchAndBoundOutcome {
   int64_t work = 0;
 };
 
+// Which state is coded next (unless it must be in index order): the one
+// with most lines to those coded, of those the one with most lines in all
+// (MostLines) or fewest (FewestLines); or the one where lines to those
+// coded count twice and the others once (Blended).
+enum class CodingOrder { MostLines, FewestLines, Blended };
+
 enum class Ties {
   None,          // only strictly cheaper than the start
   Collect,       // every leaf of the least cost, as far as the start allows
@@ -244,7 +258,8 @@ enum class Ties {
 // the subtrees before it, so the outcome is the same on any thread count.
 class BranchAndBound {
  public:
-  BranchAndBound(const SearchContext& context, bool dual, bool complements, Ties ties);
+  BranchAndBound(const SearchContext& context, bool dual, bool complements, Ties ties,
+                 CodingOrder way = CodingOrder::MostLines);
   ~BranchAndBound();
   BranchAndBound(const BranchAndBound&) = delete;
   BranchAndBound& operator=(const BranchAndBound&) = delete;
@@ -255,6 +270,9 @@ class BranchAndBound {
   // The least bound of the subtrees (kNoCost: none left), valid once Split
   // ran: no encoding the start does not beat costs less.
   SopCost Bound() const;
+  // An estimate of the nodes the search below start visits, from `paths`
+  // random paths; work grows by the steps it took (the floors' included).
+  double Estimate(SopCost start, int32_t paths, int64_t& work);
   BranchAndBoundOutcome Run(SopCost start, int64_t effort, double shareBefore, double shareWeight);
 
  private:
