@@ -111,11 +111,15 @@ Report Solver::SolveMinimised(const Machine& machine) {
     const std::optional<std::string> difference =
         BehaviourDifference(machine, start, m.machine, m.machine.resetState, stopped);
     if (!difference) {
-      // Cut: the machines checked so far stay, the rest go.
-      found->machines.resize(i);
-      found->fewestMachines = std::min(found->fewestMachines, static_cast<int32_t>(i));
+      // Cut: the machines checked so far stay, the rest go; with none
+      // checked, the given machine is kept.
       found->checkCut = found->cut = true;
-      found->givenOnly = i == 0;
+      if (i == 0) {
+        KeepOnlyTheGivenMachine(*found, machine, start);
+      } else {
+        found->machines.resize(i);
+        found->fewestMachines = std::min(found->fewestMachines, static_cast<int32_t>(i));
+      }
       break;
     }
     if (!difference->empty()) throw failed(*difference);

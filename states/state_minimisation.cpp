@@ -392,22 +392,27 @@ std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
     limit = result.machines.size() + wanted;
     addAll(std::min(fewest, covers.size()), covers.size());
   }
-  if (result.machines.empty()) {
-    // The given machine needs no check to do what it does.
-    result.givenOnly = true;
-    result.fewestMachines = 1;
-    MinimisedMachine& given = result.machines.emplace_back();
-    given.machine = machine;
-    given.machine.resetState = start;
-    for (int32_t s = 0; s < count; ++s) {
-      given.classes.push_back({s});
-      given.stateClass.push_back(s);
-    }
-    result.proven = count == result.lowerBound;
-  }
+  if (result.machines.empty()) KeepOnlyTheGivenMachine(result, machine, start);
   result.cut = result.cut || result.checkCut;
   result.statesAfter = result.machines[0].machine.StateCount();
   return result;
+}
+
+void KeepOnlyTheGivenMachine(StateMinimisation& result, const Machine& machine, int32_t start) {
+  // The given machine needs no check to do what it does.
+  const int32_t count = machine.StateCount();
+  result.machines.clear();
+  result.givenOnly = true;
+  result.fewestMachines = 1;
+  MinimisedMachine& given = result.machines.emplace_back();
+  given.machine = machine;
+  given.machine.resetState = start;
+  for (int32_t s = 0; s < count; ++s) {
+    given.classes.push_back({s});
+    given.stateClass.push_back(s);
+  }
+  result.statesAfter = count;
+  result.proven = count == result.lowerBound;
 }
 
 }  // namespace ormelo

@@ -104,6 +104,10 @@ struct StateMinimisation {
 std::optional<StateMinimisation> MinimiseStates(const Machine& machine,
                                                 const StateMinimisationOptions& options = {});
 
+// Leaves in result the given machine alone, a class for each state, started
+// in start: what is kept when no minimised machine was checked.
+void KeepOnlyTheGivenMachine(StateMinimisation& result, const Machine& machine, int32_t start);
+
 // Whether candidate, started in candidateStart, gives every output the
 // original specifies on every input sequence from originalStart and has a
 // next state wherever the original has one: "" when it does, else a line
