@@ -24,6 +24,7 @@
 #include <numeric>
 #include <thread>
 
+#include "logic/stop.h"
 #include "optimum/general/lower_bounds.h"
 #include "optimum/general/search_internal.h"
 
@@ -238,10 +239,23 @@ class BranchAndBound::Search {
           return;
         }
         const int64_t before = evaluator.Work();
-        Children(items_[i], evaluator, start, [&](Node&& child) {
+        const auto keep = [&](Node&& child) {
           const bool cut = ties_ == Ties::None ? child.bound >= start : child.bound > start;
           if (!cut) children[i].push_back(std::move(child));
-        });
+        };
+        if (items_[i].depth > 1) {
+          // Beyond the first levels a stop may cut this item short: the
+          // level is then given up whole, as if never begun.
+          try {
+            StopScope scope(evaluator.StopCheck());
+            Children(items_[i], evaluator, start, keep);
+          } catch (const MinimisationStopped&) {
+            stopped.store(true);
+            return;
+          }
+        } else {
+          Children(items_[i], evaluator, start, keep);
+        }
         steps[i] = evaluator.Work() - before;
       }
     };
@@ -359,7 +373,15 @@ class BranchAndBound::Search {
       if (k >= items_.size() || aborted_.load()) return;
       const size_t base = k >= kLag ? k - kLag : 0;
       if (!WaitUntilReady(base)) return;
-      SearchPlace(k, base, evaluator);
+      // The clock or Ctrl-C may cut a minimisation inside a node; the node
+      // then emits nothing, so no cut cost is ever recorded.
+      try {
+        StopScope scope(evaluator.StopCheck());
+        SearchPlace(k, base, evaluator);
+      } catch (const MinimisationStopped&) {
+        aborted_.store(true);
+        return;
+      }
       if (aborted_.load()) return;
       Complete(k);
       closed_.fetch_add(1);
