@@ -672,8 +672,12 @@ EncodingResult Build(const detail::SearchContext& context, const std::vector<uin
   const MachineFunctions& mf = *context.functions;
   detail::Evaluator evaluator(context);
   // A search cut short wants its result soon: the covers get the budget the
-  // search had, which ends within milliseconds.
-  if (context.cut != nullptr && context.cut->load() != StoppedBy::Nothing) evaluator.Hurry();
+  // search had, which ends within milliseconds, unless the time limit's
+  // last tenth is still ahead.
+  const StoppedBy why = context.cut != nullptr ? context.cut->load() : StoppedBy::Nothing;
+  const bool timeLeft =
+      why == StoppedBy::TimeLimit && context.limit - Clock::now() > std::chrono::milliseconds(50);
+  if (why != StoppedBy::Nothing && !timeLeft) evaluator.Hurry();
   std::vector<Cover> covers = evaluator.Covers(codes);
   EncodingResult r;
   r.kind = mf.Kind();
@@ -807,8 +811,9 @@ detail::SearchContext SearchContextFor(const MachineFunctions& mf, int32_t reset
   context.exact = mf.TablesFit();
   context.start = began;
   if (options.timeLimitSeconds > 0)
-    context.deadline = context.start + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(options.timeLimitSeconds));
+    context.deadline = context.limit =
+        context.start + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(options.timeLimitSeconds));
   context.stop = options.stop;
   context.cut = &watch.cut;
   context.progress = options.progress;
@@ -960,6 +965,7 @@ EncodingResult Finish(const detail::SearchContext& context, const Settled& settl
   if (cut != StoppedBy::Nothing) {
     building.stop = nullptr;
     building.deadline = Clock::now() + std::chrono::milliseconds(100);
+    if (cut == StoppedBy::TimeLimit) building.deadline = std::max(building.deadline, context.limit);
   }
   bool coversCut = false;
   EncodingResult r = Build(building, settled.codes, &coversCut);
@@ -990,8 +996,15 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   std::vector<uint32_t> codes = detail::ConstructiveEncoding(mf, context.reset);
   const bool exact = context.exact && options.figure == CostFigure::Literals && mf.States() <= 16 &&
                      mf.Bits() <= 5;
-  if (exact)
+  if (exact) {
+    // A tenth of the time limit is left for the covers of what the branch
+    // and bound found: cut short, they are the lines' own cubes, at twice
+    // the literals on a machine such as kirkman. (The local search beyond,
+    // whose covers are cheap, takes its whole limit.)
+    if (context.limit != Clock::time_point::max())
+      context.deadline = context.start + (context.limit - context.start) * 9 / 10;
     return Finish(context, ExactSearch(context, options.kind, effort, std::move(codes)), true);
+  }
   const detail::LocalSearchOutcome found = detail::LocalSearch(context, codes, effort, false);
   Settled settled;
   settled.codes = found.codes;

@@ -34,6 +34,9 @@ struct SearchContext {
   bool exact = true;  // exact minimisation; else the heuristic on cubes
   Clock::time_point start;
   Clock::time_point deadline = Clock::time_point::max();
+  // The time limit itself; the search's deadline comes before it, so the
+  // covers of what it found are minimised in time.
+  Clock::time_point limit = Clock::time_point::max();
   const std::atomic<bool>* stop = nullptr;
   // The best lower bound known so far, for the progress line.
   SopCost knownBound;
