@@ -100,6 +100,8 @@ struct EncodingResult {
   // Every cover is an exact minimum; else some are heuristic covers.
   bool exactMinimisation = true;
   StoppedBy stoppedBy = StoppedBy::Nothing;
+  // The threads the search was given (1 where nothing was searched).
+  int32_t threads = 1;
 };
 
 // nullopt when the machine has no state, the bits cannot hold its states or

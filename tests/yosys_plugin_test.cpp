@@ -422,6 +422,32 @@ TEST(SlowOrmeloFsm, GivesTheSameNetlistOnAnyThreadCount) {
   }
 }
 
+// ormelo_recode's -j reaches its search, and the codes do not hang on it.
+TEST(SlowOrmeloRecode, GivesItsSearchTheThreadsAsked) {
+  REQUIRE(plugin, Plugin(), "the Yosys plugin (yosys-config)");
+  REQUIRE(yosys, FindTool("yosys"), "yosys");
+  const Design& d = *std::find_if(Designs().begin(), Designs().end(),
+                                  [](const Design& x) { return x.module == "serial_rx"; });
+  std::map<std::string, std::string> first;
+  for (const auto& [threads, searched] : {std::pair{"-j 1", "; searched on 1 thread."},
+                                          std::pair{"-j 3", "; searched on 3 threads."}}) {
+    const fs::path dir = FreshDirectory("serial_rx_recode_threads");
+    const ToolRun ran = RunTool(
+        {yosys, "-m", plugin, "-p",
+         "read_verilog " + Source(d) + "; proc; fsm_detect; fsm_extract; fsm_opt; ormelo_recode " +
+             threads + "; fsm_map"},
+        dir);
+    ASSERT_EQ(ran.exitCode, 0) << ran.output;
+    EXPECT_NE(ran.output.find(searched), std::string::npos) << threads << ":\n" << ran.output;
+    const std::map<std::string, std::string> codes = LoggedCodes(ran.output, d.module, d.state);
+    ASSERT_FALSE(codes.empty()) << ran.output;
+    if (first.empty())
+      first = codes;
+    else
+      EXPECT_EQ(codes, first) << threads;
+  }
+}
+
 // Where fsm_map's own mapping wins, the netlist is the one Yosys's fsm gives
 // under that encoding, name for name, and the LUTs the pass measured for it
 // are the final ones: the scratch runs leave no trace on what Yosys hands

@@ -289,8 +289,10 @@ void Recode(RTLIL::Module* module, RTLIL::Cell* cell, const EncodingOptions& bas
   std::string distinct;
   if (machine.outputCount != fsm.num_outputs)
     distinct = stringf(" (%d distinct)", machine.outputCount);
-  log("%s: %s%s%s; codes %s; %s; %s.\n", where.c_str(), shape.c_str(), distinct.c_str(),
-      minimisedText.c_str(), codes.c_str(), figures.c_str(), outcome.c_str());
+  // The threads the search was given, to show that -j reaches them.
+  log("%s: %s%s%s; codes %s; %s; %s; searched on %d thread%s.\n", where.c_str(), shape.c_str(),
+      distinct.c_str(), minimisedText.c_str(), codes.c_str(), figures.c_str(), outcome.c_str(),
+      result->threads, result->threads == 1 ? "" : "s");
 
   if (fewer) fsm = std::move(fewer->fsm);
   WriteEncoding(fsm, result->encoding);
@@ -324,8 +326,9 @@ struct OrmeloRecodePass : public Pass {
     log("\n");
     log("One line is logged per FSM: its states, control inputs and outputs, every\n");
     log("state's old and new code, the literals of the equations under the old codes\n");
-    log("and under the new ones, and whether the new codes are proven optimal or, if\n");
-    log("the search stopped first, the lower bound it reached.\n");
+    log("and under the new ones, whether the new codes are proven optimal or, if\n");
+    log("the search stopped first, the lower bound it reached, and the threads the\n");
+    log("search was given.\n");
     log("\n");
     log("A cell is left as it is when its fsm_encoding attribute asks for something\n");
     log("other than 'auto', and left as Yosys found it (with the reason logged) when\n");

@@ -975,6 +975,7 @@ EncodingResult Finish(const detail::SearchContext& context, const Settled& settl
   r.lowerBound = r.proven ? r.cost : std::min(settled.lowerBound, r.cost);
   if (!bounded) r.lowerBound = SopCost{};
   r.stoppedBy = context.cut->load();
+  r.threads = context.threads;
   if (r.stoppedBy == StoppedBy::Nothing && settled.spent && !settled.proven)
     r.stoppedBy = StoppedBy::Effort;
   SelfCheck(*context.functions, context.reset, r);

@@ -828,6 +828,7 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
     chosen.stoppedBy = limits.Interrupted() ? StoppedBy::Interrupt : StoppedBy::TimeLimit;
   if (chosen.stoppedBy == StoppedBy::Nothing && !proven) chosen.stoppedBy = StoppedBy::Effort;
   chosen.lowerBound = SopCost{};
+  chosen.threads = threads;
   chosen.plaLowerBound = proven ? chosen.plaTerms : lowerBound;
   progress.SetLowerBound(chosen.plaLowerBound);
   progress.Offer(PlaScore{chosen.plaTerms, 0}, 1, true);
