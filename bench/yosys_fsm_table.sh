@@ -95,6 +95,16 @@ jedi_codes() {
   ' "$1" "$2"
 }
 
+# synth_script OUT RUN: the synthesis after the FSM pass for one run, its
+# stat written to OUT.cells and OUT.and, OUT.lut4 or OUT.lut6.
+synth_script() {
+  case "$2" in
+    and) echo "synth -nofsm; tee -q -o $1.cells stat; abc -g AND; tee -q -o $1.and stat" ;;
+    lut4) echo "synth -nofsm -lut 4; tee -q -o $1.lut4 stat" ;;
+    lut6) echo "synth -nofsm -lut 6; tee -q -o $1.lut6 stat" ;;
+  esac
+}
+
 declare -A fig states
 agreement_runs=0
 agreement_same=0
@@ -120,11 +130,7 @@ for m in "${machines[@]}"; do
         one-hot) fsm="fsm -encoding one-hot" ;;
         ormelo) fsm="ormelo_fsm -cost $run -time-limit $limit -j ${ORMELO_BENCH_THREADS:-4} ${ORMELO_BENCH_FSM_OPTIONS:-}" ;;
       esac
-      case "$run" in
-        and) script="synth -nofsm; tee -q -o $out.cells stat; abc -g AND; tee -q -o $out.and stat" ;;
-        lut4) script="synth -nofsm -lut 4; tee -q -o $out.lut4 stat" ;;
-        lut6) script="synth -nofsm -lut 6; tee -q -o $out.lut6 stat" ;;
-      esac
+      script="$(synth_script "$out" "$run")"
       if ! timeout "$timeout_s" yosys -q -m "$plugin" -l "$out.$run.log" \
         -p "read_verilog $src; $front; $fsm; $script" >/dev/null 2>&1; then
         echo "  $name: $flow ($run) failed or ran past ${timeout_s}s" >&2
@@ -154,11 +160,7 @@ for m in "${machines[@]}"; do
   if [ -s "$work/$name.codes" ]; then
     out="$work/$name.jedi"
     for run in "and" lut4 lut6; do
-      case "$run" in
-        and) script="synth -nofsm; tee -q -o $out.cells stat; abc -g AND; tee -q -o $out.and stat" ;;
-        lut4) script="synth -nofsm -lut 4; tee -q -o $out.lut4 stat" ;;
-        lut6) script="synth -nofsm -lut 6; tee -q -o $out.lut6 stat" ;;
-      esac
+      script="$(synth_script "$out" "$run")"
       if ! timeout "$timeout_s" yosys -q -m "$plugin" -l "$out.$run.log" \
         -p "read_verilog $src; $front; ormelo_fsm -codes $work/$name.codes -codes-only -cost literals; $script" \
         >/dev/null 2>&1 || ! grep -q "chose given" "$out.$run.log"; then

@@ -407,11 +407,7 @@ class Proof {
 
   ProofOutcome Run() {
     const int32_t states = mf_.States();
-    Node root;
-    root.codes.assign(static_cast<size_t>(states), kNoCode);
-    for (size_t g = 0; g < symmetries_.size(); ++g)
-      root.symmetries.push_back(static_cast<uint16_t>(g));
-    if (reset_ != kNoState) root.used = 1;
+    const Node root = Root();
     Scorer scorer(mf_);
     std::vector<Node> level{root};
     const size_t target = 32 * static_cast<size_t>(threads_);
@@ -460,11 +456,7 @@ class Proof {
   // bounded by the incumbent already.
   int32_t LevelBound(size_t maxNodes) {
     const int32_t states = mf_.States();
-    Node root;
-    root.codes.assign(static_cast<size_t>(states), kNoCode);
-    for (size_t g = 0; g < symmetries_.size(); ++g)
-      root.symmetries.push_back(static_cast<uint16_t>(g));
-    if (reset_ != kNoState) root.used = 1;
+    const Node root = Root();
     std::vector<Node> level{root};
     int32_t bound = 0;
     const size_t codeCount = size_t{1} << mf_.Bits();
@@ -508,6 +500,16 @@ class Proof {
     PlaScore bound;
     bool leafExact = true;
   };
+
+  // No state coded yet, every symmetry still open.
+  Node Root() const {
+    Node root;
+    root.codes.assign(static_cast<size_t>(mf_.States()), kNoCode);
+    for (size_t g = 0; g < symmetries_.size(); ++g)
+      root.symmetries.push_back(static_cast<uint16_t>(g));
+    if (reset_ != kNoState) root.used = 1;
+    return root;
+  }
 
   static int32_t LeastBound(const std::vector<Node>& nodes) {
     int32_t least = kNoScore.rows;
