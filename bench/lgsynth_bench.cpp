@@ -57,6 +57,10 @@ struct Row {
   std::optional<ormelo::EncodingResult> minimisedResult;
   double minimisedEncodeSeconds = 0;
   int32_t peerTerms = -1;  // best_peer_product_terms of peer_best.tsv
+  // Under --figure=pla, where NOVA's best codes are wider than the least
+  // code length: the search again at their width, the peer's own ground.
+  std::optional<ormelo::EncodingResult> atPeerBits;
+  int32_t peerBits = 0;
 };
 
 Settings settings;
@@ -186,6 +190,15 @@ void RunMachine(benchmark::State& state, const std::string& name, int32_t publis
       if (terms != nullptr) *terms = scored->plaTerms;
     };
     if (settings.minimiseStates) MinimiseAndEncode(row, name, options);
+    if (settings.figure == ormelo::CostFigure::PlaTerms) {
+      const ormelo::Encoding best = LoadCodes(folder + "/codes/" + name + ".nova_best", m);
+      if (!best.codes.empty() && best.bits > r->encoding.bits) {
+        ormelo::EncodingOptions wider = options;
+        wider.bits = best.bits;
+        row.atPeerBits = ormelo::BestEncoding(m, wider);
+        row.peerBits = best.bits;
+      }
+    }
     score("nova", row.novaLiterals, &row.novaScoredTerms);
     score("jedi", row.jediLiterals, nullptr);
     state.counters["states"] = row.states;
@@ -258,8 +271,9 @@ void PrintMinimisedTable() {
 void PrintPlaTable() {
   std::printf(
       "\n| machine | states | PLA terms | proven / lower bound | best peer | NOVA terms "
-      "(published) | NOVA codes' PLA terms | literals of these codes | ended by | seconds |\n");
-  std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+      "(published) | NOVA codes' PLA terms | literals of these codes | ended by | seconds | "
+      "at the best peer's code length |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
   auto ended = [](const ormelo::EncodingResult& r) {
     switch (r.stoppedBy) {
       case ormelo::StoppedBy::Nothing: return "its end";
@@ -275,10 +289,14 @@ void PrintPlaTable() {
                               : r.result.plaLowerBound > 0
                                   ? "≥ " + std::to_string(r.result.plaLowerBound)
                                   : "–";
-    std::printf("| %s | %d | %d | %s | %s | %s | %s | %d | %s | %.2f |\n", r.name.c_str(), r.states,
-                r.result.plaTerms, bound.c_str(), opt(r.peerTerms).c_str(),
+    const std::string wider = r.atPeerBits ? std::to_string(r.atPeerBits->plaTerms) + " (" +
+                                                 std::to_string(r.peerBits) + " bits, " +
+                                                 ended(*r.atPeerBits) + ")"
+                                           : "same";
+    std::printf("| %s | %d | %d | %s | %s | %s | %s | %d | %s | %.2f | %s |\n", r.name.c_str(),
+                r.states, r.result.plaTerms, bound.c_str(), opt(r.peerTerms).c_str(),
                 opt(r.publishedTerms).c_str(), opt(r.novaScoredTerms).c_str(),
-                r.result.cost.literals, ended(r.result), r.seconds);
+                r.result.cost.literals, ended(r.result), r.seconds, wider.c_str());
   }
 }
 
