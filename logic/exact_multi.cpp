@@ -76,13 +76,56 @@ struct FunctionSets {
   const uint64_t* Upper(size_t j) const { return &upper[j * words]; }
 };
 
+// The variables t depends on (more than one word).
+uint64_t Dependent(const TruthTable& t) {
+  uint64_t kept = 0;
+  const size_t words = t.on.size();
+  for (int32_t v = 0; v < t.variables; ++v) {
+    bool ignored = true;
+    for (size_t i = 0; i < words && ignored; ++i) {
+      if (v < 6) {
+        const int32_t shift = 1 << v;
+        ignored = ((t.on[i] & kHigh[v]) >> shift) == (t.on[i] & ~kHigh[v]) &&
+                  ((t.care[i] & kHigh[v]) >> shift) == (t.care[i] & ~kHigh[v]);
+      } else {
+        const size_t other = i ^ (size_t{1} << (v - 6));
+        ignored = t.on[i] == t.on[other] && t.care[i] == t.care[other];
+      }
+    }
+    if (!ignored) kept |= uint64_t{1} << v;
+  }
+  return kept;
+}
+
+// The low bits of x spread over the bits of mask, in order.
+uint64_t Deposit(uint64_t x, uint64_t mask) {
+  uint64_t out = 0;
+  for (; mask != 0 && x != 0; mask &= mask - 1, x >>= 1)
+    if ((x & 1) != 0) out |= mask & (~mask + 1);
+  return out;
+}
+
+// t on the k variables of kept, the others 0.
+void Restrict(const TruthTable& t, uint64_t kept, int32_t k, TruthTable& out) {
+  out.variables = k;
+  out.on.assign(TruthTable::Words(k), 0);
+  out.care.assign(TruthTable::Words(k), 0);
+  uint64_t p = 0;  // the subsets of kept in increasing order, as q counts
+  for (uint64_t q = 0; q < (uint64_t{1} << k); ++q) {
+    const uint64_t bit = uint64_t{1} << (q & 63);
+    if (((t.on[p >> 6] >> (p & 63)) & 1) != 0) out.on[q >> 6] |= bit;
+    if (((t.care[p >> 6] >> (p & 63)) & 1) != 0) out.care[q >> 6] |= bit;
+    p = ((p | ~kept) + 1) & kept;
+  }
+}
+
 // Working memory of ExactFromSets, kept from call to call.
 struct SetsWork {
   ExactMinimiser primer;
   detail::WordPrimes wordPrimer;
   std::vector<Cube> primes;
   std::vector<PlaRow> candidates;
-  TruthTable t;
+  TruthTable t, reduced;
   std::vector<uint64_t> product, setProduct, setOn;
   detail::UnateCover cover;
   // Per (function, point) pair: a hash of the candidates covering it, their
@@ -214,7 +257,7 @@ bool EveryPair(int32_t n, int32_t m, const FunctionSets& sets,
 // The shared cover of m functions of n variables.
 
 std::optional<PlaCover> ExactFromSets(int32_t n, int32_t m, const FunctionSets& sets,
-                                      int64_t budget, detail::CoverRows how) {
+                                      int64_t budget, detail::ExactPath path) {
   const size_t words = TruthTable::Words(n);
   const uint64_t used = UsedBits(n);
 
@@ -227,6 +270,7 @@ std::optional<PlaCover> ExactFromSets(int32_t n, int32_t m, const FunctionSets& 
   std::vector<Cube>& primes = memory->primes;
   std::vector<PlaRow>& candidates = memory->candidates;
   TruthTable& t = memory->t;
+  TruthTable& reduced = memory->reduced;
   std::vector<uint64_t>& product = memory->product;
   std::vector<uint64_t>& setProduct = memory->setProduct;
   std::vector<uint64_t>& setOn = memory->setOn;
@@ -285,7 +329,7 @@ std::optional<PlaCover> ExactFromSets(int32_t n, int32_t m, const FunctionSets& 
       for (size_t i = 0; i < words && implied; ++i) implied = (product[i] & ~u[i]) == 0;
     }
     spent += static_cast<int64_t>(words) * m / 64 + 1;
-    if (implied) {
+    if (implied && path == detail::ExactPath::kShort) {
       if (spent > budget) return std::nullopt;
       continue;
     }
@@ -296,10 +340,32 @@ std::optional<PlaCover> ExactFromSets(int32_t n, int32_t m, const FunctionSets& 
         return std::nullopt;
       spent += work;
     } else {
-      std::optional<std::vector<Cube>> found = primer.Primes(t, budget - spent);
-      if (!found) return std::nullopt;
-      primes = std::move(*found);
-      spent += primer.LastWork();
+      // Every prime leaves free a variable the product and its on-points
+      // ignore: the primes come from the function of the others, each
+      // variable halving the walk.
+      const uint64_t kept = path == detail::ExactPath::kShort ? Dependent(t) : UsedBits(n);
+      const int32_t k = detail::Popcount(kept);
+      const TruthTable* walked = &t;
+      if (k < n) {
+        Restrict(t, kept, k, reduced);
+        walked = &reduced;
+        spent += (int64_t{1} << k) / 64 + 1;
+      }
+      if (k <= 6) {
+        const uint64_t within = UsedBits(k);
+        int64_t work = 0;
+        if (!wordPrimer.Find(k, (reduced.on[0] | ~reduced.care[0]) & within,
+                             reduced.on[0] & reduced.care[0], budget - spent, primes, work))
+          return std::nullopt;
+        spent += work;
+      } else {
+        std::optional<std::vector<Cube>> found = primer.Primes(*walked, budget - spent);
+        if (!found) return std::nullopt;
+        primes = std::move(*found);
+        spent += primer.LastWork();
+      }
+      if (k < n)
+        for (Cube& c : primes) c = Cube{Deposit(c.value, kept), Deposit(c.care, kept)};
     }
     spent += static_cast<int64_t>(primes.size() * words) / 16 + 1;
     PlaRow row;
@@ -320,7 +386,7 @@ std::optional<PlaCover> ExactFromSets(int32_t n, int32_t m, const FunctionSets& 
 
   detail::UnateCover& cover = memory->cover;
   Rows built = Rows::Collision;
-  if (words > 1 && how == detail::CoverRows::kGrouped) {
+  if (words > 1 && path == detail::ExactPath::kShort) {
     built = GroupedRows(n, m, sets, candidates, budget, spent, *memory);
     if (built == Rows::OverBudget) return std::nullopt;
   }
@@ -401,17 +467,17 @@ std::optional<PlaCover> ExactMultiOutput(const MultiFunction& f, int64_t budget)
       sets.on[j * words + i] = on[i] & ~free[i] & used;
     }
   }
-  return ExactFromSets(n, m, sets, budget, detail::CoverRows::kGrouped);
+  return ExactFromSets(n, m, sets, budget, detail::ExactPath::kShort);
 }
 
 std::optional<PlaCover> ExactMultiOutput(const std::vector<TruthTable>& functions,
                                          int32_t variables, int64_t budget) {
-  return detail::ExactMultiOutputWith(functions, variables, budget, detail::CoverRows::kGrouped);
+  return detail::ExactMultiOutputBy(functions, variables, budget, detail::ExactPath::kShort);
 }
 
-std::optional<PlaCover> detail::ExactMultiOutputWith(const std::vector<TruthTable>& functions,
-                                                     int32_t variables, int64_t budget,
-                                                     CoverRows rows) {
+std::optional<PlaCover> detail::ExactMultiOutputBy(const std::vector<TruthTable>& functions,
+                                                   int32_t variables, int64_t budget,
+                                                   ExactPath path) {
   const int32_t n = variables;
   const int32_t m = static_cast<int32_t>(functions.size());
   if (n < 0 || n > kMaxExactMultiVariables || m > kMaxExactMultiFunctions) return std::nullopt;
@@ -429,7 +495,7 @@ std::optional<PlaCover> detail::ExactMultiOutputWith(const std::vector<TruthTabl
       sets.upper[j * words + i] = (t.on[i] | ~t.care[i]) & used;
     }
   }
-  return ExactFromSets(n, m, sets, budget, rows);
+  return ExactFromSets(n, m, sets, budget, path);
 }
 
 }  // namespace ormelo

@@ -1,7 +1,7 @@
 #pragma once
 
-// Inside logic/ and its tests: the exact shared cover with a chosen way of
-// building its covering problem, so that the two ways can be compared.
+// Inside logic/ and its tests: the exact shared cover by its short cuts or
+// without them, so that the two can be compared.
 
 #include <optional>
 #include <vector>
@@ -10,13 +10,12 @@
 
 namespace ormelo::detail {
 
-enum class CoverRows {
-  kGrouped,    // one row per set of candidates covering a pair (above six variables)
-  kEveryPair,  // one row per (function, on-point) pair
+enum class ExactPath {
+  kShort,  // ExactMultiOutput's
+  kPlain,  // every set of functions walked on every variable, a row per (function, on-point)
 };
 
-// ExactMultiOutput on truth tables, its covering rows built as `rows` says.
-std::optional<PlaCover> ExactMultiOutputWith(const std::vector<TruthTable>& functions,
-                                             int32_t variables, int64_t budget, CoverRows rows);
+std::optional<PlaCover> ExactMultiOutputBy(const std::vector<TruthTable>& functions,
+                                           int32_t variables, int64_t budget, ExactPath path);
 
 }  // namespace ormelo::detail

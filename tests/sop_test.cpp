@@ -616,19 +616,20 @@ TEST(MultiOutput, TablesGiveTheSameCoverAndTheSameVerdicts) {
     }
 }
 
-// Above six variables the covering rows are grouped by the candidates
-// covering them, with the pairs of forced candidates left out; the minimum
-// must be the one of a row per pair. Functions drawing on a common pool of
-// products share rows, and some products are forced.
-TEST(MultiOutput, GroupedRowsGiveTheMinimumOfEveryPair) {
-  using ormelo::detail::CoverRows;
+// The short cuts (sets of functions skipped, primes walked without the
+// variables a product ignores, covering rows grouped by the candidates
+// covering them less those of forced candidates) must keep the minimum of
+// the plain way. Functions drawing on a common pool of products share rows,
+// ignore variables, and some products are forced.
+TEST(MultiOutput, ShortCutsKeepThePlainMinimum) {
+  using ormelo::detail::ExactPath;
   std::mt19937_64 rng(31);
   const auto cost = [](const PlaCover& c) {
     int32_t literals = 0;
     for (const ormelo::PlaRow& r : c.rows) literals += r.input.Literals();
     return std::make_pair(c.rows.size(), literals);
   };
-  for (const int32_t n : {7, 9, 11, 13})
+  for (const int32_t n : {3, 6, 7, 9, 11, 13})
     for (int i = 0; i < 12; ++i) {
       std::vector<Cube> pool;
       for (int k = 0; k < 6; ++k) pool.push_back(RandomCube(n, n / 2, rng));
@@ -641,9 +642,9 @@ TEST(MultiOutput, GroupedRowsGiveTheMinimumOfEveryPair) {
         tables.push_back(TableOf(g));
       }
       const std::optional<PlaCover> grouped =
-          ormelo::detail::ExactMultiOutputWith(tables, n, INT64_MAX, CoverRows::kGrouped);
+          ormelo::detail::ExactMultiOutputBy(tables, n, INT64_MAX, ExactPath::kShort);
       const std::optional<PlaCover> every =
-          ormelo::detail::ExactMultiOutputWith(tables, n, INT64_MAX, CoverRows::kEveryPair);
+          ormelo::detail::ExactMultiOutputBy(tables, n, INT64_MAX, ExactPath::kPlain);
       ASSERT_TRUE(grouped.has_value() && every.has_value());
       ASSERT_TRUE(ormelo::Implements(*grouped, tables)) << n << " variables, case " << i;
       ASSERT_EQ(cost(*grouped), cost(*every)) << n << " variables, case " << i;
