@@ -167,7 +167,7 @@ Rows GroupedRows(int32_t n, int32_t m, const FunctionSets& sets,
   work.hashB.assign(pairs, 0);
   work.count.assign(pairs, 0);
   work.rowOf.assign(pairs, -1);
-  spent += static_cast<int64_t>(pairs) / 16 + 1;
+  spent += static_cast<int64_t>(pairs) / 64 + 1;
   int64_t touched = 0;
   for (size_t c = 0; c < candidates.size(); ++c) {
     const uint64_t key = static_cast<uint64_t>(c) + 1;
@@ -217,7 +217,7 @@ Rows GroupedRows(int32_t n, int32_t m, const FunctionSets& sets,
           }
         }
       }
-  spent += static_cast<int64_t>(size) / 64;
+  spent += static_cast<int64_t>(size) / 256;
   if (spent > budget) return Rows::OverBudget;
   detail::UnateCover& cover = work.cover;
   const int32_t columns = static_cast<int32_t>(candidates.size());
