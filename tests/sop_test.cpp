@@ -13,6 +13,7 @@
 #include "logic/cube_algebra.h"
 #include "logic/cube_sums.h"
 #include "logic/exact.h"
+#include "logic/exact_multi.h"
 #include "logic/sop.h"
 #include "logic/stop.h"
 #include "logic/word_primes.h"
@@ -612,6 +613,44 @@ TEST(MultiOutput, TablesGiveTheSameCoverAndTheSameVerdicts) {
           ASSERT_EQ(ormelo::Implements(wrong, tables), byPoints) << n << " " << i << " " << r;
           ASSERT_EQ(ormelo::Implements(wrong, f), byPoints) << n << " " << i << " " << r;
         }
+    }
+}
+
+// The short cuts (sets of functions skipped, primes walked without the
+// variables a product ignores, covering rows grouped by the candidates
+// covering them less those of forced candidates) must keep the minimum of
+// the plain way. Functions drawing on a common pool of products share rows,
+// ignore variables, and some products are forced.
+TEST(MultiOutput, ShortCutsKeepThePlainMinimum) {
+  using ormelo::detail::ExactPath;
+  std::mt19937_64 rng(31);
+  const auto cost = [](const PlaCover& c) {
+    int32_t literals = 0;
+    for (const ormelo::PlaRow& r : c.rows) literals += r.input.Literals();
+    return std::make_pair(c.rows.size(), literals);
+  };
+  for (const int32_t n : {3, 6, 7, 9, 11, 13})
+    for (int i = 0; i < 12; ++i) {
+      std::vector<Cube> pool;
+      for (int k = 0; k < 6; ++k) pool.push_back(RandomCube(n, n / 2, rng));
+      const int32_t m = 2 + static_cast<int32_t>(rng() % 5);
+      std::vector<TruthTable> tables;
+      for (int32_t j = 0; j < m; ++j) {
+        CubeFunction g = RandomCubeFunction(n, 1 + static_cast<int32_t>(rng() % 3), 2, rng);
+        for (const Cube& c : pool)
+          if (rng() % 2 == 0) g.on.push_back(c);
+        tables.push_back(TableOf(g));
+      }
+      const std::optional<PlaCover> grouped =
+          ormelo::detail::ExactMultiOutputBy(tables, n, INT64_MAX, ExactPath::kShort);
+      const std::optional<PlaCover> every =
+          ormelo::detail::ExactMultiOutputBy(tables, n, INT64_MAX, ExactPath::kPlain);
+      ASSERT_TRUE(grouped.has_value() && every.has_value());
+      ASSERT_TRUE(ormelo::Implements(*grouped, tables)) << n << " variables, case " << i;
+      ASSERT_EQ(cost(*grouped), cost(*every)) << n << " variables, case " << i;
+      const std::optional<PlaCover> budgeted = ormelo::ExactMultiOutput(tables, n, 100000000);
+      ASSERT_TRUE(budgeted.has_value());
+      ASSERT_EQ(budgeted->rows, grouped->rows) << n << " variables, case " << i;
     }
 }
 
