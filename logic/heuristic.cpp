@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <functional>
 
 #include "logic/cube_algebra.h"
 #include "logic/sop.h"
@@ -65,10 +66,13 @@ class Heuristic {
     }
     std::vector<Row> best;
     Order bestCost;
-    // Shared covers are tried a second way, raising literals towards
-    // other rows: each way wins on some machines.
+    // Shared covers are tried other ways too: raising literals towards
+    // other rows, and the greedy irredundant alone. Each way wins on some
+    // machines.
+    const bool chooseRows = !literalsFirst_;
     for (int32_t way = 0; way < ways_; ++way) {
-      toward_ = way == 1;
+      toward_ = (way & 1) != 0;
+      coverRows_ = chooseRows && way < 2;
       rows_ = initial;
       const Order cost = Improve();
       if (way == 0 || cost < bestCost) {
@@ -77,6 +81,7 @@ class Heuristic {
       }
     }
     toward_ = false;
+    coverRows_ = chooseRows;
     if (m_ > 1) {
       // Rows feed only what the cover needs of them now; with fewer
       // functions to keep clear of, their inputs may grow.
@@ -266,7 +271,7 @@ class Heuristic {
 
   // Connections the other rows make up for are dropped, smallest rows
   // first; rows feeding nothing go.
-  void Irredundant() {
+  void DropConnections() {
     for (const size_t i : BySize(false)) {
       StopPoint();
       Neighbours(i);
@@ -278,6 +283,210 @@ class Heuristic {
       if (rows_[i].outputs.Empty()) rows_[i].gone = true;
     }
     Compact();
+  }
+
+  // The fewest rows that still cover every function: rows some function
+  // needs stay, and of the rest a smallest set is chosen that covers what
+  // those leave open (exactly where the search is small, greedily
+  // beyond); then the connections the others make up for are dropped.
+  // Falls back on Irredundant alone when the pieces to cover grow too
+  // many.
+  void Irredundant() {
+    if (coverRows_) ChooseRows();
+    DropConnections();
+  }
+
+  void ChooseRows() {
+    const size_t n = rows_.size();
+    std::vector<char> needed(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+      StopPoint();
+      Neighbours(i);
+      for (int32_t j = 0; j < m_ && !needed[i]; ++j) {
+        if (!rows_[i].outputs.Has(j)) continue;
+        Others(i, j);
+        if (!CoversCube(others_, rows_[i].input)) needed[i] = 1;
+      }
+    }
+    std::vector<size_t> open;  // rows that may go
+    std::vector<int32_t> slot(n, -1);
+    for (size_t i = 0; i < n; ++i)
+      if (!needed[i]) {
+        slot[i] = static_cast<int32_t>(open.size());
+        open.push_back(i);
+      }
+    if (open.size() < 2) return;
+    const size_t words = (open.size() + 63) / 64;
+    std::vector<std::vector<uint64_t>> sets;
+    int64_t pieces = 0;
+    for (const size_t p : open) {
+      StopPoint();
+      Neighbours(p);
+      for (int32_t j = 0; j < m_; ++j) {
+        if (!rows_[p].outputs.Has(j)) continue;
+        fixed_.clear();
+        choice_.clear();
+        for (const Cube& d : f_.functions[static_cast<size_t>(j)].dontCare)
+          if (d.Overlaps(rows_[p].input)) fixed_.push_back(d);
+        choice_.push_back(p);
+        for (const size_t k : neighbours_) {
+          if (!rows_[k].outputs.Has(j)) continue;
+          if (needed[k]) {
+            fixed_.push_back(rows_[k].input);
+          } else {
+            choice_.push_back(k);
+          }
+        }
+        if (!Split(rows_[p].input, 0, fixed_.size(), 0, choice_.size(), slot, words, sets, pieces))
+          return;
+      }
+    }
+    std::sort(sets.begin(), sets.end());
+    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
+    const std::vector<char> keep = SmallestCover(sets, open.size());
+    for (size_t q = 0; q < open.size(); ++q)
+      if (!keep[q]) rows_[open[q]].gone = true;
+    Compact();
+  }
+
+  // Cuts `piece` until every cube of fixed_ and choice_ (from the given
+  // starts on; the lists grow as a stack) holds it or misses it; each
+  // piece no fixed cube holds asks for one of the open rows holding it.
+  // False when the pieces grow too many.
+  bool Split(const Cube& piece, size_t fixedFrom, size_t fixedTo, size_t choiceFrom,
+             size_t choiceTo, const std::vector<int32_t>& slot, size_t words,
+             std::vector<std::vector<uint64_t>>& sets, int64_t& pieces) {
+    if (++pieces > kMaxPieces) return false;
+    const size_t f0 = fixed_.size(), c0 = choice_.size();
+    int32_t cut = -1;
+    for (size_t q = fixedFrom; q < fixedTo; ++q) {
+      const Cube& d = fixed_[q];
+      if (!d.Overlaps(piece)) continue;
+      if (d.Contains(piece)) {
+        fixed_.resize(f0);
+        return true;
+      }
+      if (cut < 0) cut = std::countr_zero(d.care & ~piece.care);
+      fixed_.push_back(d);
+    }
+    for (size_t q = choiceFrom; q < choiceTo; ++q) {
+      const size_t k = choice_[q];
+      const Cube& d = rows_[k].input;
+      if (!d.Overlaps(piece)) continue;
+      if (cut < 0 && !d.Contains(piece)) cut = std::countr_zero(d.care & ~piece.care);
+      choice_.push_back(k);
+    }
+    const size_t f1 = fixed_.size(), c1 = choice_.size();
+    bool ok = true;
+    if (cut < 0) {
+      std::vector<uint64_t> set(words, 0);
+      for (size_t q = c0; q < c1; ++q) {
+        const auto s = static_cast<size_t>(slot[choice_[q]]);
+        set[s >> 6] |= uint64_t{1} << (s & 63);
+      }
+      sets.push_back(std::move(set));
+    } else {
+      const uint64_t v = uint64_t{1} << cut;
+      for (const uint64_t half : {uint64_t{0}, v}) {
+        if (!ok) break;
+        const Cube part{piece.value | half, piece.care | v};
+        ok = Split(part, f0, f1, c0, c1, slot, words, sets, pieces);
+      }
+    }
+    fixed_.resize(f0);
+    choice_.resize(c0);
+    return ok;
+  }
+
+  // Fewest columns meeting every set: branch and bound from the greedy
+  // answer, which stands when the search runs past its steps. Ties keep
+  // the earlier columns.
+  static std::vector<char> SmallestCover(const std::vector<std::vector<uint64_t>>& sets,
+                                         size_t columns) {
+    std::vector<char> chosen(columns, 0);
+    std::vector<char> met(sets.size(), 0);
+    size_t left = sets.size();
+    auto has = [](const std::vector<uint64_t>& s, size_t c) {
+      return ((s[c >> 6] >> (c & 63)) & 1) != 0;
+    };
+    while (left > 0) {
+      size_t best = 0, bestCount = 0;
+      for (size_t c = 0; c < columns; ++c) {
+        size_t count = 0;
+        for (size_t s = 0; s < sets.size(); ++s)
+          if (!met[s] && has(sets[s], c)) ++count;
+        if (count > bestCount) {
+          best = c;
+          bestCount = count;
+        }
+      }
+      chosen[best] = 1;
+      for (size_t s = 0; s < sets.size(); ++s)
+        if (!met[s] && has(sets[s], best)) {
+          met[s] = 1;
+          --left;
+        }
+    }
+    // A greedy pick another pick made useless goes.
+    for (size_t c = 0; c < columns; ++c) {
+      if (!chosen[c]) continue;
+      bool alone = false;
+      for (size_t s = 0; s < sets.size() && !alone; ++s) {
+        if (!has(sets[s], c)) continue;
+        bool other = false;
+        for (size_t d = 0; d < columns && !other; ++d)
+          other = d != c && chosen[d] && has(sets[s], d);
+        alone = !other;
+      }
+      if (!alone) chosen[c] = 0;
+    }
+    size_t bound = 0;
+    for (const char c : chosen) bound += c ? 1 : 0;
+    std::vector<char> pick(columns, 0);
+    int64_t steps = 0;
+    std::vector<uint32_t> cover(sets.size(), 0);
+    // Depth-first: the first set no pick meets, each of its columns in turn.
+    std::function<void(size_t)> search = [&](size_t count) {
+      if (++steps > kMaxCoverSteps || count >= bound) return;
+      size_t open = sets.size(), openSize = columns + 1;
+      size_t lower = 0;
+      std::vector<uint64_t> used(sets.empty() ? 0 : sets[0].size(), 0);
+      for (size_t s = 0; s < sets.size(); ++s) {
+        if (cover[s] != 0) continue;
+        size_t size = 0;
+        bool apart = true;
+        for (size_t w = 0; w < used.size(); ++w) {
+          size += static_cast<size_t>(std::popcount(sets[s][w]));
+          apart = apart && (sets[s][w] & used[w]) == 0;
+        }
+        if (apart) {
+          ++lower;
+          for (size_t w = 0; w < used.size(); ++w) used[w] |= sets[s][w];
+        }
+        if (size < openSize) {
+          open = s;
+          openSize = size;
+        }
+      }
+      if (open == sets.size()) {
+        bound = count;
+        chosen = pick;
+        return;
+      }
+      if (count + lower >= bound) return;
+      for (size_t c = 0; c < columns; ++c) {
+        if (!has(sets[open], c)) continue;
+        pick[c] = 1;
+        for (size_t s = 0; s < sets.size(); ++s)
+          if (has(sets[s], c)) ++cover[s];
+        search(count + 1);
+        for (size_t s = 0; s < sets.size(); ++s)
+          if (has(sets[s], c)) --cover[s];
+        pick[c] = 0;
+      }
+    };
+    search(0);
+    return chosen;
   }
 
   // The loop from the rows as they are; leaves the best cover in rows_.
@@ -365,12 +574,16 @@ class Heuristic {
   std::vector<std::vector<Cube>> off_;
   std::vector<Row> rows_;
   std::vector<Cube> others_;
-  std::vector<size_t> neighbours_, candidates_;
+  std::vector<size_t> neighbours_, candidates_, choice_;
+  std::vector<Cube> fixed_;
   std::vector<uint64_t> conflict_, near_;
   int32_t closer_[64] = {};
   bool toward_ = false;
-  bool sparse_ = false;  // expansion keeps each row's functions
+  bool sparse_ = false;     // expansion keeps each row's functions
+  bool coverRows_ = false;  // rows count first: irredundant chooses among them
   static constexpr int32_t kNear = 4;
+  static constexpr int64_t kMaxPieces = 20000;
+  static constexpr int64_t kMaxCoverSteps = 20000;
 };
 
 }  // namespace
@@ -390,7 +603,7 @@ PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort) {
   PlaCover out;
   out.variables = f.variables;
   out.functions = static_cast<int32_t>(f.functions.size());
-  const int32_t ways = effort == Effort::Thorough && f.functions.size() > 1 ? 2 : 1;
+  const int32_t ways = effort == Effort::Thorough && f.functions.size() > 1 ? 4 : 1;
   out.rows = Heuristic(f, false, ways).Run();
   return out;
 }
