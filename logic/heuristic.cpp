@@ -5,6 +5,8 @@
 #include <bit>
 #include <cassert>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "logic/cube_algebra.h"
 #include "logic/sop.h"
@@ -28,6 +30,18 @@ struct Row {
   bool gone = false;
 };
 
+// One way through the loop: which rows expand first (by size; or by
+// weight, lightest or heaviest first), whether a raised literal is
+// chosen to bring the cube closer to other rows, and whether irredundant
+// chooses the rows to keep as a covering problem or only drops
+// connections.
+enum class ExpandOrder { Size, Light, Heavy };
+struct Way {
+  ExpandOrder order = ExpandOrder::Size;
+  bool toward = false;
+  bool chooseRows = true;
+};
+
 struct Order {
   int64_t first = 0, second = 0;
   friend auto operator<=>(const Order&, const Order&) = default;
@@ -35,11 +49,11 @@ struct Order {
 
 class Heuristic {
  public:
-  Heuristic(const MultiFunction& f, bool literalsFirst, int32_t ways)
+  Heuristic(const MultiFunction& f, bool literalsFirst, std::vector<Way> ways)
       : f_(f),
         literalsFirst_(literalsFirst),
         m_(static_cast<int32_t>(f.functions.size())),
-        ways_(ways) {
+        ways_(std::move(ways)) {
     for (const CubeFunction& g : f.functions) {
       std::vector<Cube> upper = g.on;
       upper.insert(upper.end(), g.dontCare.begin(), g.dontCare.end());
@@ -66,30 +80,33 @@ class Heuristic {
     }
     std::vector<Row> best;
     Order bestCost;
-    // Shared covers are tried other ways too: raising literals towards
-    // other rows, and the greedy irredundant alone. Each way wins on some
-    // machines.
-    const bool chooseRows = !literalsFirst_;
-    for (int32_t way = 0; way < ways_; ++way) {
-      toward_ = (way & 1) != 0;
-      coverRows_ = chooseRows && way < 2;
+    for (size_t w = 0; w < ways_.size(); ++w) {
+      const Way& way = ways_[w];
+      order_ = way.order;
+      toward_ = way.toward;
+      coverRows_ = way.chooseRows && !literalsFirst_;
+      sparse_ = false;
       rows_ = initial;
-      const Order cost = Improve();
-      if (way == 0 || cost < bestCost) {
+      Order cost = Improve();
+      if (m_ > 1) {
+        // Rows feed only what the cover needs of them now; with fewer
+        // functions to keep clear of, their inputs may grow.
+        const std::vector<Row> kept = rows_;
+        sparse_ = true;
+        order_ = ExpandOrder::Size;
+        toward_ = false;
+        Expand();
+        Irredundant();
+        if (Cost() < cost) {
+          cost = Cost();
+        } else {
+          rows_ = kept;
+        }
+      }
+      if (w == 0 || cost < bestCost) {
         bestCost = cost;
         best = rows_;
       }
-    }
-    toward_ = false;
-    coverRows_ = chooseRows;
-    if (m_ > 1) {
-      // Rows feed only what the cover needs of them now; with fewer
-      // functions to keep clear of, their inputs may grow.
-      rows_ = best;
-      sparse_ = true;
-      Expand();
-      Irredundant();
-      if (Cost() < bestCost) best = rows_;
     }
     std::vector<PlaRow> out;
     for (const Row& r : best) out.push_back(PlaRow{r.input, r.outputs});
@@ -133,8 +150,42 @@ class Heuristic {
   // Each row grown into a prime: first towards the rows it can swallow,
   // fewest raised literals first, then literal by literal keeping clear
   // of the off-sets; then fed to every function it implies.
+  // Rows where the cover is dense weigh more: each literal or function of
+  // the row counts the rows that share it.
+  std::vector<size_t> ByWeight(bool lightFirst) const {
+    int64_t ones[64] = {}, zeros[64] = {};
+    std::vector<int64_t> feeds(static_cast<size_t>(m_), 0);
+    for (const Row& r : rows_) {
+      for (int32_t v = 0; v < f_.variables; ++v) {
+        const uint64_t b = uint64_t{1} << v;
+        if ((r.input.care & b) == 0 || (r.input.value & b) != 0) ++ones[v];
+        if ((r.input.care & b) == 0 || (r.input.value & b) == 0) ++zeros[v];
+      }
+      for (int32_t j = 0; j < m_; ++j)
+        if (r.outputs.Has(j)) ++feeds[static_cast<size_t>(j)];
+    }
+    std::vector<int64_t> weight(rows_.size(), 0);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      const Row& r = rows_[i];
+      for (int32_t v = 0; v < f_.variables; ++v) {
+        const uint64_t b = uint64_t{1} << v;
+        if ((r.input.care & b) == 0 || (r.input.value & b) != 0) weight[i] += ones[v];
+        if ((r.input.care & b) == 0 || (r.input.value & b) == 0) weight[i] += zeros[v];
+      }
+      for (int32_t j = 0; j < m_; ++j)
+        if (r.outputs.Has(j)) weight[i] += feeds[static_cast<size_t>(j)];
+    }
+    std::vector<size_t> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return lightFirst ? weight[a] < weight[b] : weight[a] > weight[b];
+    });
+    return order;
+  }
+
   void Expand() {
-    for (const size_t i : BySize(true)) {
+    for (const size_t i :
+         order_ == ExpandOrder::Size ? BySize(true) : ByWeight(order_ == ExpandOrder::Light)) {
       StopPoint();
       if (rows_[i].gone) continue;
       Cube c = rows_[i].input;
@@ -289,8 +340,8 @@ class Heuristic {
   // needs stay, and of the rest a smallest set is chosen that covers what
   // those leave open (exactly where the search is small, greedily
   // beyond); then the connections the others make up for are dropped.
-  // Falls back on Irredundant alone when the pieces to cover grow too
-  // many.
+  // When the pieces to cover grow too many, only the rows the needed ones
+  // cover go before connections are dropped.
   void Irredundant() {
     if (coverRows_) ChooseRows();
     DropConnections();
@@ -308,45 +359,64 @@ class Heuristic {
         if (!CoversCube(others_, rows_[i].input)) needed[i] = 1;
       }
     }
-    std::vector<size_t> open;  // rows that may go
-    std::vector<int32_t> slot(n, -1);
-    for (size_t i = 0; i < n; ++i)
-      if (!needed[i]) {
-        slot[i] = static_cast<int32_t>(open.size());
-        open.push_back(i);
-      }
-    if (open.size() < 2) return;
-    const size_t words = (open.size() + 63) / 64;
-    std::vector<std::vector<uint64_t>> sets;
-    int64_t pieces = 0;
-    for (const size_t p : open) {
+    // A row the needed ones and the don't-cares cover goes; the others
+    // are the columns of the covering problem, each function they feed
+    // and those leave open a part of its rows.
+    std::vector<std::pair<size_t, int32_t>> partial;
+    std::vector<char> column(n, 0);
+    for (size_t p = 0; p < n; ++p) {
+      if (needed[p]) continue;
       StopPoint();
       Neighbours(p);
       for (int32_t j = 0; j < m_; ++j) {
         if (!rows_[p].outputs.Has(j)) continue;
-        fixed_.clear();
-        choice_.clear();
-        for (const Cube& d : f_.functions[static_cast<size_t>(j)].dontCare)
-          if (d.Overlaps(rows_[p].input)) fixed_.push_back(d);
-        choice_.push_back(p);
-        for (const size_t k : neighbours_) {
-          if (!rows_[k].outputs.Has(j)) continue;
-          if (needed[k]) {
-            fixed_.push_back(rows_[k].input);
-          } else {
-            choice_.push_back(k);
-          }
-        }
-        if (!Split(rows_[p].input, 0, fixed_.size(), 0, choice_.size(), slot, words, sets, pieces))
-          return;
+        Fixed(p, j, needed);
+        if (CoversCube(fixed_, rows_[p].input)) continue;
+        partial.emplace_back(p, j);
+        column[p] = 1;
       }
+      if (!column[p]) rows_[p].gone = true;
     }
-    std::sort(sets.begin(), sets.end());
-    sets.erase(std::unique(sets.begin(), sets.end()), sets.end());
-    const std::vector<char> keep = SmallestCover(sets, open.size());
-    for (size_t q = 0; q < open.size(); ++q)
-      if (!keep[q]) rows_[open[q]].gone = true;
+    std::vector<size_t> open;
+    std::vector<int32_t> slot(n, -1);
+    for (size_t i = 0; i < n; ++i)
+      if (column[i]) {
+        slot[i] = static_cast<int32_t>(open.size());
+        open.push_back(i);
+      }
+    sets_.clear();
+    int64_t pieces = 0;
+    bool ok = open.size() >= 2;
+    for (size_t q = 0; q < partial.size() && ok; ++q) {
+      StopPoint();
+      const auto [p, j] = partial[q];
+      Neighbours(p);
+      Fixed(p, j, needed);
+      choice_.clear();
+      choice_.push_back(p);
+      for (const size_t k : neighbours_)
+        if (column[k] && rows_[k].outputs.Has(j)) choice_.push_back(k);
+      ok = Split(rows_[p].input, 0, fixed_.size(), 0, choice_.size(), slot, pieces);
+    }
+    if (ok) {
+      std::sort(sets_.begin(), sets_.end());
+      sets_.erase(std::unique(sets_.begin(), sets_.end()), sets_.end());
+      const std::vector<char> keep = SmallestCover(sets_, open.size());
+      for (size_t q = 0; q < open.size(); ++q)
+        if (!keep[q]) rows_[open[q]].gone = true;
+    }
     Compact();
+  }
+
+  // j's don't-cares and the needed rows feeding j that meet row p (its
+  // neighbours gathered).
+  void Fixed(size_t p, int32_t j, const std::vector<char>& needed) {
+    fixed_.clear();
+    const Cube& c = rows_[p].input;
+    for (const Cube& d : f_.functions[static_cast<size_t>(j)].dontCare)
+      if (d.Overlaps(c)) fixed_.push_back(d);
+    for (const size_t k : neighbours_)
+      if (needed[k] && rows_[k].outputs.Has(j)) fixed_.push_back(rows_[k].input);
   }
 
   // Cuts `piece` until every cube of fixed_ and choice_ (from the given
@@ -354,8 +424,7 @@ class Heuristic {
   // piece no fixed cube holds asks for one of the open rows holding it.
   // False when the pieces grow too many.
   bool Split(const Cube& piece, size_t fixedFrom, size_t fixedTo, size_t choiceFrom,
-             size_t choiceTo, const std::vector<int32_t>& slot, size_t words,
-             std::vector<std::vector<uint64_t>>& sets, int64_t& pieces) {
+             size_t choiceTo, const std::vector<int32_t>& slot, int64_t& pieces) {
     if (++pieces > kMaxPieces) return false;
     const size_t f0 = fixed_.size(), c0 = choice_.size();
     int32_t cut = -1;
@@ -379,18 +448,16 @@ class Heuristic {
     const size_t f1 = fixed_.size(), c1 = choice_.size();
     bool ok = true;
     if (cut < 0) {
-      std::vector<uint64_t> set(words, 0);
-      for (size_t q = c0; q < c1; ++q) {
-        const auto s = static_cast<size_t>(slot[choice_[q]]);
-        set[s >> 6] |= uint64_t{1} << (s & 63);
-      }
-      sets.push_back(std::move(set));
+      std::vector<int32_t> set;
+      for (size_t q = c0; q < c1; ++q) set.push_back(slot[choice_[q]]);
+      std::sort(set.begin(), set.end());
+      sets_.push_back(std::move(set));
     } else {
       const uint64_t v = uint64_t{1} << cut;
       for (const uint64_t half : {uint64_t{0}, v}) {
         if (!ok) break;
         const Cube part{piece.value | half, piece.care | v};
-        ok = Split(part, f0, f1, c0, c1, slot, words, sets, pieces);
+        ok = Split(part, f0, f1, c0, c1, slot, pieces);
       }
     }
     fixed_.resize(f0);
@@ -398,95 +465,122 @@ class Heuristic {
     return ok;
   }
 
-  // Fewest columns meeting every set: branch and bound from the greedy
-  // answer, which stands when the search runs past its steps. Ties keep
-  // the earlier columns.
-  static std::vector<char> SmallestCover(const std::vector<std::vector<uint64_t>>& sets,
+  // Fewest columns meeting every set, each group of sets that share no
+  // column with the others on its own.
+  static std::vector<char> SmallestCover(const std::vector<std::vector<int32_t>>& sets,
                                          size_t columns) {
-    std::vector<char> chosen(columns, 0);
-    std::vector<char> met(sets.size(), 0);
-    size_t left = sets.size();
-    auto has = [](const std::vector<uint64_t>& s, size_t c) {
-      return ((s[c >> 6] >> (c & 63)) & 1) != 0;
+    std::vector<size_t> root(columns);
+    for (size_t c = 0; c < columns; ++c) root[c] = c;
+    auto find = [&](size_t c) {
+      while (root[c] != c) c = root[c] = root[root[c]];
+      return c;
     };
+    for (const std::vector<int32_t>& s : sets)
+      for (size_t q = 1; q < s.size(); ++q) {
+        const size_t a = find(static_cast<size_t>(s[0])), b = find(static_cast<size_t>(s[q]));
+        if (a != b) root[std::max(a, b)] = std::min(a, b);
+      }
+    std::vector<std::vector<size_t>> groups(columns);
+    for (size_t s = 0; s < sets.size(); ++s)
+      groups[find(static_cast<size_t>(sets[s][0]))].push_back(s);
+    std::vector<char> chosen(columns, 0);
+    for (const std::vector<size_t>& g : groups)
+      if (!g.empty()) CoverGroup(sets, g, chosen);
+    return chosen;
+  }
+
+  // Branch and bound from the greedy answer, which stands when the search
+  // runs past its steps. Ties keep the earlier columns.
+  static void CoverGroup(const std::vector<std::vector<int32_t>>& all,
+                         const std::vector<size_t>& group, std::vector<char>& chosen) {
+    std::vector<int32_t> columns;
+    for (const size_t s : group) columns.insert(columns.end(), all[s].begin(), all[s].end());
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    const size_t nc = columns.size(), ns = group.size();
+    std::vector<std::vector<size_t>> sets(ns), colSets(nc);
+    for (size_t s = 0; s < ns; ++s)
+      for (const int32_t c : all[group[s]]) {
+        const auto local = static_cast<size_t>(std::lower_bound(columns.begin(), columns.end(), c) -
+                                               columns.begin());
+        sets[s].push_back(local);
+        colSets[local].push_back(s);
+      }
+    std::vector<uint32_t> cover(ns, 0);
+    std::vector<char> pick(nc, 0);
+    auto take = [&](size_t c) {
+      pick[c] = 1;
+      for (const size_t s : colSets[c]) ++cover[s];
+    };
+    auto drop = [&](size_t c) {
+      pick[c] = 0;
+      for (const size_t s : colSets[c]) --cover[s];
+    };
+    // Greedy: the column meeting the most open sets.
+    std::vector<size_t> count(nc);
+    for (size_t c = 0; c < nc; ++c) count[c] = colSets[c].size();
+    size_t left = ns;
     while (left > 0) {
-      size_t best = 0, bestCount = 0;
-      for (size_t c = 0; c < columns; ++c) {
-        size_t count = 0;
-        for (size_t s = 0; s < sets.size(); ++s)
-          if (!met[s] && has(sets[s], c)) ++count;
-        if (count > bestCount) {
-          best = c;
-          bestCount = count;
-        }
-      }
-      chosen[best] = 1;
-      for (size_t s = 0; s < sets.size(); ++s)
-        if (!met[s] && has(sets[s], best)) {
-          met[s] = 1;
+      size_t best = 0;
+      for (size_t c = 1; c < nc; ++c)
+        if (count[c] > count[best]) best = c;
+      for (const size_t s : colSets[best])
+        if (cover[s] == 0) {
           --left;
+          for (const size_t d : sets[s]) --count[d];
         }
+      take(best);
     }
-    // A greedy pick another pick made useless goes.
-    for (size_t c = 0; c < columns; ++c) {
-      if (!chosen[c]) continue;
-      bool alone = false;
-      for (size_t s = 0; s < sets.size() && !alone; ++s) {
-        if (!has(sets[s], c)) continue;
-        bool other = false;
-        for (size_t d = 0; d < columns && !other; ++d)
-          other = d != c && chosen[d] && has(sets[s], d);
-        alone = !other;
-      }
-      if (!alone) chosen[c] = 0;
+    // A pick the others make useless goes.
+    for (size_t c = 0; c < nc; ++c) {
+      if (!pick[c]) continue;
+      bool useless = true;
+      for (const size_t s : colSets[c]) useless = useless && cover[s] > 1;
+      if (useless) drop(c);
     }
+    std::vector<char> best = pick;
     size_t bound = 0;
-    for (const char c : chosen) bound += c ? 1 : 0;
-    std::vector<char> pick(columns, 0);
-    int64_t steps = 0;
-    std::vector<uint32_t> cover(sets.size(), 0);
-    // Depth-first: the first set no pick meets, each of its columns in turn.
-    std::function<void(size_t)> search = [&](size_t count) {
-      if (++steps > kMaxCoverSteps || count >= bound) return;
-      size_t open = sets.size(), openSize = columns + 1;
+    for (const char p : pick) bound += p ? 1 : 0;
+    for (size_t c = 0; c < nc; ++c)
+      if (pick[c]) drop(c);
+    std::vector<uint32_t> stamp(nc, 0);
+    uint32_t now = 0;
+    // Open sets sharing no column: each needs a column of its own.
+    auto apart = [&] {
+      ++now;
       size_t lower = 0;
-      std::vector<uint64_t> used(sets.empty() ? 0 : sets[0].size(), 0);
-      for (size_t s = 0; s < sets.size(); ++s) {
+      for (size_t s = 0; s < ns; ++s) {
         if (cover[s] != 0) continue;
-        size_t size = 0;
-        bool apart = true;
-        for (size_t w = 0; w < used.size(); ++w) {
-          size += static_cast<size_t>(std::popcount(sets[s][w]));
-          apart = apart && (sets[s][w] & used[w]) == 0;
-        }
-        if (apart) {
-          ++lower;
-          for (size_t w = 0; w < used.size(); ++w) used[w] |= sets[s][w];
-        }
-        if (size < openSize) {
-          open = s;
-          openSize = size;
-        }
+        bool free = true;
+        for (const size_t c : sets[s]) free = free && stamp[c] != now;
+        if (!free) continue;
+        ++lower;
+        for (const size_t c : sets[s]) stamp[c] = now;
       }
-      if (open == sets.size()) {
-        bound = count;
-        chosen = pick;
+      return lower;
+    };
+    int64_t steps = 0;
+    // Depth-first over the columns of the open set with fewest.
+    const std::function<void(size_t)> search = [&](size_t picked) {
+      if (++steps > kMaxCoverSteps) return;
+      size_t open = ns;
+      for (size_t s = 0; s < ns; ++s)
+        if (cover[s] == 0 && (open == ns || sets[s].size() < sets[open].size())) open = s;
+      if (open == ns) {
+        bound = picked;
+        best = pick;
         return;
       }
-      if (count + lower >= bound) return;
-      for (size_t c = 0; c < columns; ++c) {
-        if (!has(sets[open], c)) continue;
-        pick[c] = 1;
-        for (size_t s = 0; s < sets.size(); ++s)
-          if (has(sets[s], c)) ++cover[s];
-        search(count + 1);
-        for (size_t s = 0; s < sets.size(); ++s)
-          if (has(sets[s], c)) --cover[s];
-        pick[c] = 0;
+      if (picked + apart() >= bound) return;
+      for (const size_t c : sets[open]) {
+        take(c);
+        search(picked + 1);
+        drop(c);
       }
     };
-    search(0);
-    return chosen;
+    if (apart() < bound) search(0);
+    for (size_t c = 0; c < nc; ++c)
+      if (best[c]) chosen[static_cast<size_t>(columns[c])] = 1;
   }
 
   // The loop from the rows as they are; leaves the best cover in rows_.
@@ -570,20 +664,22 @@ class Heuristic {
   const MultiFunction& f_;
   bool literalsFirst_;
   int32_t m_;
-  int32_t ways_;
+  std::vector<Way> ways_;
   std::vector<std::vector<Cube>> off_;
   std::vector<Row> rows_;
   std::vector<Cube> others_;
   std::vector<size_t> neighbours_, candidates_, choice_;
   std::vector<Cube> fixed_;
+  std::vector<std::vector<int32_t>> sets_;
   std::vector<uint64_t> conflict_, near_;
   int32_t closer_[64] = {};
   bool toward_ = false;
+  ExpandOrder order_ = ExpandOrder::Size;
   bool sparse_ = false;     // expansion keeps each row's functions
   bool coverRows_ = false;  // rows count first: irredundant chooses among them
   static constexpr int32_t kNear = 4;
-  static constexpr int64_t kMaxPieces = 20000;
-  static constexpr int64_t kMaxCoverSteps = 20000;
+  static constexpr int64_t kMaxPieces = 1000;
+  static constexpr int64_t kMaxCoverSteps = 300;
 };
 
 }  // namespace
@@ -594,7 +690,7 @@ Cover HeuristicMinimumCover(const CubeFunction& f) {
   one.functions.push_back(f);
   Cover out;
   out.variables = f.variables;
-  for (const PlaRow& r : Heuristic(one, true, 1).Run()) out.cubes.push_back(r.input);
+  for (const PlaRow& r : Heuristic(one, true, {Way{}}).Run()) out.cubes.push_back(r.input);
   return out;
 }
 
@@ -603,8 +699,16 @@ PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort) {
   PlaCover out;
   out.variables = f.variables;
   out.functions = static_cast<int32_t>(f.functions.size());
-  const int32_t ways = effort == Effort::Thorough && f.functions.size() > 1 ? 4 : 1;
-  out.rows = Heuristic(f, false, ways).Run();
+  std::vector<Way> ways{Way{}};
+  if (effort == Effort::Thorough && f.functions.size() > 1) {
+    // Each wins on some machines; the last two are the greedy irredundant
+    // alone, so Thorough never keeps more rows than that did.
+    using enum ExpandOrder;
+    ways = {Way{Size, false, true}, Way{Size, true, true},   Way{Light, true, true},
+            Way{Heavy, true, true}, Way{Light, false, true}, Way{Size, false, false},
+            Way{Size, true, false}};
+  }
+  out.rows = Heuristic(f, false, std::move(ways)).Run();
   return out;
 }
 

@@ -116,10 +116,10 @@ struct PlaCover {
 // One shared cover of every function with few rows (then few input
 // literals): each row a product that implies every function it feeds.
 // Deterministic.
-// Thorough runs the loop four ways and keeps the best (about four times
-// the time; fewer rows on some machines): raising literals towards other
-// rows or not, and choosing the rows to keep as a covering problem or
-// greedily, which is never more rows than the greedy irredundant alone.
+// Thorough runs the loop seven ways and keeps the best (some seven times
+// the time; fewer rows on many machines): rows expanded in other orders,
+// literals raised towards other rows, and the rows to keep chosen
+// greedily as well as by a small covering problem.
 enum class Effort { Fast, Thorough };
 PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort = Effort::Thorough);
 

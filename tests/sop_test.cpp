@@ -577,9 +577,9 @@ TEST(MultiOutput, RowsChosenAmongPartlyCoveredOnesStillCover) {
       atMinimum += exact->rows.size() == thorough.rows.size() ? 1 : 0;
       ++cases;
     }
-  // Of these 100, 81 reach the minimum; 74 when connections are only
+  // Of these 100, 87 reach the minimum; 74 when connections are only
   // dropped, smallest row first.
-  EXPECT_GE(atMinimum, 78) << "of " << cases;
+  EXPECT_GE(atMinimum, 82) << "of " << cases;
   // Here it keeps 9 rows where 8 do.
   const MultiFunction f = FromPoints(4, {"1111100111001011", "101--11-01011001"});
   for (const auto effort : {ormelo::Effort::Fast, ormelo::Effort::Thorough})
