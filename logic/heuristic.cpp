@@ -5,6 +5,7 @@
 #include <bit>
 #include <cassert>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -79,34 +80,12 @@ class Heuristic {
       }
     }
     std::vector<Row> best;
-    Order bestCost;
-    for (size_t w = 0; w < ways_.size(); ++w) {
-      const Way& way = ways_[w];
-      order_ = way.order;
-      toward_ = way.toward;
-      coverRows_ = way.chooseRows && !literalsFirst_;
-      sparse_ = false;
-      rows_ = initial;
-      Order cost = Improve();
-      if (m_ > 1) {
-        // Rows feed only what the cover needs of them now; with fewer
-        // functions to keep clear of, their inputs may grow.
-        const std::vector<Row> kept = rows_;
-        sparse_ = true;
-        order_ = ExpandOrder::Size;
-        toward_ = false;
-        Expand();
-        Irredundant();
-        if (Cost() < cost) {
-          cost = Cost();
-        } else {
-          rows_ = kept;
-        }
-      }
-      if (w == 0 || cost < bestCost) {
-        bestCost = cost;
-        best = rows_;
-      }
+    std::optional<Order> bestCost;
+    // Asked to stop after the first way, the best of the ways done stands.
+    TryWay(ways_[0], initial, best, bestCost);
+    try {
+      for (size_t w = 1; w < ways_.size(); ++w) TryWay(ways_[w], initial, best, bestCost);
+    } catch (const MinimisationStopped&) {
     }
     std::vector<PlaRow> out;
     for (const Row& r : best) out.push_back(PlaRow{r.input, r.outputs});
@@ -115,6 +94,37 @@ class Heuristic {
   }
 
  private:
+  // One way from the initial rows; its cover replaces `best` when cheaper
+  // or the first.
+  void TryWay(const Way& way, const std::vector<Row>& initial, std::vector<Row>& best,
+              std::optional<Order>& bestCost) {
+    order_ = way.order;
+    toward_ = way.toward;
+    coverRows_ = way.chooseRows && !literalsFirst_;
+    sparse_ = false;
+    rows_ = initial;
+    Order cost = Improve();
+    if (m_ > 1) {
+      // Rows feed only what the cover needs of them now; with fewer
+      // functions to keep clear of, their inputs may grow.
+      const std::vector<Row> kept = rows_;
+      sparse_ = true;
+      order_ = ExpandOrder::Size;
+      toward_ = false;
+      Expand();
+      Irredundant();
+      if (Cost() < cost) {
+        cost = Cost();
+      } else {
+        rows_ = kept;
+      }
+    }
+    if (!bestCost || cost < *bestCost) {
+      bestCost = cost;
+      best = rows_;
+    }
+  }
+
   Order Cost() const {
     int64_t rows = 0, literals = 0;
     for (const Row& r : rows_) {

@@ -586,6 +586,43 @@ TEST(MultiOutput, RowsChosenAmongPartlyCoveredOnesStillCover) {
     EXPECT_EQ(ormelo::MinimiseMultiOutput(f, effort).rows.size(), 8u);
 }
 
+// Thorough asked to stop once its first way (Fast's) is done keeps the best
+// of the ways done: a cover, never more rows than Fast's, never fewer than
+// the whole run's.
+TEST(MultiOutput, ThoroughStoppedLateKeepsTheWaysDone) {
+  std::mt19937_64 rng(41);
+  MultiFunction f{20, {}};
+  for (int j = 0; j < 10; ++j)
+    f.functions.push_back(RandomCubeFunction(20, 4 + static_cast<int32_t>(rng() % 8), 3, rng));
+  int64_t checks = 0;
+  const std::function<bool()> count = [&] { return ++checks < 0; };
+  auto run = [&](ormelo::Effort effort) {
+    checks = 0;
+    ormelo::StopScope scope(count);
+    return ormelo::MinimiseMultiOutput(f, effort);
+  };
+  const PlaCover fast = run(ormelo::Effort::Fast);
+  const int64_t fastChecks = checks;
+  const PlaCover whole = run(ormelo::Effort::Thorough);
+  const int64_t wholeChecks = checks;
+  ASSERT_GT(wholeChecks, fastChecks + 4);
+  for (int64_t at = fastChecks + 2; at < wholeChecks; at += (wholeChecks - fastChecks) / 5) {
+    int64_t asked = 0;
+    const std::function<bool()> stop = [&] { return ++asked > at; };
+    const PlaCover c = [&] {
+      ormelo::StopScope scope(stop);
+      return ormelo::MinimiseMultiOutput(f, ormelo::Effort::Thorough);
+    }();
+    ASSERT_TRUE(ormelo::Implements(c, f)) << "stopped after " << at;
+    EXPECT_LE(c.rows.size(), fast.rows.size());
+    EXPECT_GE(c.rows.size(), whole.rows.size());
+  }
+  const std::function<bool()> early = [] { return true; };
+  ormelo::StopScope scope(early);
+  EXPECT_THROW(ormelo::MinimiseMultiOutput(f, ormelo::Effort::Thorough),
+               ormelo::MinimisationStopped);
+}
+
 // Past 64 functions a row's set of functions takes its second word: a
 // shared cover must still give each function exactly its own.
 TEST(MultiOutput, MoreThanSixtyFourFunctions) {
