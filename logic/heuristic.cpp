@@ -85,6 +85,7 @@ class Heuristic {
     TryWay(ways_[0], initial, best, bestCost);
     try {
       for (size_t w = 1; w < ways_.size(); ++w) TryWay(ways_[w], initial, best, bestCost);
+      if (ways_.size() > 1) FromPool(best, bestCost);
     } catch (const MinimisationStopped&) {
     }
     std::vector<PlaRow> out;
@@ -94,6 +95,31 @@ class Heuristic {
   }
 
  private:
+  // The rows of every way's cover together hold a cover the ways
+  // themselves miss: fewest of them chosen, then the loop from there.
+  void FromPool(std::vector<Row>& best, std::optional<Order>& bestCost) {
+    std::sort(pool_.begin(), pool_.end(),
+              [](const Row& a, const Row& b) { return a.input < b.input; });
+    rows_.clear();
+    for (const Row& r : pool_) {
+      if (!rows_.empty() && rows_.back().input == r.input) {
+        for (size_t w = 0; w < 2; ++w) rows_.back().outputs.words[w] |= r.outputs.words[w];
+      } else {
+        rows_.push_back(r);
+      }
+    }
+    order_ = ExpandOrder::Size;
+    toward_ = false;
+    sparse_ = false;
+    coverRows_ = !literalsFirst_;
+    Irredundant();
+    const Order cost = Improve();
+    if (cost < *bestCost) {
+      bestCost = cost;
+      best = rows_;
+    }
+  }
+
   // One way from the initial rows; its cover replaces `best` when cheaper
   // or the first.
   void TryWay(const Way& way, const std::vector<Row>& initial, std::vector<Row>& best,
@@ -119,6 +145,7 @@ class Heuristic {
         rows_ = kept;
       }
     }
+    pool_.insert(pool_.end(), rows_.begin(), rows_.end());
     if (!bestCost || cost < *bestCost) {
       bestCost = cost;
       best = rows_;
@@ -677,6 +704,7 @@ class Heuristic {
   std::vector<Way> ways_;
   std::vector<std::vector<Cube>> off_;
   std::vector<Row> rows_;
+  std::vector<Row> pool_;
   std::vector<Cube> others_;
   std::vector<size_t> neighbours_, candidates_, choice_;
   std::vector<Cube> fixed_;
