@@ -116,8 +116,12 @@ struct PlaCover {
 // One shared cover of every function with few rows (then few input
 // literals): each row a product that implies every function it feeds.
 // Deterministic.
-// Thorough runs the loop two ways and keeps the better (about twice the
-// time; fewer rows on some machines).
+// Thorough runs the loop seven ways and keeps the best (some seven times
+// the time; fewer rows on many machines): rows expanded in other orders,
+// literals raised towards other rows, and the rows to keep chosen
+// greedily as well as by a small covering problem. Asked to stop
+// (StopPoint) once the first way, Fast's, is done, it returns the best of
+// the ways done.
 enum class Effort { Fast, Thorough };
 PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort = Effort::Thorough);
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -532,6 +533,95 @@ TEST(MultiOutput, SharedCoverImplementsEveryFunction) {
   const PlaCover c = ormelo::MinimiseMultiOutput(twice);
   EXPECT_TRUE(ormelo::Implements(c, twice));
   EXPECT_EQ(c.rows.size(), ormelo::HeuristicMinimumCover(twice.functions[0]).cubes.size());
+}
+
+// Functions given point by point, '1', '0' or '-' for point 0 onwards.
+MultiFunction FromPoints(int32_t n, const std::vector<std::string>& points) {
+  MultiFunction f{n, {}};
+  const uint64_t all = (uint64_t{1} << n) - 1;
+  for (const std::string& t : points) {
+    CubeFunction g{n, {}, {}};
+    for (uint64_t p = 0; p < t.size(); ++p) {
+      if (t[p] == '1') g.on.push_back(Cube{p, all});
+      if (t[p] == '-') g.dontCare.push_back(Cube{p, all});
+    }
+    f.functions.push_back(g);
+  }
+  return f;
+}
+
+// Dense functions of few variables leave many rows that others cover in
+// part: which of them stay is a covering problem, and a wrong answer
+// leaves a point uncovered.
+TEST(MultiOutput, RowsChosenAmongPartlyCoveredOnesStillCover) {
+  std::mt19937_64 rng(31);
+  int32_t atMinimum = 0, cases = 0;
+  for (const auto& [n, m] :
+       std::vector<std::pair<int32_t, int32_t>>{{4, 3}, {5, 2}, {5, 4}, {6, 3}})
+    for (int i = 0; i < 25; ++i) {
+      std::vector<std::string> points;
+      for (int32_t j = 0; j < m; ++j) {
+        std::string t;
+        for (int32_t p = 0; p < (1 << n); ++p) t += "11110-0000"[rng() % 10];
+        points.push_back(t);
+      }
+      const MultiFunction f = FromPoints(n, points);
+      const PlaCover fast = ormelo::MinimiseMultiOutput(f, ormelo::Effort::Fast);
+      const PlaCover thorough = ormelo::MinimiseMultiOutput(f, ormelo::Effort::Thorough);
+      for (const PlaCover* c : {&fast, &thorough})
+        for (int32_t j = 0; j < m; ++j)
+          ASSERT_TRUE(ImplementsByPoints(c->ForFunction(j), TableOf(f.functions[size_t(j)])))
+              << n << " variables, case " << i << ", function " << j;
+      ASSERT_LE(thorough.rows.size(), fast.rows.size());
+      const std::optional<PlaCover> exact = ormelo::ExactMultiOutput(f, INT64_MAX);
+      ASSERT_LE(exact->rows.size(), thorough.rows.size());
+      atMinimum += exact->rows.size() == thorough.rows.size() ? 1 : 0;
+      ++cases;
+    }
+  // Of these 100, 87 reach the minimum; 74 when connections are only
+  // dropped, smallest row first.
+  EXPECT_GE(atMinimum, 82) << "of " << cases;
+  // Here it keeps 9 rows where 8 do.
+  const MultiFunction f = FromPoints(4, {"1111100111001011", "101--11-01011001"});
+  for (const auto effort : {ormelo::Effort::Fast, ormelo::Effort::Thorough})
+    EXPECT_EQ(ormelo::MinimiseMultiOutput(f, effort).rows.size(), 8u);
+}
+
+// Thorough asked to stop once its first way (Fast's) is done keeps the best
+// of the ways done: a cover, never more rows than Fast's, never fewer than
+// the whole run's.
+TEST(MultiOutput, ThoroughStoppedLateKeepsTheWaysDone) {
+  std::mt19937_64 rng(41);
+  MultiFunction f{20, {}};
+  for (int j = 0; j < 10; ++j)
+    f.functions.push_back(RandomCubeFunction(20, 4 + static_cast<int32_t>(rng() % 8), 3, rng));
+  int64_t checks = 0;
+  const std::function<bool()> count = [&] { return ++checks < 0; };
+  auto run = [&](ormelo::Effort effort) {
+    checks = 0;
+    ormelo::StopScope scope(count);
+    return ormelo::MinimiseMultiOutput(f, effort);
+  };
+  const PlaCover fast = run(ormelo::Effort::Fast);
+  const int64_t fastChecks = checks;
+  const PlaCover whole = run(ormelo::Effort::Thorough);
+  const int64_t wholeChecks = checks;
+  ASSERT_GT(wholeChecks, fastChecks + 4);
+  for (int64_t at = fastChecks + 2; at < wholeChecks; at += (wholeChecks - fastChecks) / 5) {
+    int64_t asked = 0;
+    const std::function<bool()> stop = [&] { return ++asked > at; };
+    const PlaCover c = [&] {
+      ormelo::StopScope scope(stop);
+      return ormelo::MinimiseMultiOutput(f, ormelo::Effort::Thorough);
+    }();
+    ASSERT_TRUE(ormelo::Implements(c, f)) << "stopped after " << at;
+    EXPECT_LE(c.rows.size(), fast.rows.size());
+    EXPECT_GE(c.rows.size(), whole.rows.size());
+  }
+  const std::function<bool()> early = [] { return true; };
+  ormelo::StopScope scope(early);
+  EXPECT_THROW(ormelo::MinimiseMultiOutput(f, ormelo::Effort::Thorough),
+               ormelo::MinimisationStopped);
 }
 
 // Past 64 functions a row's set of functions takes its second word: a
