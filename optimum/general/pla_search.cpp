@@ -61,7 +61,7 @@ constexpr int64_t kWalkEvaluations = 3000;
 // exact one, stops at four fifths of its count; past this many lines of
 // the machine, fewer again, in proportion.
 constexpr int64_t kHeuristicFifths = 4;
-constexpr int64_t kWalkLines = 400;
+constexpr int64_t kWalkLines = 600;
 constexpr int32_t kWalkers = 6;
 // One in this many moves that break more groups' faces than they mend is
 // costed all the same; refused moves count this many to an evaluation.
