@@ -1,5 +1,5 @@
 // The search under the PLA figure against every assignment on small
-// machines, and against the literal search's codes on larger ones.
+// machines, and against the codes of its literal start on larger ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "optimum/encoding_search.h"
+#include "optimum/general/pla_search.h"
 
 namespace {
 
@@ -140,6 +141,28 @@ TEST(SlowPlaSearch, NeverMoreRowsThanTheLiteralCodes) {
     EXPECT_EQ(capped->encoding, pla->encoding);
     EXPECT_EQ(capped->stoppedBy, ormelo::StoppedBy::Effort);
   }
+}
+
+// Past 12 states the literal start is the literal local search alone, on a
+// share of its work: its codes still bound the rows, and the start, like
+// the walk, is counted work, the same on any thread count.
+TEST(SlowPlaSearch, BeyondTwelveStatesNeverMoreRowsThanTheLiteralStart) {
+  std::mt19937 random(2027);
+  const Machine m = RandomMachine(random, 17, 2, 2);
+  EncodingOptions options;
+  options.threads = 3;
+  options.effort = 100;
+  const auto start = ormelo::detail::LiteralStart(m, options, 4);
+  ASSERT_TRUE(start);
+  options.figure = ormelo::CostFigure::PlaTerms;
+  const auto pla = ormelo::FindBestEncoding(m, options);
+  ASSERT_TRUE(pla);
+  EXPECT_LE(pla->plaTerms, start->plaTerms);
+  options.threads = 1;
+  const auto one = ormelo::FindBestEncoding(m, options);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(one->encoding, pla->encoding);
+  EXPECT_EQ(one->plaTerms, pla->plaTerms);
 }
 
 }  // namespace

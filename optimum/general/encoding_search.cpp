@@ -1025,6 +1025,36 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
   return Finish(context, settled, true);
 }
 
+namespace detail {
+
+// Up to this many variables the branch and bound's covers are quick (as
+// for EffortSteps).
+constexpr int32_t kQuickProofVariables = 14;
+
+std::optional<EncodingResult> LiteralStart(const Machine& machine, const EncodingOptions& options,
+                                           int32_t share) {
+  const Clock::time_point began = Clock::now();
+  const auto prepared = Prepare(machine, options, options.bits);
+  if (!prepared) return std::nullopt;
+  const MachineFunctions mf(machine, options.kind, prepared->bits);
+  // Where the branch and bound's covers are quick its codes are worth
+  // their time (on dk512 they save the walk a row).
+  if (mf.States() <= 12 || (mf.States() <= 16 && mf.Variables() <= kQuickProofVariables))
+    return FindBestEncoding(machine, options);
+  Watch watch;
+  SearchContext context = SearchContextFor(mf, prepared->reset, options, began, watch);
+  // From 13 to 16 states the seed that search starts from.
+  const int64_t effort = EffortSteps(mf, options.effort) / (mf.States() <= 16 ? 2 : share);
+  const LocalSearchOutcome found =
+      LocalSearch(context, ConstructiveEncoding(mf, context.reset), effort, false);
+  Settled settled;
+  settled.codes = found.codes;
+  settled.spent = found.spent;
+  return Finish(context, settled, false);
+}
+
+}  // namespace detail
+
 namespace {
 
 // Prepare for codes someone gives: nullopt unless they are valid for the

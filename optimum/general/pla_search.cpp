@@ -1,5 +1,5 @@
 // The PLA-terms search. Codes of few literals mostly have few rows too, so
-// the literal search's codes are the first start; codes that keep the
+// literal codes are the first start; codes that keep the
 // machine's groups of states (states that do the same under the same
 // input, which a symbolic minimiser merges into one row) on faces of their
 // own are the second, the way the symbolic encoders reason. Walkers then
@@ -57,6 +57,11 @@ constexpr int64_t kWalkBudget = 40000;
 constexpr int64_t kProofBudget = 400000;
 // Evaluations per walker, and walkers: fixed, whatever the thread count.
 constexpr int64_t kWalkEvaluations = 3000;
+// A walker whose covers are the heuristic's, each far dearer than a small
+// exact one, stops at four fifths of its count; past this many lines of
+// the machine, fewer again, in proportion.
+constexpr int64_t kHeuristicFifths = 4;
+constexpr int64_t kWalkLines = 600;
 constexpr int32_t kWalkers = 6;
 // One in this many moves that break more groups' faces than they mend is
 // costed all the same; refused moves count this many to an evaluation.
@@ -116,12 +121,15 @@ class Scorer {
     return ScoreOf(*pla);
   }
 
+  // Whether Whole still tries the exact cover.
+  bool Exacting() const { return exactFits_ && (tried_ < 8 || 2 * failed_ < tried_); }
+
   // A whole encoding's rows while walking: exact while it keeps to the
   // budget, the fast heuristic once it has failed more often than not.
   PlaScore Whole(const Codes& codes) {
     if (const auto it = cache_.find(codes); it != cache_.end()) return it->second;
     std::optional<PlaScore> s;
-    if (exactFits_ && (tried_ < 8 || 2 * failed_ < tried_)) {
+    if (Exacting()) {
       ++tried_;
       s = Exact(codes, kWalkBudget);
       if (!s) ++failed_;
@@ -318,7 +326,8 @@ Found Walk(const MachineFunctions& mf, const std::vector<Group>& groups, int32_t
   std::vector<uint8_t> member(codes.size(), 0);
   int64_t faces = FaceViolations(groups, codes, mf.Bits(), member);
   int64_t refused = 0;
-  for (int64_t e = 0; e < evaluations; ++e) {
+  const int64_t heuristicEvaluations = evaluations * kHeuristicFifths / 5;
+  for (int64_t e = 0; e < (scorer.Exacting() ? evaluations : heuristicEvaluations); ++e) {
     if (limits.Stopped()) break;
     const size_t a = movable[random() % movable.size()];
     const std::vector<uint32_t> free = FreeCodes(codes, mf.Bits(), reset);
@@ -677,14 +686,18 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
     search.deadline = start + std::chrono::duration_cast<Clock::duration>(
                                   std::chrono::duration<double>(limit * kSearchShare));
 
-  // The literal search first: its codes are a strong start, and the result
-  // never has more rows than they give.
+  // Literal codes first: a strong start, and the result never has more rows
+  // than they give.
   EncodingOptions literal = options;
   literal.figure = CostFigure::Literals;
   literal.progress = nullptr;
   // Under a time cap, about a third of it: the walk and the proof need the rest.
   literal.timeLimitSeconds = limit * 0.35;
-  std::optional<EncodingResult> seed = FindBestEncoding(machine, literal);
+  // A quarter of the literal search's work, since the walk under the
+  // shared cover gains more rows from that time, but all of it on a long
+  // table, where the literal steps are cheap and the walk's covers dear.
+  const auto lines = static_cast<int64_t>(machine.transitions.size());
+  std::optional<EncodingResult> seed = LiteralStart(machine, literal, lines > kWalkLines ? 1 : 4);
   if (!seed) return std::nullopt;
   const int32_t bits = seed->encoding.bits;
   const int32_t reset = options.resetState != kNoState ? options.resetState : machine.resetState;
@@ -722,7 +735,10 @@ std::optional<EncodingResult> FindBestPlaEncoding(const Machine& machine,
   const int64_t asked = std::max<int64_t>(
       3,
       kWalkEvaluations * std::min<int64_t>(options.effort, kDefaultEffort * 1000) / kDefaultEffort);
-  const int64_t evaluations = provable ? std::max<int64_t>(3, asked / 20) : asked;
+  const int64_t evaluations = provable ? std::max<int64_t>(3, asked / 20)
+                              : lines > kWalkLines
+                                  ? std::max<int64_t>(3, asked * kWalkLines / lines)
+                                  : asked;
   // Two stages: every start walks a third of the work, then every walker
   // goes on from the best of them, so the work gathers where it pays.
   std::vector<Found> walked;
