@@ -508,7 +508,7 @@ PlaCover Evaluator::SharedCover(const std::vector<TruthTable>& tables,
   if (!hurry_) {
     try {
       StopScope scope(stopped_);
-      exact = ExactMultiOutput(tables, variables, kCoverBudget);
+      exact = ExactMultiOutput(tables, variables, kSharedCoverBudget);
     } catch (const MinimisationStopped&) {
       cut_ = true;
       return PlaFromCovers(single, variables);

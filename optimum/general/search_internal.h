@@ -170,6 +170,8 @@ class Evaluator {
   // on one cover of the result.
   static constexpr int64_t kSearchBudget = 20000;
   static constexpr int64_t kCoverBudget = 400000;
+  // The result's one exact shared cover: kirkman's takes about 1e7.
+  static constexpr int64_t kSharedCoverBudget = 20000000;
   int64_t CoverBudget() const { return hurry_ ? kSearchBudget : kCoverBudget; }
 
   // order_: the functions in the order Bound takes them, outputs first.
