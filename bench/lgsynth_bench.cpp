@@ -83,7 +83,8 @@ std::map<std::string, int32_t> PeerTerms() {
   return out;
 }
 
-// Codes of "STATE BITS" lines, or an empty encoding if a state is missing.
+// Codes of "STATE BITS" lines, or an empty encoding if a state is missing
+// or a code is not bits of the same width.
 ormelo::Encoding LoadCodes(const std::string& path, const ormelo::Machine& m) {
   std::ifstream in(path);
   ormelo::Encoding e;
@@ -94,7 +95,12 @@ ormelo::Encoding LoadCodes(const std::string& path, const ormelo::Machine& m) {
   for (const std::string& s : m.stateNames) {
     const auto it = byName.find(s);
     if (it == byName.end()) return {};
-    e.bits = static_cast<int32_t>(it->second.size());
+    // A damaged file (s420's NOVA codes hold a "24") scores nothing.
+    const std::string& code = it->second;
+    if (code.empty() || code.size() > 31 || code.find_first_not_of("01") != std::string::npos ||
+        (e.bits != 0 && e.bits != static_cast<int32_t>(code.size())))
+      return {};
+    e.bits = static_cast<int32_t>(code.size());
     e.codes.push_back(static_cast<uint32_t>(std::stoul(it->second, nullptr, 2)));
   }
   return e;
