@@ -737,13 +737,16 @@ PlaCover MinimiseMultiOutput(const MultiFunction& f, Effort effort) {
   PlaCover out;
   out.variables = f.variables;
   out.functions = static_cast<int32_t>(f.functions.size());
-  std::vector<Way> ways{Way{}};
+  // Fast keeps the greedy irredundant: in the walk of the PLA search the
+  // covering choice cost time and, on s1, rows (47 against 44).
+  std::vector<Way> ways{Way{ExpandOrder::Size, false, false}};
   if (effort == Effort::Thorough && f.functions.size() > 1) {
-    // Each wins on some machines; the last two are the greedy irredundant
-    // alone, so Thorough never keeps more rows than that did.
+    // Each wins on some machines. The first is Fast's, and the first and
+    // last are the greedy irredundant alone, so Thorough never keeps more
+    // rows than Fast or than that did.
     using enum ExpandOrder;
-    ways = {Way{Size, false, true}, Way{Size, true, true},   Way{Light, true, true},
-            Way{Heavy, true, true}, Way{Light, false, true}, Way{Size, false, false},
+    ways = {Way{Size, false, false}, Way{Size, false, true}, Way{Size, true, true},
+            Way{Light, true, true},  Way{Heavy, true, true}, Way{Light, false, true},
             Way{Size, true, false}};
   }
   out.rows = Heuristic(f, false, std::move(ways)).Run();

@@ -581,10 +581,9 @@ TEST(MultiOutput, RowsChosenAmongPartlyCoveredOnesStillCover) {
   // Of these 100, 87 reach the minimum; 74 when connections are only
   // dropped, smallest row first.
   EXPECT_GE(atMinimum, 82) << "of " << cases;
-  // Here it keeps 9 rows where 8 do.
+  // Here dropping connections alone (Fast) keeps 9 rows where 8 do.
   const MultiFunction f = FromPoints(4, {"1111100111001011", "101--11-01011001"});
-  for (const auto effort : {ormelo::Effort::Fast, ormelo::Effort::Thorough})
-    EXPECT_EQ(ormelo::MinimiseMultiOutput(f, effort).rows.size(), 8u);
+  EXPECT_EQ(ormelo::MinimiseMultiOutput(f, ormelo::Effort::Thorough).rows.size(), 8u);
 }
 
 // Thorough asked to stop once its first way (Fast's) is done keeps the best
