@@ -827,13 +827,25 @@ detail::SearchContext SearchContextFor(const MachineFunctions& mf, int32_t reset
 // default run to tens of seconds: a third for the local search alone past
 // 16 states; an eighth from 13 to 16, where the branch and bound tightens
 // the bound but rarely finishes, less again for tables past 14 variables.
+// Up to this many variables the branch and bound's covers are quick.
+constexpr int32_t kQuickProofVariables = 14;
+
 int64_t EffortSteps(const MachineFunctions& mf, int64_t effort) {
   const int32_t states = mf.States();
-  const int64_t share = states <= 12  ? 1
-                        : states > 16 ? 3
-                                      : int64_t{8} << std::max(0, mf.Variables() - 14);
+  const int64_t share = states <= 12 ? 1
+                        : states > 16
+                            ? 3
+                            : int64_t{8} << std::max(0, mf.Variables() - kQuickProofVariables);
   return std::max<int64_t>(1, std::min<int64_t>(effort, INT64_MAX / detail::kStepsPerEffort)) *
          detail::kStepsPerEffort / share;
+}
+
+// The local search's work for the seed of the branch and bound. Up to 12
+// states the proof is in reach and a seed close to the best is enough;
+// beyond, the local search finds more for its work than the branch and
+// bound, which then still tightens the bound.
+int64_t SeedEffort(int32_t states, int64_t effort) {
+  return states <= 12 ? effort / 32 : effort / 2;
 }
 
 // What a search settled on, before the result's covers are built.
@@ -905,10 +917,7 @@ Settled ExactSearch(detail::SearchContext& context, FlipFlopKind kind, int64_t e
   out.lowerBound = std::min(at.best, search.Bound());
   context.knownBound = out.lowerBound;
   context.Report(at.best, out.lowerBound, 0);
-  // Up to 12 states the proof is in reach and a seed close to the best is
-  // enough; beyond, the local search finds more for its work than the
-  // branch and bound, which then still tightens the bound.
-  const int64_t seedEffort = states <= 12 ? effort / 32 : effort / 2;
+  const int64_t seedEffort = SeedEffort(states, effort);
   if (!context.Stopped()) {
     const detail::LocalSearchOutcome seed =
         detail::LocalSearch(context, at.codes, std::max<int64_t>(0, seedEffort), states <= 8);
@@ -1027,10 +1036,6 @@ std::optional<EncodingResult> FindBestEncoding(const Machine& machine,
 
 namespace detail {
 
-// Up to this many variables the branch and bound's covers are quick (as
-// for EffortSteps).
-constexpr int32_t kQuickProofVariables = 14;
-
 std::optional<EncodingResult> LiteralStart(const Machine& machine, const EncodingOptions& options,
                                            int32_t share) {
   const Clock::time_point began = Clock::now();
@@ -1044,7 +1049,8 @@ std::optional<EncodingResult> LiteralStart(const Machine& machine, const Encodin
   Watch watch;
   SearchContext context = SearchContextFor(mf, prepared->reset, options, began, watch);
   // From 13 to 16 states the seed that search starts from.
-  const int64_t effort = EffortSteps(mf, options.effort) / (mf.States() <= 16 ? 2 : share);
+  const int64_t steps = EffortSteps(mf, options.effort);
+  const int64_t effort = mf.States() <= 16 ? SeedEffort(mf.States(), steps) : steps / share;
   const LocalSearchOutcome found =
       LocalSearch(context, ConstructiveEncoding(mf, context.reset), effort, false);
   Settled settled;
